@@ -1,0 +1,116 @@
+// The runner program: plays the game from the bootstrap scene.
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/host/Headless.h"
+#include "engine/scene/Project.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+        return std::filesystem::path(xdg) / "runner";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home) / ".local" / "share" / "runner";
+    }
+    return std::filesystem::current_path() / "runner-data";
+}
+
+bool ParseScreen(const std::string& text, glm::ivec2& out) {
+    int w = 0;
+    int h = 0;
+    char x = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') ||
+        w <= 0 || h <= 0) {
+        return false;
+    }
+    out = {w, h};
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Runner: a one-finger runner game"};
+    app.require_subcommand(1);
+
+    auto* play = app.add_subcommand("play", "Play from the bootstrap scene");
+    bool headless = false;
+    std::string content = RUNNER_CONTENT_DIR;
+    std::string dataDir;
+    int frames = 3600;
+    std::string screen = "1080x1920";
+    std::string logFile;
+    std::string saveScene;
+    play->add_flag("--headless", headless, "Run without a window (frames of exactly 1/60 s)");
+    play->add_option("--content", content, "Content folder with project.json")
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
+    play->add_option("--data-dir", dataDir,
+                     "Folder for the settings file (default: $XDG_DATA_HOME/runner)");
+    play->add_option("--frames", frames, "Frames to run; 0 runs until the game quits")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    play->add_option("--screen", screen, "Screen size in pixels, WIDTHxHEIGHT")
+        ->capture_default_str();
+    play->add_option("--log-file", logFile,
+                     "Write the log here, one entry a line: level<TAB>message[<TAB>object]");
+    play->add_option("--save-scene", saveScene,
+                     "At the end, write the active scene in the scene file format");
+
+    CLI11_PARSE(app, argc, argv);
+
+    glm::ivec2 screenSize;
+    if (!ParseScreen(screen, screenSize)) {
+        std::fprintf(stderr,
+                     "runner: --screen: expected WIDTHxHEIGHT, for example 1080x1920, got '%s'\n",
+                     screen.c_str());
+        return 2;
+    }
+
+    auto console = std::make_shared<Engine::ConsoleSink>();
+    Engine::Log::AddSink(console);
+    if (!logFile.empty()) {
+        auto file = std::make_shared<Engine::FileSink>(logFile);
+        if (!file->IsOpen()) {
+            std::fprintf(stderr, "runner: cannot write the log file '%s'\n", logFile.c_str());
+            return 2;
+        }
+        file->minLevel = Engine::LogLevel::Debug;
+        Engine::Log::AddSink(file);
+    }
+
+    if (!headless) {
+        std::fprintf(stderr, "runner: no window host in this build; running headless\n");
+    }
+
+    Engine::RuntimeConfig config;
+    config.contentDir = content;
+    config.dataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
+    config.screen = screenSize;
+
+    try {
+        Engine::Project project = Engine::Project::Load(config.contentDir);
+        if (auto error = Engine::ValidateBuildList(project)) {
+            std::fprintf(stderr, "runner: bad content: %s\n", error->Describe().c_str());
+            return 1;
+        }
+        Engine::Runtime runtime(config);
+        Engine::HeadlessOptions options;
+        options.frames = frames;
+        if (!saveScene.empty()) {
+            options.saveScene = saveScene;
+        }
+        return Engine::RunHeadless(runtime, options);
+    } catch (const Engine::ContentException& e) {
+        std::fprintf(stderr, "runner: bad content: %s\n", e.Error().Describe().c_str());
+        return 1;
+    }
+}

@@ -1,0 +1,99 @@
+// Callback raises against a plain loop over std::function, and the cost of one headless
+// frame with components that have per-frame work against components that have none.
+#include "engine/core/Callback.h"
+#include "engine/core/Runtime.h"
+
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Counts heap allocations so the benchmarks can show that a raise makes none.
+std::size_t allocations = 0;
+
+struct Counter : Engine::Component {
+    long hits = 0;
+    void Hit(int v) { hits += v; }
+};
+
+struct Worker : Engine::Component {
+    long work = 0;
+    void OnFrame() override { ++work; }
+};
+
+struct Passive : Engine::Component {};
+
+void BM_CallbackListRaise(benchmark::State& state) {
+    Engine::Runtime runtime;
+    std::vector<Counter*> counters;
+    Engine::CallbackList<int> list;
+    for (int i = 0; i < state.range(0); ++i) {
+        auto* c = runtime.CreateObject("c").AddComponent<Counter>();
+        list.Subscribe<&Counter::Hit>(c);
+        counters.push_back(c);
+    }
+    const std::size_t before = allocations;
+    for (auto _ : state) {
+        list.Raise(1);
+    }
+    state.counters["allocs_per_raise"] =
+        static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+    benchmark::DoNotOptimize(counters.front()->hits);
+}
+BENCHMARK(BM_CallbackListRaise)->Arg(1)->Arg(10)->Arg(1000);
+
+void BM_StdFunctionLoop(benchmark::State& state) {
+    Engine::Runtime runtime;
+    std::vector<Counter*> counters;
+    std::vector<std::function<void(int)>> list;
+    for (int i = 0; i < state.range(0); ++i) {
+        auto* c = runtime.CreateObject("c").AddComponent<Counter>();
+        list.emplace_back([c](int v) { c->Hit(v); });
+        counters.push_back(c);
+    }
+    for (auto _ : state) {
+        for (const auto& f : list) {
+            f(1);
+        }
+    }
+    benchmark::DoNotOptimize(counters.front()->hits);
+}
+BENCHMARK(BM_StdFunctionLoop)->Arg(1)->Arg(10)->Arg(1000);
+
+template <class T> void BM_Frame(benchmark::State& state) {
+    Engine::Runtime runtime;
+    for (int i = 0; i < state.range(0); ++i) {
+        runtime.CreateObject("o").AddComponent<T>();
+    }
+    runtime.RunFrames(2); // first-frame calls are behind us
+    const std::size_t before = allocations;
+    for (auto _ : state) {
+        runtime.RunFrame();
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK_TEMPLATE(BM_Frame, Worker)->Arg(10000)->Name("BM_Frame_10000_with_per_frame_work");
+BENCHMARK_TEMPLATE(BM_Frame, Passive)->Arg(10000)->Name("BM_Frame_10000_without_per_frame_work");
+BENCHMARK_TEMPLATE(BM_Frame, Passive)->Arg(0)->Name("BM_Frame_empty");
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+#include "engine/core/Object.h"
+
+#include <vector>
+
+namespace Engine {
+
+namespace {
+struct Slot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+
+struct Table {
+    std::vector<Slot> slots{Slot{}}; // slot 0 is never used
+    std::vector<std::uint32_t> free;
+    std::uint64_t nextInstanceId = 1;
+};
+
+Table& Objects() {
+    static Table table;
+    return table;
+}
+} // namespace
+
+namespace detail {
+Object* Resolve(Handle handle) {
+    if (handle.generation == 0) {
+        return nullptr;
+    }
+    const auto& slots = Objects().slots;
+    if (handle.index >= slots.size()) {
+        return nullptr;
+    }
+    const Slot& slot = slots[handle.index];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+}
+} // namespace detail
+
+Object::Object() {
+    Table& table = Objects();
+    std::uint32_t index;
+    if (!table.free.empty()) {
+        index = table.free.back();
+        table.free.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(table.slots.size());
+        table.slots.push_back(Slot{});
+    }
+    table.slots[index].object = this;
+    handle_ = Handle{index, table.slots[index].generation};
+    instanceId_ = table.nextInstanceId++;
+}
+
+Object::~Object() {
+    Table& table = Objects();
+    Slot& slot = table.slots[handle_.index];
+    slot.object = nullptr;
+    ++slot.generation;
+    if (slot.generation == 0) {
+        slot.generation = 1;
+    }
+    table.free.push_back(handle_.index);
+}
+
+} // namespace Engine

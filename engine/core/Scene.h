@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/core/SceneObject.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+// The objects of one loaded scene, in creation order (parents before their children).
+class Scene {
+public:
+    Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    const std::string& Name() const { return name_; }
+    int BuildIndex() const { return buildIndex_; }
+    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
+    std::vector<SceneObject*> Roots() const;
+
+    // "A/B/C": root named A, its child B, its child C. The first match wins at each step.
+    SceneObject* Find(std::string_view path) const;
+    // The path Find takes back to this object.
+    static std::string PathOf(const SceneObject& object);
+
+    SceneObject& Add(std::unique_ptr<SceneObject> object);
+    std::unique_ptr<SceneObject> Take(SceneObject& object);
+
+private:
+    std::string name_;
+    int buildIndex_;
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+};
+
+// Finds a child by name below `from` following "B/C"; "." or "" is `from` itself.
+SceneObject* FindBelow(SceneObject& from, std::string_view path);
+
+} // namespace Engine

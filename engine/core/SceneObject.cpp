@@ -1,0 +1,64 @@
+#include "engine/core/SceneObject.h"
+
+#include "engine/core/Runtime.h"
+
+namespace Engine {
+
+SceneObject::SceneObject(std::string name, Scene& scene) : transform_(*this), scene_(&scene) {
+    SetName(std::move(name));
+}
+
+SceneObject::~SceneObject() {
+    // Components go before the transform they may point to.
+    while (!components_.empty()) {
+        components_.pop_back();
+    }
+}
+
+SceneObject* SceneObject::Parent() const {
+    Transform* p = transform_.Parent();
+    return p ? &p->GetSceneObject() : nullptr;
+}
+
+Component* SceneObject::AttachComponent(std::unique_ptr<Component> component,
+                                        std::uint32_t callMask) {
+    Component* raw = component.get();
+    raw->owner_ = this;
+    raw->calls_ = callMask;
+    components_.push_back(std::move(component));
+    if (!building_ && Runtime::HasCurrent()) {
+        Runtime::Current().ComponentAttached(*raw);
+    }
+    return raw;
+}
+
+void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
+    activeInHierarchy_ = parentActive && activeSelf_;
+    for (Transform* child : transform_.Children()) {
+        child->GetSceneObject().RefreshActiveInHierarchy(activeInHierarchy_);
+    }
+}
+
+void SceneObject::SetActiveWhileBuilding(bool active) {
+    activeSelf_ = active;
+    RefreshActiveInHierarchy(Parent() ? Parent()->ActiveInHierarchy() : true);
+}
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf_ == active) {
+        return;
+    }
+    const bool wasActive = activeInHierarchy_;
+    activeSelf_ = active;
+    RefreshActiveInHierarchy(Parent() ? Parent()->ActiveInHierarchy() : true);
+    if (building_ || !Runtime::HasCurrent() || wasActive == activeInHierarchy_) {
+        return;
+    }
+    if (activeInHierarchy_) {
+        Runtime::Current().ObjectActivated(*this);
+    } else {
+        Runtime::Current().ObjectDeactivated(*this);
+    }
+}
+
+} // namespace Engine

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Transform.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class Component;
+class Scene;
+
+class SceneObject final : public Object {
+public:
+    SceneObject(std::string name, Scene& scene);
+    ~SceneObject() override;
+
+    Transform& GetTransform() { return transform_; }
+    const Transform& GetTransform() const { return transform_; }
+    Scene& GetScene() const { return *scene_; }
+
+    // Adds a component. Outside scene building, its creation calls run at once when the
+    // object is active in the hierarchy.
+    template <class T> T* AddComponent();
+    Component* AttachComponent(std::unique_ptr<Component> component, std::uint32_t callMask);
+
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int Layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer; }
+
+    bool IsBeingDestroyed() const { return destroying_; }
+    // Scene building holds back creation calls until the whole scene exists.
+    bool IsBuilding() const { return building_; }
+
+    SceneObject* Parent() const;
+
+    // For the scene builder: hold back creation calls until the runtime starts the tree,
+    // and set the active flag without lifecycle calls while building.
+    void BeginBuilding() { building_ = true; }
+    void SetActiveWhileBuilding(bool active);
+
+private:
+    friend class Runtime;
+    friend class Scene;
+
+    void RefreshActiveInHierarchy(bool parentActive);
+
+    Transform transform_;
+    Scene* scene_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroying_ = false;
+    bool building_ = false;
+};
+
+template <class T> T* SceneObject::AddComponent() {
+    auto component = std::make_unique<T>();
+    T* raw = component.get();
+    AttachComponent(std::move(component), Component::CallMaskOf<T>());
+    return raw;
+}
+
+template <class T> T* SceneObject::GetComponent() const {
+    for (const auto& c : components_) {
+        if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->IsBeingDestroyed()) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+template <class T> std::vector<T*> SceneObject::GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_) {
+        if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->IsBeingDestroyed()) {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+template <class T> T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+    if (includeInactive || activeInHierarchy_) {
+        if (T* t = GetComponent<T>()) {
+            return t;
+        }
+    }
+    for (Transform* child : transform_.Children()) {
+        if (T* t = child->GetSceneObject().GetComponentInChildren<T>(includeInactive)) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+template <class T> T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
+
+} // namespace Engine

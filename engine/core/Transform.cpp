@@ -1,0 +1,177 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace Engine {
+
+namespace {
+std::uint64_t NextStamp() {
+    static std::uint64_t stamp = 0;
+    return ++stamp;
+}
+} // namespace
+
+glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
+    const float len = glm::length(forward);
+    if (len < 1e-12f) {
+        return glm::quat(1, 0, 0, 0);
+    }
+    const glm::vec3 z = forward / len;
+    glm::vec3 x = glm::cross(up, z);
+    if (glm::length(x) < 1e-6f) {
+        // Looking straight along `up`: any right direction will do; pick a stable one.
+        x = glm::cross(glm::abs(z.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1), z);
+        x = glm::cross(z, x);
+    }
+    x = glm::normalize(x);
+    const glm::vec3 y = glm::cross(z, x);
+    return glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
+}
+
+Transform::~Transform() {
+    if (parent_ != nullptr) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    for (Transform* child : children_) {
+        child->parent_ = nullptr;
+    }
+}
+
+void Transform::MarkChanged() {
+    changeStamp_ = NextStamp();
+    for (Transform* child : children_) {
+        child->MarkChanged();
+    }
+}
+
+void Transform::SetLocalPosition(glm::vec3 p) {
+    localPosition_ = p;
+    MarkChanged();
+}
+void Transform::SetLocalRotation(glm::quat q) {
+    localRotation_ = q;
+    MarkChanged();
+}
+void Transform::SetLocalScale(glm::vec3 s) {
+    localScale_ = s;
+    MarkChanged();
+}
+void Transform::SetLocal(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
+    localPosition_ = position;
+    localRotation_ = rotation;
+    localScale_ = scale;
+    MarkChanged();
+}
+
+glm::mat4 Transform::LocalToWorld() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+    return parent_ ? parent_->LocalToWorld() * local : local;
+}
+
+glm::vec3 Transform::Position() const {
+    return parent_ ? glm::vec3(parent_->LocalToWorld() * glm::vec4(localPosition_, 1.0f))
+                   : localPosition_;
+}
+
+void Transform::SetPosition(glm::vec3 world) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    MarkChanged();
+}
+
+glm::quat Transform::Rotation() const {
+    return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(glm::quat world) {
+    localRotation_ = parent_ ? glm::inverse(parent_->Rotation()) * world : world;
+    MarkChanged();
+}
+
+void Transform::SetPositionAndRotation(glm::vec3 position, glm::quat rotation) {
+    if (parent_ != nullptr) {
+        localPosition_ = parent_->InverseTransformPoint(position);
+        localRotation_ = glm::inverse(parent_->Rotation()) * rotation;
+    } else {
+        localPosition_ = position;
+        localRotation_ = rotation;
+    }
+    MarkChanged();
+}
+
+glm::vec3 Transform::LossyScale() const {
+    return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
+}
+
+glm::vec3 Transform::TransformPoint(glm::vec3 local) const {
+    return glm::vec3(LocalToWorld() * glm::vec4(local, 1.0f));
+}
+
+glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
+    return glm::vec3(WorldToLocal() * glm::vec4(world, 1.0f));
+}
+
+void Transform::LookAt(glm::vec3 worldTarget, glm::vec3 up) {
+    const glm::vec3 dir = worldTarget - Position();
+    if (glm::length(dir) > 1e-12f) {
+        SetRotation(LookRotation(dir, up));
+    }
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const Transform* t = this; t != nullptr; t = t->parent_) {
+        if (t == &other) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Transform& Transform::Root() {
+    Transform* t = this;
+    while (t->parent_ != nullptr) {
+        t = t->parent_;
+    }
+    return *t;
+}
+
+int Transform::SiblingIndex() const {
+    if (parent_ == nullptr) {
+        return 0;
+    }
+    const auto& s = parent_->children_;
+    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetParent(Transform* parent, bool worldStays) {
+    if (parent == parent_ || (parent != nullptr && parent->IsChildOf(*this))) {
+        return;
+    }
+    const glm::vec3 pos = Position();
+    const glm::quat rot = Rotation();
+    const glm::vec3 scale = LossyScale();
+    if (parent_ != nullptr) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = parent;
+    if (parent_ != nullptr) {
+        parent_->children_.push_back(this);
+    }
+    if (worldStays) {
+        if (parent_ != nullptr) {
+            localPosition_ = parent_->InverseTransformPoint(pos);
+            localRotation_ = glm::inverse(parent_->Rotation()) * rot;
+            localScale_ = scale / parent_->LossyScale();
+        } else {
+            localPosition_ = pos;
+            localRotation_ = rot;
+            localScale_ = scale;
+        }
+    }
+    MarkChanged();
+}
+
+} // namespace Engine

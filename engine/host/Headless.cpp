@@ -1,0 +1,50 @@
+#include "engine/host/Headless.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/Project.h"
+#include "engine/scene/SceneFiles.h"
+
+#include <fstream>
+
+namespace Engine {
+
+std::optional<ContentError> ValidateBuildList(const Project& project) {
+    for (size_t i = 0; i < project.BuildList().size(); ++i) {
+        const auto& entry = project.BuildList()[i];
+        try {
+            // Built and thrown away: no creation call runs, so nothing happens in the game.
+            SceneFiles::Load(project, entry.file, entry.name, static_cast<int>(i));
+        } catch (const ContentException& e) {
+            return e.Error();
+        }
+    }
+    return std::nullopt;
+}
+
+int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
+    if (!runtime.LoadSceneNow(0)) {
+        return 1;
+    }
+    for (int frame = 0; options.frames <= 0 || frame < options.frames; ++frame) {
+        if (runtime.QuitRequested()) {
+            break;
+        }
+        runtime.RunFrame();
+        if (runtime.LastContentError()) {
+            runtime.Quit();
+            return 1;
+        }
+    }
+    runtime.Quit();
+    if (options.saveScene) {
+        std::ofstream out(*options.saveScene, std::ios::binary);
+        out << SceneFiles::Save(runtime.ActiveScene(), runtime.GetProject()).dump(2) << "\n";
+        if (!out) {
+            Log::Error("Cannot write the scene to " + options.saveScene->string());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace Engine

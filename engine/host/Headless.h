@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/core/Runtime.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace Engine {
+
+struct HeadlessOptions {
+    int frames = 0;                                 // 0: until quit is asked for
+    std::optional<std::filesystem::path> saveScene; // write the active scene at the end
+};
+
+// Checks that every scene of the build list loads, so bad content is reported before
+// anything runs. Returns the first error.
+std::optional<ContentError> ValidateBuildList(const Project& project);
+
+// Runs the bootstrap scene for the given number of frames with frames of exactly
+// 1 / target frame rate, then the quit calls. Returns the process exit code.
+int RunHeadless(Runtime& runtime, const HeadlessOptions& options);
+
+} // namespace Engine

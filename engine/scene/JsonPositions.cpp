@@ -1,0 +1,136 @@
+#include "engine/scene/JsonPositions.h"
+
+namespace Engine {
+
+namespace {
+// JSON pointer escaping of one member name.
+std::string Escape(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~') {
+            out += "~0";
+        } else if (c == '/') {
+            out += "~1";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+} // namespace
+
+JsonPositions::JsonPositions(std::string_view text) : text_(text) {
+    SkipSpace();
+    if (pos_ < text_.size()) {
+        Value("");
+    }
+}
+
+void JsonPositions::Advance() {
+    if (pos_ < text_.size()) {
+        if (text_[pos_] == '\n') {
+            ++line_;
+            column_ = 1;
+        } else if ((static_cast<unsigned char>(text_[pos_]) & 0xC0) != 0x80) {
+            ++column_; // columns count characters, not UTF-8 continuation bytes
+        }
+        ++pos_;
+    }
+}
+
+void JsonPositions::SkipSpace() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\n' || text_[pos_] == '\r')) {
+        Advance();
+    }
+}
+
+std::string JsonPositions::String() {
+    std::string out;
+    Advance(); // opening quote
+    while (pos_ < text_.size() && text_[pos_] != '"') {
+        if (text_[pos_] == '\\') {
+            Advance();
+            if (pos_ < text_.size()) {
+                const char c = text_[pos_];
+                out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+                // \uXXXX keys are rare in content; keep the raw digits in the name.
+            }
+            Advance();
+            continue;
+        }
+        out += text_[pos_];
+        Advance();
+    }
+    Advance(); // closing quote
+    return out;
+}
+
+void JsonPositions::Value(std::string pointer) {
+    SkipSpace();
+    if (pos_ >= text_.size()) {
+        return;
+    }
+    positions_.emplace(pointer, Here());
+    const char c = text_[pos_];
+    if (c == '{') {
+        Advance();
+        SkipSpace();
+        while (pos_ < text_.size() && text_[pos_] != '}') {
+            if (text_[pos_] == ',') {
+                Advance();
+                SkipSpace();
+                continue;
+            }
+            const Position keyPos = Here();
+            const std::string key = String();
+            SkipSpace();
+            Advance(); // ':'
+            const std::string child = pointer + "/" + Escape(key);
+            Value(child);
+            // A member whose value is a scalar is reported at its key, where people look.
+            positions_[child] = keyPos;
+            SkipSpace();
+        }
+        Advance();
+    } else if (c == '[') {
+        Advance();
+        SkipSpace();
+        int index = 0;
+        while (pos_ < text_.size() && text_[pos_] != ']') {
+            if (text_[pos_] == ',') {
+                Advance();
+                SkipSpace();
+                continue;
+            }
+            Value(pointer + "/" + std::to_string(index++));
+            SkipSpace();
+        }
+        Advance();
+    } else if (c == '"') {
+        String();
+    } else {
+        while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '}' &&
+               text_[pos_] != ']' && text_[pos_] != ' ' && text_[pos_] != '\n' &&
+               text_[pos_] != '\r' && text_[pos_] != '\t') {
+            Advance();
+        }
+    }
+}
+
+JsonPositions::Position JsonPositions::Find(std::string_view pointer) const {
+    std::string p(pointer);
+    while (true) {
+        auto it = positions_.find(p);
+        if (it != positions_.end()) {
+            return it->second;
+        }
+        const size_t slash = p.rfind('/');
+        if (slash == std::string::npos) {
+            return {};
+        }
+        p.resize(slash);
+    }
+}
+
+} // namespace Engine

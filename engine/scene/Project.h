@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/scene/TypeRegistry.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+// content/project.json: the build list, tags, physics layers and settings, the default
+// screen size.
+class Project {
+public:
+    struct SceneEntry {
+        std::string name;           // the file's stem
+        std::filesystem::path file; // relative to the content folder
+    };
+
+    Project() = default;
+    // Throws ContentException.
+    static Project Load(const std::filesystem::path& contentDir);
+
+    const std::filesystem::path& ContentDir() const { return contentDir_; }
+    const std::vector<SceneEntry>& BuildList() const { return scenes_; }
+    int SceneIndex(std::string_view name) const;
+    bool HasTag(std::string_view tag) const;
+    // -1 when there is no layer of that name.
+    int LayerIndex(std::string_view name) const;
+    const std::string& LayerName(int index) const { return layers_[static_cast<size_t>(index)]; }
+    float FixedStep() const { return fixedStep_; }
+    std::optional<glm::ivec2> Screen() const { return screen_; }
+    // The whole file, for modules with settings of their own (physics).
+    const Json& Raw() const { return raw_; }
+    // A path inside the content folder, or a ContentException naming `file` when `relative`
+    // would lead outside it.
+    std::filesystem::path Resolve(const std::string& relative, const std::string& file,
+                                  const std::string& field) const;
+
+    // For tests building scenes in code.
+    void AddTag(std::string tag) { tags_.push_back(std::move(tag)); }
+    void SetLayerName(int index, std::string name) {
+        layers_[static_cast<size_t>(index)] = std::move(name);
+    }
+
+private:
+    std::filesystem::path contentDir_;
+    std::vector<SceneEntry> scenes_;
+    std::vector<std::string> tags_{"Untagged", "Player", "MainCamera"};
+    std::array<std::string, 32> layers_{"Default", "TransparentFX", "Ignore Raycast",
+                                        "",        "Water",         "UI"};
+    float fixedStep_ = 0.02f;
+    std::optional<glm::ivec2> screen_;
+    Json raw_ = Json::object();
+};
+
+} // namespace Engine

@@ -1,0 +1,529 @@
+#include "engine/scene/SceneFiles.h"
+
+#include "engine/core/Component.h"
+#include "engine/scene/JsonPositions.h"
+
+#include <fmt/format.h>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+namespace Engine::SceneFiles {
+
+namespace {
+
+struct FileState {
+    std::string label;
+    std::unique_ptr<JsonPositions> positions;
+    Json json;
+};
+
+[[noreturn]] void Fail(const FileState& file, const std::string& pointer, std::string reason) {
+    const JsonPositions::Position pos =
+        file.positions ? file.positions->Find(pointer) : JsonPositions::Position{};
+    throw ContentException(
+        ContentError{file.label, pos.line, pos.column, pointer, std::move(reason)});
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return {};
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::unique_ptr<FileState> ParseFile(std::string_view text, const std::string& label) {
+    auto file = std::make_unique<FileState>();
+    file->label = label;
+    try {
+        file->json = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        // Turn the byte offset into a line and column, and keep only the parser's reason.
+        int line = 1;
+        int column = 1;
+        const size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+        for (size_t i = 0; i < end; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        std::string reason = e.what();
+        if (const auto colon = reason.find(": "); colon != std::string::npos) {
+            reason = reason.substr(colon + 2);
+        }
+        throw ContentException(ContentError{label, line, column, "", "not valid JSON: " + reason});
+    }
+    file->positions = std::make_unique<JsonPositions>(text);
+    return file;
+}
+
+class Builder {
+public:
+    Builder(const Project& project, Scene& scene) : project_(project), scene_(scene) {}
+
+    void BuildFile(const FileState& file) {
+        const Json& root = file.json;
+        if (!root.is_object()) {
+            Fail(file, "", "a scene file is an object with an \"objects\" array");
+        }
+        for (auto it = root.begin(); it != root.end(); ++it) {
+            if (it.key() != "objects" && it.key() != "name") {
+                Fail(file, "/" + it.key(), "unknown member of a scene file");
+            }
+        }
+        if (!root.contains("objects") || !root["objects"].is_array()) {
+            Fail(file, root.contains("objects") ? "/objects" : "",
+                 "a scene file needs an \"objects\" array");
+        }
+        auto resolve = [this](std::string_view path) { return scene_.Find(path); };
+        const Json& objects = root["objects"];
+        for (size_t i = 0; i < objects.size(); ++i) {
+            BuildObject(file, objects[i], "/objects/" + std::to_string(i), nullptr, resolve, 0);
+        }
+    }
+
+    void ResolveRefs() {
+        for (const auto& ref : deferred_) {
+            const auto* file = static_cast<const FileState*>(ref.file);
+            SceneObject* target = ref.resolve(ref.path);
+            if (target == nullptr) {
+                Fail(*file, ref.pointer, "no object at path '" + ref.path + "'");
+            }
+            try {
+                ref.assign(target);
+            } catch (const FieldError& e) {
+                Fail(*file, ref.pointer, e.what());
+            }
+        }
+    }
+
+private:
+    using Resolver = std::function<SceneObject*(std::string_view)>;
+
+    SceneObject& BuildObject(const FileState& file, const Json& entry, const std::string& ptr,
+                             Transform* parent, const Resolver& resolve, int depth) {
+        if (!entry.is_object()) {
+            Fail(file, ptr, "an object entry must be a JSON object");
+        }
+        if (entry.contains("prefab")) {
+            return BuildPrefabInstance(file, entry, ptr, parent, resolve, depth);
+        }
+        static const char* const kKnown[] = {"name",      "tag",        "layer",   "active",
+                                             "transform", "components", "children"};
+        for (auto it = entry.begin(); it != entry.end(); ++it) {
+            if (std::find_if(std::begin(kKnown), std::end(kKnown),
+                             [&](const char* k) { return it.key() == k; }) == std::end(kKnown)) {
+                Fail(file, ptr + "/" + it.key(), "unknown member of an object entry");
+            }
+        }
+        if (!entry.contains("name") || !entry["name"].is_string()) {
+            Fail(file, entry.contains("name") ? ptr + "/name" : ptr,
+                 "an object needs a \"name\" string");
+        }
+        auto owned = std::make_unique<SceneObject>(entry["name"].get<std::string>(), scene_);
+        SceneObject& object = scene_.Add(std::move(owned));
+        object.BeginBuilding();
+        if (parent != nullptr) {
+            object.GetTransform().SetParent(parent, false);
+        }
+        ApplyObjectSettings(file, entry, ptr, object);
+        if (entry.contains("components")) {
+            const Json& comps = entry["components"];
+            if (!comps.is_array()) {
+                Fail(file, ptr + "/components", "expected an array of components");
+            }
+            for (size_t i = 0; i < comps.size(); ++i) {
+                BuildComponent(file, comps[i], ptr + "/components/" + std::to_string(i), object,
+                               resolve);
+            }
+        }
+        if (entry.contains("children")) {
+            const Json& children = entry["children"];
+            if (!children.is_array()) {
+                Fail(file, ptr + "/children", "expected an array of objects");
+            }
+            for (size_t i = 0; i < children.size(); ++i) {
+                BuildObject(file, children[i], ptr + "/children/" + std::to_string(i),
+                            &object.GetTransform(), resolve, depth);
+            }
+        }
+        return object;
+    }
+
+    void ApplyObjectSettings(const FileState& file, const Json& entry, const std::string& ptr,
+                             SceneObject& object) {
+        if (entry.contains("name")) {
+            if (!entry["name"].is_string()) {
+                Fail(file, ptr + "/name", "expected a string");
+            }
+            object.SetName(entry["name"].get<std::string>());
+        }
+        if (entry.contains("tag")) {
+            const Json& tag = entry["tag"];
+            if (!tag.is_string()) {
+                Fail(file, ptr + "/tag", "expected a string");
+            }
+            if (!project_.HasTag(tag.get<std::string>())) {
+                Fail(file, ptr + "/tag",
+                     "unknown tag '" + tag.get<std::string>() +
+                         "' (tags are listed in project.json)");
+            }
+            object.SetTag(tag.get<std::string>());
+        }
+        if (entry.contains("layer")) {
+            const Json& layer = entry["layer"];
+            int index = -1;
+            if (layer.is_string()) {
+                index = project_.LayerIndex(layer.get<std::string>());
+            } else if (layer.is_number_integer()) {
+                index = layer.get<int>();
+            } else {
+                Fail(file, ptr + "/layer", "expected a layer name or number");
+            }
+            if (index < 0 || index > 31) {
+                Fail(file, ptr + "/layer", "unknown layer " + layer.dump());
+            }
+            object.SetLayer(index);
+        }
+        if (entry.contains("active")) {
+            if (!entry["active"].is_boolean()) {
+                Fail(file, ptr + "/active", "expected true or false");
+            }
+            object.SetActiveWhileBuilding(entry["active"].get<bool>());
+        }
+        if (entry.contains("transform")) {
+            ApplyTransform(file, entry["transform"], ptr + "/transform", object.GetTransform());
+        }
+    }
+
+    void ApplyTransform(const FileState& file, const Json& t, const std::string& ptr,
+                        Transform& transform) {
+        if (!t.is_object()) {
+            Fail(file, ptr, "expected an object with position, rotation and scale");
+        }
+        ReadContext ctx;
+        ctx.project = &project_;
+        glm::vec3 position = transform.LocalPosition();
+        glm::quat rotation = transform.LocalRotation();
+        glm::vec3 scale = transform.LocalScale();
+        for (auto it = t.begin(); it != t.end(); ++it) {
+            const std::string p = ptr + "/" + it.key();
+            try {
+                if (it.key() == "position") {
+                    FieldCodec<glm::vec3>::Read(position, it.value(), ctx);
+                } else if (it.key() == "rotation") {
+                    FieldCodec<glm::quat>::Read(rotation, it.value(), ctx);
+                } else if (it.key() == "scale") {
+                    FieldCodec<glm::vec3>::Read(scale, it.value(), ctx);
+                } else {
+                    Fail(file, p, "unknown member of a transform");
+                }
+            } catch (const FieldError& e) {
+                Fail(file, p, e.what());
+            }
+        }
+        transform.SetLocal(position, rotation, scale);
+    }
+
+    void BuildComponent(const FileState& file, const Json& entry, const std::string& ptr,
+                        SceneObject& object, const Resolver& resolve) {
+        if (!entry.is_object()) {
+            Fail(file, ptr, "a component entry must be a JSON object");
+        }
+        if (!entry.contains("type") || !entry["type"].is_string()) {
+            Fail(file, entry.contains("type") ? ptr + "/type" : ptr,
+                 "a component needs a \"type\" string");
+        }
+        const std::string typeName = entry["type"].get<std::string>();
+        const TypeInfo* info = TypeRegistry::Find(typeName);
+        if (info == nullptr) {
+            Fail(file, ptr + "/type", "unknown component type '" + typeName + "'");
+        }
+        Component* component = info->add(object);
+        for (auto it = entry.begin(); it != entry.end(); ++it) {
+            if (it.key() == "type") {
+                continue;
+            }
+            ReadField(file, *info, *component, it.key(), it.value(), ptr + "/" + it.key(), resolve);
+        }
+    }
+
+    void ReadField(const FileState& file, const TypeInfo& info, Component& component,
+                   const std::string& name, const Json& value, const std::string& ptr,
+                   const Resolver& resolve) {
+        if (name == "enabled") {
+            if (!value.is_boolean()) {
+                Fail(file, ptr, "expected true or false");
+            }
+            component.SetEnabled(value.get<bool>());
+            return;
+        }
+        const FieldInfo* field = info.FindField(name);
+        if (field == nullptr) {
+            Fail(file, ptr, "unknown field of " + info.name);
+        }
+        ReadContext ctx;
+        ctx.resolve = resolve;
+        ctx.deferred = &deferred_;
+        ctx.project = &project_;
+        ctx.pointer = ptr;
+        ctx.file = &file;
+        try {
+            field->read(info.self(&component), value, ctx);
+        } catch (const FieldError& e) {
+            Fail(file, ctx.pointer, e.what());
+        }
+    }
+
+    SceneObject& BuildPrefabInstance(const FileState& file, const Json& entry,
+                                     const std::string& ptr, Transform* parent,
+                                     const Resolver& resolve, int depth) {
+        if (depth > 16) {
+            Fail(file, ptr + "/prefab",
+                 "prefabs nest more than 16 deep (does one include itself?)");
+        }
+        static const char* const kKnown[] = {"prefab", "name",      "tag",      "layer",
+                                             "active", "transform", "overrides"};
+        for (auto it = entry.begin(); it != entry.end(); ++it) {
+            if (std::find_if(std::begin(kKnown), std::end(kKnown),
+                             [&](const char* k) { return it.key() == k; }) == std::end(kKnown)) {
+                Fail(file, ptr + "/" + it.key(), "unknown member of a prefab instance");
+            }
+        }
+        if (!entry["prefab"].is_string()) {
+            Fail(file, ptr + "/prefab", "expected the prefab's file name");
+        }
+        std::filesystem::path path;
+        try {
+            path =
+                project_.Resolve(entry["prefab"].get<std::string>(), file.label, ptr + "/prefab");
+        } catch (const ContentException& e) {
+            Fail(file, ptr + "/prefab", e.Error().reason);
+        }
+        const std::string text = ReadWholeFile(path);
+        if (text.empty()) {
+            Fail(file, ptr + "/prefab",
+                 "cannot read prefab '" + entry["prefab"].get<std::string>() + "'");
+        }
+        files_.push_back(ParseFile(
+            text, (std::filesystem::path("") / entry["prefab"].get<std::string>()).string()));
+        const FileState& prefab = *files_.back();
+        // Paths inside a prefab are relative to the instance's root.
+        auto root = std::make_shared<SceneObject*>(nullptr);
+        // "/A/B" names an object of the scene outside the prefab.
+        Resolver inner = [root, this](std::string_view p) -> SceneObject* {
+            if (!p.empty() && p.front() == '/') {
+                return scene_.Find(p);
+            }
+            return *root ? FindBelow(**root, p) : nullptr;
+        };
+        SceneObject& instance = BuildObject(prefab, prefab.json, "", parent, inner, depth + 1);
+        *root = &instance;
+        ApplyObjectSettings(file, entry, ptr, instance);
+        if (entry.contains("overrides")) {
+            ApplyOverrides(file, entry["overrides"], ptr + "/overrides", instance, resolve);
+        }
+        return instance;
+    }
+
+    void ApplyOverrides(const FileState& file, const Json& overrides, const std::string& ptr,
+                        SceneObject& instance, const Resolver& resolve) {
+        if (!overrides.is_array()) {
+            Fail(file, ptr, "expected an array of overrides");
+        }
+        for (size_t i = 0; i < overrides.size(); ++i) {
+            const Json& o = overrides[i];
+            const std::string p = ptr + "/" + std::to_string(i);
+            if (!o.is_object()) {
+                Fail(file, p, "an override must be a JSON object");
+            }
+            std::string path =
+                o.contains("path") && o["path"].is_string() ? o["path"].get<std::string>() : "";
+            SceneObject* target = FindBelow(instance, path);
+            if (target == nullptr) {
+                Fail(file, p + "/path", "no object at '" + path + "' in the prefab");
+            }
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                static const char* const kKnown[] = {"path", "type",  "fields", "name",
+                                                     "tag",  "layer", "active", "transform"};
+                if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) {
+                        return it.key() == k;
+                    }) == std::end(kKnown)) {
+                    Fail(file, p + "/" + it.key(), "unknown member of an override");
+                }
+            }
+            ApplyObjectSettings(file, o, p, *target);
+            if (o.contains("fields")) {
+                if (!o.contains("type") || !o["type"].is_string()) {
+                    Fail(file, p, "an override with fields names the component \"type\"");
+                }
+                const std::string typeName = o["type"].get<std::string>();
+                const TypeInfo* info = TypeRegistry::Find(typeName);
+                if (info == nullptr) {
+                    Fail(file, p + "/type", "unknown component type '" + typeName + "'");
+                }
+                Component* component = nullptr;
+                for (const auto& c : target->Components()) {
+                    if (c->TypeName() == typeName) {
+                        component = c.get();
+                        break;
+                    }
+                }
+                if (component == nullptr) {
+                    Fail(file, p + "/type", "object '" + target->Name() + "' has no " + typeName);
+                }
+                const Json& fields = o["fields"];
+                if (!fields.is_object()) {
+                    Fail(file, p + "/fields", "expected an object of fields");
+                }
+                for (auto it = fields.begin(); it != fields.end(); ++it) {
+                    ReadField(file, *info, *component, it.key(), it.value(),
+                              p + "/fields/" + it.key(), resolve);
+                }
+            }
+        }
+    }
+
+    const Project& project_;
+    Scene& scene_;
+    std::vector<ReadContext::DeferredRef> deferred_;
+    std::vector<std::unique_ptr<FileState>> files_;
+
+public:
+    void Keep(std::unique_ptr<FileState> f) { files_.push_back(std::move(f)); }
+};
+
+} // namespace
+
+std::unique_ptr<Scene> LoadText(const Project& project, std::string_view text,
+                                const std::string& fileLabel, std::string name, int buildIndex) {
+    auto scene = std::make_unique<Scene>(std::move(name), buildIndex);
+    Builder builder(project, *scene);
+    auto file = ParseFile(text, fileLabel);
+    const FileState& f = *file;
+    builder.Keep(std::move(file));
+    builder.BuildFile(f);
+    builder.ResolveRefs();
+    return scene;
+}
+
+std::unique_ptr<Scene> Load(const Project& project, const std::filesystem::path& file,
+                            std::string name, int buildIndex) {
+    const std::filesystem::path full = project.ContentDir() / file;
+    std::ifstream in(full, std::ios::binary);
+    if (!in) {
+        throw ContentException(ContentError{file.string(), 0, 0, "", "cannot read the scene file"});
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return LoadText(project, s.str(), file.string(), std::move(name), buildIndex);
+}
+
+namespace {
+Json SaveObject(const SceneObject& object, const Project& project) {
+    Json entry = Json::object();
+    entry["name"] = object.Name();
+    entry["tag"] = object.Tag();
+    const std::string& layer = project.LayerName(object.Layer());
+    entry["layer"] = layer.empty() ? Json(object.Layer()) : Json(layer);
+    entry["active"] = object.ActiveSelf();
+    WriteContext ctx{&project};
+    const Transform& t = object.GetTransform();
+    entry["transform"] = {{"position", FieldCodec<glm::vec3>::Write(t.LocalPosition(), ctx)},
+                          {"rotation", FieldCodec<glm::quat>::Write(t.LocalRotation(), ctx)},
+                          {"scale", FieldCodec<glm::vec3>::Write(t.LocalScale(), ctx)}};
+    Json comps = Json::array();
+    for (const auto& c : object.Components()) {
+        const TypeInfo* info = TypeRegistry::Find(typeid(*c));
+        if (info == nullptr) {
+            continue;
+        }
+        Json ce = Json::object();
+        ce["type"] = info->name;
+        ce["enabled"] = c->Enabled();
+        for (const FieldInfo& f : info->fields) {
+            ce[f.name] = f.write(info->selfConst(c.get()), ctx);
+        }
+        comps.push_back(std::move(ce));
+    }
+    entry["components"] = std::move(comps);
+    Json children = Json::array();
+    for (const Transform* child : t.Children()) {
+        children.push_back(SaveObject(child->GetSceneObject(), project));
+    }
+    entry["children"] = std::move(children);
+    return entry;
+}
+} // namespace
+
+Json Save(const Scene& scene, const Project& project) {
+    Json objects = Json::array();
+    for (const SceneObject* root : scene.Roots()) {
+        objects.push_back(SaveObject(*root, project));
+    }
+    return Json{{"name", scene.Name()}, {"objects", std::move(objects)}};
+}
+
+namespace {
+void CopyObjects(const SceneObject& original, Scene& scene, Transform* parent,
+                 std::vector<std::pair<const SceneObject*, SceneObject*>>& pairs) {
+    auto owned = std::make_unique<SceneObject>(original.Name(), scene);
+    SceneObject& copy = scene.Add(std::move(owned));
+    copy.BeginBuilding();
+    if (parent != nullptr) {
+        copy.GetTransform().SetParent(parent, false);
+    }
+    const Transform& t = original.GetTransform();
+    copy.GetTransform().SetLocal(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
+    copy.SetTag(original.Tag());
+    copy.SetLayer(original.Layer());
+    copy.SetActiveWhileBuilding(original.ActiveSelf());
+    pairs.emplace_back(&original, &copy);
+    for (const Transform* child : t.Children()) {
+        CopyObjects(child->GetSceneObject(), scene, &copy.GetTransform(), pairs);
+    }
+}
+} // namespace
+
+std::vector<SceneObject*> CopyTree(const SceneObject& original, Scene& scene, Transform* parent) {
+    std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
+    CopyObjects(original, scene, parent, pairs);
+    std::unordered_map<const SceneObject*, SceneObject*> map(pairs.begin(), pairs.end());
+    CopyContext ctx;
+    ctx.remap = [&map](SceneObject* o) -> SceneObject* {
+        auto it = map.find(o);
+        return it == map.end() ? o : it->second;
+    };
+    // Components first, so that references between copies find their targets.
+    std::vector<std::pair<const Component*, Component*>> comps;
+    for (auto& [from, to] : pairs) {
+        for (const auto& c : from->Components()) {
+            const TypeInfo* info = TypeRegistry::Find(typeid(*c));
+            if (info == nullptr) {
+                continue; // unregistered types (test doubles) are not copied
+            }
+            Component* made = info->add(*to);
+            made->SetEnabled(c->Enabled());
+            comps.emplace_back(c.get(), made);
+        }
+    }
+    for (auto& [from, to] : comps) {
+        const TypeInfo* info = TypeRegistry::Find(typeid(*from));
+        for (const FieldInfo& f : info->fields) {
+            f.copy(info->selfConst(from), info->self(to), ctx);
+        }
+    }
+    std::vector<SceneObject*> out;
+    for (auto& p : pairs) {
+        out.push_back(p.second);
+    }
+    return out;
+}
+
+} // namespace Engine::SceneFiles

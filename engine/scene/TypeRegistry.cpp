@@ -1,0 +1,198 @@
+#include "engine/scene/TypeRegistry.h"
+
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+
+#include <fmt/format.h>
+#include <glm/gtx/euler_angles.hpp>
+
+namespace Engine {
+
+namespace {
+struct Registry {
+    std::vector<std::unique_ptr<TypeInfo>> types;
+    std::map<std::string, const TypeInfo*, std::less<>> byName;
+    std::map<std::type_index, const TypeInfo*> byType;
+};
+Registry& Types() {
+    static Registry registry;
+    return registry;
+}
+} // namespace
+
+std::string ContentError::Describe() const {
+    std::string out = file;
+    if (line > 0) {
+        out += fmt::format(":{}:{}", line, column);
+    }
+    if (!out.empty()) {
+        out += ": ";
+    }
+    if (!field.empty()) {
+        out += "field '" + field + "': ";
+    }
+    out += reason;
+    return out;
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view field) const {
+    for (const FieldInfo& f : fields) {
+        if (f.name == field) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+const std::function<void(Component&)>* TypeInfo::FindOperation(std::string_view operation) const {
+    auto it = operations.find(operation);
+    return it == operations.end() ? nullptr : &it->second;
+}
+
+namespace TypeRegistry {
+void Add(std::unique_ptr<TypeInfo> info) {
+    Registry& r = Types();
+    r.byName[info->name] = info.get();
+    r.byType[info->type] = info.get();
+    r.types.push_back(std::move(info));
+}
+const TypeInfo* Find(std::string_view name) {
+    const Registry& r = Types();
+    auto it = r.byName.find(name);
+    return it == r.byName.end() ? nullptr : it->second;
+}
+const TypeInfo* Find(std::type_index type) {
+    const Registry& r = Types();
+    auto it = r.byType.find(type);
+    return it == r.byType.end() ? nullptr : it->second;
+}
+std::vector<const TypeInfo*> All() {
+    std::vector<const TypeInfo*> out;
+    for (const auto& t : Types().types) {
+        out.push_back(t.get());
+    }
+    return out;
+}
+} // namespace TypeRegistry
+
+std::string_view JsonTypeName(const Json& j) {
+    switch (j.type()) {
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return "an integer";
+    case Json::value_t::number_float:
+        return "a number";
+    case Json::value_t::string:
+        return "a string";
+    case Json::value_t::array:
+        return "an array";
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "a value";
+    }
+}
+
+void ThrowWrongType(std::string_view expected, const Json& got) {
+    throw FieldError(fmt::format("expected {}, got {}", expected, JsonTypeName(got)));
+}
+
+glm::quat QuatFromEulerDegrees(glm::vec3 degrees) {
+    const glm::vec3 r = glm::radians(degrees);
+    // Yaw (y) outermost, then pitch (x), then roll (z).
+    return glm::normalize(glm::quat_cast(glm::eulerAngleYXZ(r.y, r.x, r.z)));
+}
+
+glm::vec3 EulerDegreesFromQuat(glm::quat q) {
+    float y = 0;
+    float x = 0;
+    float z = 0;
+    glm::extractEulerAngleYXZ(glm::mat4_cast(q), y, x, z);
+    glm::vec3 deg = glm::degrees(glm::vec3(x, y, z));
+    // Rounded to a ten-thousandth of a degree, so that writing what was read gives the same
+    // numbers again instead of drifting in the last bits.
+    for (int i = 0; i < 3; ++i) {
+        deg[i] = std::round(deg[i] * 1e4f) / 1e4f;
+        if (deg[i] == 0.0f) {
+            deg[i] = 0.0f; // no "-0"
+        }
+    }
+    return deg;
+}
+
+void ReadRecord(void* self, const std::vector<FieldInfo>& fields, const Json& j, ReadContext& ctx,
+                std::string_view typeName) {
+    if (!j.is_object()) {
+        ThrowWrongType("an object", j);
+    }
+    const std::string base = ctx.pointer;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const FieldInfo* field = nullptr;
+        for (const FieldInfo& f : fields) {
+            if (f.name == it.key()) {
+                field = &f;
+            }
+        }
+        ctx.pointer = base + "/" + it.key();
+        if (field == nullptr) {
+            throw FieldError(fmt::format("unknown field of {}", typeName));
+        }
+        field->read(self, it.value(), ctx);
+    }
+    ctx.pointer = base;
+}
+
+Json WriteRecord(const void* self, const std::vector<FieldInfo>& fields, WriteContext& ctx) {
+    Json out = Json::object();
+    for (const FieldInfo& f : fields) {
+        out[f.name] = f.write(self, ctx);
+    }
+    return out;
+}
+
+SceneObject* RefTargetObject(const Object* target) {
+    if (auto* o = dynamic_cast<const SceneObject*>(target)) {
+        return const_cast<SceneObject*>(o);
+    }
+    if (auto* t = dynamic_cast<const Transform*>(target)) {
+        return &t->GetSceneObject();
+    }
+    if (auto* c = dynamic_cast<const Component*>(target)) {
+        return &c->GetSceneObject();
+    }
+    return nullptr;
+}
+
+std::string RefPath(const Object* target) {
+    SceneObject* object = RefTargetObject(target);
+    if (object == nullptr) {
+        return {};
+    }
+    std::string path = Scene::PathOf(*object);
+    if (auto* c = dynamic_cast<const Component*>(target)) {
+        if (!c->TypeName().empty()) {
+            path += "@";
+            path += c->TypeName();
+        }
+    }
+    return path;
+}
+
+Object* SelectRefTarget(SceneObject& object, std::string_view typeName,
+                        const std::function<Object*(SceneObject&)>& pick) {
+    if (typeName.empty()) {
+        return pick(object);
+    }
+    for (const auto& c : object.Components()) {
+        if (c->TypeName() == typeName) {
+            return c.get();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace Engine

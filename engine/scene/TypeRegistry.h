@@ -1,0 +1,401 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/scene/ContentError.h"
+
+#include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+namespace Engine {
+
+class SceneObject;
+class Transform;
+class Project;
+using Json = nlohmann::json;
+
+// Reading a field from a scene file.
+struct ReadContext {
+    struct DeferredRef {
+        std::string pointer; // where the reference stands, for errors
+        std::string path;
+        std::function<void(SceneObject*)> assign; // throws FieldError when the target is wrong
+        std::function<SceneObject*(std::string_view)> resolve;
+        const void* file = nullptr; // the loader's record of the file it stands in
+    };
+    // Finds the object a path names, relative to the file the value stands in.
+    std::function<SceneObject*(std::string_view)> resolve;
+    std::vector<DeferredRef>* deferred = nullptr;
+    const Project* project = nullptr;
+    std::string pointer; // JSON pointer of the value being read
+    const void* file = nullptr;
+
+    // References are resolved once every object of the file exists.
+    void DeferRef(std::string path, std::function<void(SceneObject*)> assign) {
+        deferred->push_back(
+            DeferredRef{pointer, std::move(path), std::move(assign), resolve, file});
+    }
+};
+
+// Writing a field to a scene file.
+struct WriteContext {
+    const Project* project = nullptr;
+};
+
+// Copying fields from an original tree to its copy: references into the original tree
+// are mapped onto the copy.
+struct CopyContext {
+    std::function<SceneObject*(SceneObject*)> remap;
+};
+
+std::string_view JsonTypeName(const Json& j);
+
+template <class T, class Enable = void> struct FieldCodec;
+
+template <class T> struct Fields;
+
+struct FieldInfo {
+    std::string name;
+    std::function<void(void*, const Json&, ReadContext&)> read;
+    std::function<Json(const void*, WriteContext&)> write;
+    std::function<void(const void*, void*, CopyContext&)> copy;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<Component*(SceneObject&)> add;
+    void* (*self)(Component*) = nullptr;
+    const void* (*selfConst)(const Component*) = nullptr;
+    std::vector<FieldInfo> fields;
+    std::map<std::string, std::function<void(Component&)>, std::less<>> operations;
+
+    const FieldInfo* FindField(std::string_view field) const;
+    const std::function<void(Component&)>* FindOperation(std::string_view operation) const;
+};
+
+namespace TypeRegistry {
+void Add(std::unique_ptr<TypeInfo> info);
+const TypeInfo* Find(std::string_view name);
+const TypeInfo* Find(std::type_index type);
+std::vector<const TypeInfo*> All();
+} // namespace TypeRegistry
+
+// The fields and operations a type exposes to content. Components declare
+// `static void Reflect(Engine::Fields<T>& f)`; plain records can do the same and are then
+// read and written as JSON objects.
+template <class T> struct Fields {
+    std::vector<FieldInfo>* fields;
+    std::map<std::string, std::function<void(Component&)>, std::less<>>* operations;
+
+    template <class F, class C>
+    requires std::is_base_of_v<C, T> Fields& Field(std::string name, F C::*member) {
+        FieldInfo info;
+        info.name = std::move(name);
+        info.read = [member](void* self, const Json& j, ReadContext& ctx) {
+            FieldCodec<F>::Read(static_cast<T*>(self)->*member, j, ctx);
+        };
+        info.write = [member](const void* self, WriteContext& ctx) {
+            return FieldCodec<F>::Write(static_cast<const T*>(self)->*member, ctx);
+        };
+        info.copy = [member](const void* from, void* to, CopyContext& ctx) {
+            FieldCodec<F>::Copy(static_cast<const T*>(from)->*member, static_cast<T*>(to)->*member,
+                                ctx);
+        };
+        fields->push_back(std::move(info));
+        return *this;
+    }
+
+    template <class C>
+    requires std::is_base_of_v<C, T> Fields& Operation(std::string name, void (C::*method)()) {
+        if (operations != nullptr) {
+            (*operations)[std::move(name)] = [method](Component& c) {
+                (static_cast<T&>(c).*method)();
+            };
+        }
+        return *this;
+    }
+};
+
+template <class T>
+concept Reflectable = requires(Fields<T>& f) {
+    T::Reflect(f);
+};
+
+template <class T> const std::vector<FieldInfo>& RecordFields() {
+    static const std::vector<FieldInfo> fields = [] {
+        std::vector<FieldInfo> out;
+        Fields<T> builder{&out, nullptr};
+        T::Reflect(builder);
+        return out;
+    }();
+    return fields;
+}
+
+template <class T> bool RegisterComponent(std::string name) {
+    auto info = std::make_unique<TypeInfo>();
+    info->name = std::move(name);
+    info->type = typeid(T);
+    info->add = [](SceneObject& o) -> Component* { return o.AddComponent<T>(); };
+    info->self = [](Component* c) -> void* { return static_cast<T*>(c); };
+    info->selfConst = [](const Component* c) -> const void* { return static_cast<const T*>(c); };
+    if constexpr (Reflectable<T>) {
+        Fields<T> builder{&info->fields, &info->operations};
+        T::Reflect(builder);
+    }
+    TypeRegistry::Add(std::move(info));
+    return true;
+}
+
+#define ENGINE_CONCAT_INNER(a, b) a##b
+#define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
+// Registers a component type under the name scene files use for it.
+#define ENGINE_REGISTER_COMPONENT(Type, Name)                                                      \
+    namespace {                                                                                    \
+    [[maybe_unused]] const bool                                                                    \
+        ENGINE_CONCAT(kRegistered_, __COUNTER__) = ::Engine::RegisterComponent<Type>(Name);        \
+    }
+
+// ---- codecs for the field types content uses ----
+
+[[noreturn]] void ThrowWrongType(std::string_view expected, const Json& got);
+
+template <> struct FieldCodec<bool> {
+    static void Read(bool& v, const Json& j, ReadContext&) {
+        if (!j.is_boolean()) {
+            ThrowWrongType("true or false", j);
+        }
+        v = j.get<bool>();
+    }
+    static Json Write(const bool& v, WriteContext&) { return v; }
+    static void Copy(const bool& a, bool& b, CopyContext&) { b = a; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static void Read(T& v, const Json& j, ReadContext&) {
+        if (j.is_number_integer()) {
+            v = j.get<T>();
+            return;
+        }
+        if (j.is_number_float()) {
+            const double d = j.get<double>();
+            if (d == static_cast<double>(static_cast<T>(d))) {
+                v = static_cast<T>(d);
+                return;
+            }
+        }
+        ThrowWrongType("an integer", j);
+    }
+    static Json Write(const T& v, WriteContext&) { return v; }
+    static void Copy(const T& a, T& b, CopyContext&) { b = a; }
+};
+
+template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static void Read(T& v, const Json& j, ReadContext&) {
+        if (!j.is_number()) {
+            ThrowWrongType("a number", j);
+        }
+        v = j.get<T>();
+    }
+    static Json Write(const T& v, WriteContext&) { return v; }
+    static void Copy(const T& a, T& b, CopyContext&) { b = a; }
+};
+
+template <> struct FieldCodec<std::string> {
+    static void Read(std::string& v, const Json& j, ReadContext&) {
+        if (!j.is_string()) {
+            ThrowWrongType("a string", j);
+        }
+        v = j.get<std::string>();
+    }
+    static Json Write(const std::string& v, WriteContext&) { return v; }
+    static void Copy(const std::string& a, std::string& b, CopyContext&) { b = a; }
+};
+
+template <int N> struct VecCodec {
+    using V = glm::vec<N, float, glm::defaultp>;
+    static void Read(V& v, const Json& j, ReadContext&) {
+        if (!j.is_array() || j.size() != N) {
+            ThrowWrongType(N == 2   ? "an array of 2 numbers"
+                           : N == 3 ? "an array of 3 numbers"
+                                    : "an array of 4 numbers",
+                           j);
+        }
+        for (int i = 0; i < N; ++i) {
+            if (!j[static_cast<size_t>(i)].is_number()) {
+                ThrowWrongType("an array of numbers", j);
+            }
+            v[i] = j[static_cast<size_t>(i)].template get<float>();
+        }
+    }
+    static Json Write(const V& v, WriteContext&) {
+        Json out = Json::array();
+        for (int i = 0; i < N; ++i) {
+            out.push_back(v[i]);
+        }
+        return out;
+    }
+    static void Copy(const V& a, V& b, CopyContext&) { b = a; }
+};
+template <> struct FieldCodec<glm::vec2> : VecCodec<2> {};
+template <> struct FieldCodec<glm::vec3> : VecCodec<3> {};
+template <> struct FieldCodec<glm::vec4> : VecCodec<4> {};
+
+// Rotations are written as Euler angles in degrees (x, then y, then z, applied z-x-y as
+// the usual engine convention: yaw about y outermost).
+glm::quat QuatFromEulerDegrees(glm::vec3 degrees);
+glm::vec3 EulerDegreesFromQuat(glm::quat q);
+
+template <> struct FieldCodec<glm::quat> {
+    static void Read(glm::quat& q, const Json& j, ReadContext& ctx) {
+        glm::vec3 e{0.0f};
+        FieldCodec<glm::vec3>::Read(e, j, ctx);
+        q = QuatFromEulerDegrees(e);
+    }
+    static Json Write(const glm::quat& q, WriteContext& ctx) {
+        return FieldCodec<glm::vec3>::Write(EulerDegreesFromQuat(q), ctx);
+    }
+    static void Copy(const glm::quat& a, glm::quat& b, CopyContext&) { b = a; }
+};
+
+template <class T> struct FieldCodec<std::vector<T>> {
+    static void Read(std::vector<T>& v, const Json& j, ReadContext& ctx) {
+        if (!j.is_array()) {
+            ThrowWrongType("an array", j);
+        }
+        v.clear();
+        v.resize(j.size());
+        const std::string base = ctx.pointer;
+        for (size_t i = 0; i < j.size(); ++i) {
+            ctx.pointer = base + "/" + std::to_string(i);
+            FieldCodec<T>::Read(v[i], j[i], ctx);
+        }
+        ctx.pointer = base;
+    }
+    static Json Write(const std::vector<T>& v, WriteContext& ctx) {
+        Json out = Json::array();
+        for (const T& item : v) {
+            out.push_back(FieldCodec<T>::Write(item, ctx));
+        }
+        return out;
+    }
+    static void Copy(const std::vector<T>& a, std::vector<T>& b, CopyContext& ctx) {
+        b.resize(a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            FieldCodec<T>::Copy(a[i], b[i], ctx);
+        }
+    }
+};
+
+// Records that reflect their fields are JSON objects of those fields.
+void ReadRecord(void* self, const std::vector<FieldInfo>& fields, const Json& j, ReadContext& ctx,
+                std::string_view typeName);
+Json WriteRecord(const void* self, const std::vector<FieldInfo>& fields, WriteContext& ctx);
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<Reflectable<T> && !std::is_base_of_v<Component, T>>> {
+    static void Read(T& v, const Json& j, ReadContext& ctx) {
+        ReadRecord(&v, RecordFields<T>(), j, ctx, "record");
+    }
+    static Json Write(const T& v, WriteContext& ctx) {
+        return WriteRecord(&v, RecordFields<T>(), ctx);
+    }
+    static void Copy(const T& a, T& b, CopyContext& ctx) {
+        for (const FieldInfo& f : RecordFields<T>()) {
+            f.copy(&a, &b, ctx);
+        }
+    }
+};
+
+// References: a path to an object in the same file ("Canvas/Panel"), or null. A
+// reference to a component names the object that carries it; "Path@Type" picks a
+// component by its registered type name.
+SceneObject* RefTargetObject(const Object* target);
+std::string RefPath(const Object* target);
+Object* SelectRefTarget(SceneObject& object, std::string_view typeName,
+                        const std::function<Object*(SceneObject&)>& pick);
+
+template <class T> struct FieldCodec<Ref<T>> {
+    static void Read(Ref<T>& ref, const Json& j, ReadContext& ctx) {
+        if (j.is_null()) {
+            ref.Reset();
+            return;
+        }
+        if (!j.is_string()) {
+            ThrowWrongType("a path to an object, or null", j);
+        }
+        std::string path = j.get<std::string>();
+        std::string typeName;
+        if (const auto at = path.find('@'); at != std::string::npos) {
+            typeName = path.substr(at + 1);
+            path.resize(at);
+        }
+        Ref<T>* target = &ref;
+        ctx.DeferRef(path, [target, typeName](SceneObject* object) {
+            Object* picked = SelectRefTarget(*object, typeName, [](SceneObject& o) -> Object* {
+                if constexpr (std::is_same_v<T, SceneObject>) {
+                    return &o;
+                } else if constexpr (std::is_same_v<T, Transform>) {
+                    return &o.GetTransform();
+                } else {
+                    return o.GetComponent<T>();
+                }
+            });
+            T* typed = dynamic_cast<T*>(picked);
+            if (typed == nullptr) {
+                throw FieldError("object '" + object->Name() +
+                                 "' has nothing of the referenced type" +
+                                 (typeName.empty() ? std::string() : " '" + typeName + "'"));
+            }
+            *target = Ref<T>(typed);
+        });
+    }
+    static Json Write(const Ref<T>& ref, WriteContext&) {
+        const T* target = ref.Get();
+        if (target == nullptr) {
+            return nullptr;
+        }
+        return RefPath(target);
+    }
+    static void Copy(const Ref<T>& a, Ref<T>& b, CopyContext& ctx) {
+        T* target = a.Get();
+        if (target == nullptr) {
+            b.Reset();
+            return;
+        }
+        SceneObject* original = RefTargetObject(target);
+        SceneObject* mapped = original ? ctx.remap(original) : nullptr;
+        if (mapped == nullptr || mapped == original) {
+            b = a;
+            return;
+        }
+        if constexpr (std::is_same_v<T, SceneObject>) {
+            b = Ref<T>(mapped);
+        } else if constexpr (std::is_same_v<T, Transform>) {
+            b = Ref<T>(&mapped->GetTransform());
+        } else {
+            // The component at the same position among the copy's components.
+            const auto& from = original->Components();
+            const auto& to = mapped->Components();
+            for (size_t i = 0; i < from.size() && i < to.size(); ++i) {
+                if (from[i].get() == static_cast<const Component*>(target)) {
+                    b = Ref<T>(dynamic_cast<T*>(to[i].get()));
+                    return;
+                }
+            }
+            b = a;
+        }
+    }
+};
+
+} // namespace Engine

@@ -1,0 +1,14 @@
+#include "game/Shared/Player.h"
+
+#include "engine/scene/TypeRegistry.h"
+#include "game/Shared/LevelInfo.h"
+
+namespace Shared {
+
+ENGINE_REGISTER_COMPONENT(Player, "Shared.Player")
+
+void Player::OnCreate() {
+    LevelInfo::Player = this;
+}
+
+} // namespace Shared

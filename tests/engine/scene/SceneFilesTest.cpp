@@ -1,0 +1,222 @@
+#include "engine/scene/SceneFiles.h"
+#include "engine/core/Runtime.h"
+#include "engine/scene/Project.h"
+#include "engine/scene/TypeRegistry.h"
+#include "tests/support/TestRuntime.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Conf {
+    glm::vec2 Delta{0, 0};
+    bool IsRelative = false;
+    static void Reflect(Engine::Fields<Conf>& f) {
+        f.Field("Delta", &Conf::Delta).Field("IsRelative", &Conf::IsRelative);
+    }
+};
+
+struct Sample : Engine::Component {
+    int count = 3;
+    float speed = 1.5f;
+    std::string label = "x";
+    glm::vec3 offset{0, 1, 0};
+    Conf conf;
+    std::vector<int> list;
+    Engine::Ref<Engine::SceneObject> target;
+    Engine::Ref<Engine::Transform> where;
+    Engine::Ref<Sample> peer;
+    static void Reflect(Engine::Fields<Sample>& f) {
+        f.Field("count", &Sample::count)
+            .Field("speed", &Sample::speed)
+            .Field("label", &Sample::label)
+            .Field("offset", &Sample::offset)
+            .Field("conf", &Sample::conf)
+            .Field("list", &Sample::list)
+            .Field("target", &Sample::target)
+            .Field("where", &Sample::where)
+            .Field("peer", &Sample::peer);
+    }
+};
+ENGINE_REGISTER_COMPONENT(Sample, "Tests.Sample")
+
+const char* kProject = R"({"scenes": ["scenes/Main.json"], "tags": ["Player"],
+                           "layers": {"8": "Ground"}})";
+
+class SceneFilesTest : public ::testing::Test {
+protected:
+    SceneFilesTest() {
+        dir.Write("project.json", kProject);
+        dir.Write("scenes/Main.json", R"({"objects": []})");
+        project = Engine::Project::Load(dir.Path());
+    }
+    std::unique_ptr<Engine::Scene> Load(const std::string& text) {
+        return Engine::SceneFiles::LoadText(project, text, "scenes/Test.json", "Test", 0);
+    }
+    Engine::ContentError LoadError(const std::string& text) {
+        try {
+            Load(text);
+        } catch (const Engine::ContentException& e) {
+            return e.Error();
+        }
+        ADD_FAILURE() << "no error for: " << text;
+        return {};
+    }
+    TestSupport::TempDir dir;
+    Engine::Project project;
+};
+
+TEST_F(SceneFilesTest, FieldsDefaultsReferencesAndHierarchy) {
+    auto scene = Load(R"({"objects": [
+      {"name": "A", "tag": "Player", "layer": "Ground",
+       "transform": {"position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2]},
+       "components": [{"type": "Tests.Sample", "count": 7, "conf": {"Delta": [0, 0.1]},
+                       "target": "B/C", "where": "B", "peer": "B/C", "list": [1, 2]}],
+       "children": [{"name": "Child", "active": false}]},
+      {"name": "B", "children": [{"name": "C", "components": [{"type": "Tests.Sample"}]}]}
+    ]})");
+    Engine::SceneObject* a = scene->Find("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Tag(), "Player");
+    EXPECT_EQ(a->Layer(), 8);
+    EXPECT_NEAR(a->GetTransform().Forward().x, 1.0f, 1e-5f); // yaw 90: forward is +x
+    auto* s = a->GetComponent<Sample>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->count, 7);
+    EXPECT_FLOAT_EQ(s->speed, 1.5f); // untouched: the C++ default
+    EXPECT_EQ(s->label, "x");
+    EXPECT_FLOAT_EQ(s->conf.Delta.y, 0.1f);
+    EXPECT_EQ(s->list, (std::vector<int>{1, 2}));
+    EXPECT_EQ(s->target.Get(), scene->Find("B/C"));
+    EXPECT_EQ(s->where.Get(), &scene->Find("B")->GetTransform());
+    EXPECT_EQ(s->peer.Get(), scene->Find("B/C")->GetComponent<Sample>());
+    Engine::SceneObject* child = scene->Find("A/Child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->ActiveSelf());
+    EXPECT_EQ(Engine::Scene::PathOf(*child), "A/Child");
+}
+
+struct BadCase {
+    const char* name;
+    const char* text;
+    int line;
+    const char* field;
+    const char* reason;
+};
+
+TEST_F(SceneFilesTest, BadContentGivesOneClearError) {
+    const BadCase cases[] = {
+        {"bad json", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", 2, "", "not valid JSON"},
+        {"unknown type",
+         "{\"objects\": [{\"name\": \"A\",\n \"components\": [{\"type\": \"Nope\"}]}]}", 2,
+         "/objects/0/components/0/type", "unknown component type 'Nope'"},
+        {"unknown field",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"Tests.Sample\",\n "
+         "\"cuont\": 1}]}]}",
+         3, "/objects/0/components/0/cuont", "unknown field of Tests.Sample"},
+        {"wrong value type",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"count\": \"three\"}]}]}",
+         1, "/objects/0/components/0/count", "expected an integer, got a string"},
+        {"wrong type inside a record",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"conf\": {\"Delta\": [1]}}]}]}",
+         1, "/objects/0/components/0/conf/Delta", "expected an array of 2 numbers, got an array"},
+        {"dangling reference",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\",\n"
+         "\"target\": \"Missing/Thing\"}]}]}",
+         2, "/objects/0/components/0/target", "no object at path 'Missing/Thing'"},
+        {"reference to the wrong kind",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"peer\": \"B\"}]}, {\"name\": \"B\"}]}",
+         1, "/objects/0/components/0/peer", "object 'B' has nothing of the referenced type"},
+        {"path outside the content folder", "{\"objects\": [{\"prefab\": \"../../secret.json\"}]}",
+         1, "/objects/0/prefab", "'../../secret.json' leads outside the content folder"},
+        {"absolute path", "{\"objects\": [{\"prefab\": \"/tmp/x.json\"}]}", 1, "/objects/0/prefab",
+         "is an absolute path"},
+        {"unknown tag", "{\"objects\": [{\"name\": \"A\", \"tag\": \"Nobody\"}]}", 1,
+         "/objects/0/tag", "unknown tag 'Nobody'"},
+        {"unknown layer", "{\"objects\": [{\"name\": \"A\", \"layer\": \"Lava\"}]}", 1,
+         "/objects/0/layer", "unknown layer"},
+        {"object without a name", "{\"objects\": [{\"components\": []}]}", 1, "/objects/0",
+         "needs a \"name\""},
+        {"not a scene", "[1, 2]", 1, "", "a scene file is an object"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Engine::ContentError e = LoadError(c.text);
+        EXPECT_EQ(e.file, "scenes/Test.json");
+        EXPECT_EQ(e.line, c.line);
+        EXPECT_EQ(e.field, c.field);
+        EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
+        EXPECT_NE(e.Describe().find("scenes/Test.json:" + std::to_string(c.line)),
+                  std::string::npos)
+            << e.Describe();
+    }
+}
+
+TEST_F(SceneFilesTest, PrefabsWithOverridesAndInnerReferences) {
+    dir.Write("prefabs/Thing.json", R"({"name": "Thing", "components": [
+        {"type": "Tests.Sample", "count": 1, "target": "Part", "peer": "/Outside"}],
+      "children": [{"name": "Part", "components": [{"type": "Tests.Sample", "count": 2}]}]})");
+    auto scene = Load(R"({"objects": [
+      {"name": "Outside", "components": [{"type": "Tests.Sample"}]},
+      {"prefab": "prefabs/Thing.json", "name": "First"},
+      {"prefab": "prefabs/Thing.json", "name": "Second", "transform": {"position": [0, 0, 5]},
+       "overrides": [{"path": "Part", "type": "Tests.Sample", "fields": {"count": 9}},
+                     {"path": "", "active": false}]}
+    ]})");
+    auto* first = scene->Find("First")->GetComponent<Sample>();
+    auto* second = scene->Find("Second")->GetComponent<Sample>();
+    EXPECT_EQ(first->target.Get(), scene->Find("First/Part"));
+    EXPECT_EQ(second->target.Get(), scene->Find("Second/Part"));
+    EXPECT_EQ(first->peer.Get(), scene->Find("Outside")->GetComponent<Sample>());
+    EXPECT_EQ(scene->Find("First/Part")->GetComponent<Sample>()->count, 2);
+    EXPECT_EQ(scene->Find("Second/Part")->GetComponent<Sample>()->count, 9);
+    EXPECT_FALSE(scene->Find("Second")->ActiveSelf());
+    EXPECT_FLOAT_EQ(scene->Find("Second")->GetTransform().Position().z, 5.0f);
+
+    dir.Write("prefabs/Loop.json",
+              R"({"name": "L", "children": [{"prefab": "prefabs/Loop.json"}]})");
+    EXPECT_NE(LoadError(R"({"objects": [{"prefab": "prefabs/Loop.json"}]})").reason.find("nest"),
+              std::string::npos);
+}
+
+TEST_F(SceneFilesTest, SavedSceneLoadsBackTheSame) {
+    auto scene = Load(R"({"objects": [
+      {"name": "A", "transform": {"position": [1, 2, 3], "rotation": [10, 20, 0]},
+       "components": [{"type": "Tests.Sample", "count": 4, "label": "hé \"q\"", "peer": "B",
+                       "where": "B"}]},
+      {"name": "B", "layer": 8, "components": [{"type": "Tests.Sample", "enabled": false}]}
+    ]})");
+    const Engine::Json saved = Engine::SceneFiles::Save(*scene, project);
+    auto again = Load(saved.dump());
+    const Engine::Json savedAgain = Engine::SceneFiles::Save(*again, project);
+    EXPECT_EQ(saved, savedAgain);
+    auto* s = again->Find("A")->GetComponent<Sample>();
+    EXPECT_EQ(s->count, 4);
+    EXPECT_EQ(s->label, "hé \"q\"");
+    EXPECT_EQ(s->peer.Get(), again->Find("B")->GetComponent<Sample>());
+    EXPECT_FALSE(again->Find("B")->GetComponent<Sample>()->Enabled());
+    EXPECT_NEAR(again->Find("A")->GetTransform().Position().z, 3.0f, 1e-6f);
+}
+
+TEST(SceneCopyTest, CopiesFieldsAndMapsInnerReferences) {
+    TestSupport::TestRuntime rt;
+    auto& outside = rt->CreateObject("Outside");
+    auto& original = rt->CreateObject("Template");
+    auto& part = rt->CreateObject("Part", &original.GetTransform());
+    auto* s = original.AddComponent<Sample>();
+    s->count = 11;
+    s->target = &part;
+    s->where = &outside.GetTransform();
+    auto& copy = rt->Instantiate(original);
+    auto* c = copy.GetComponent<Sample>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->count, 11);
+    ASSERT_EQ(copy.GetTransform().ChildCount(), 1);
+    EXPECT_EQ(c->target.Get(), &copy.GetTransform().GetChild(0).GetSceneObject());
+    EXPECT_EQ(c->where.Get(), &outside.GetTransform());
+}
+
+} // namespace

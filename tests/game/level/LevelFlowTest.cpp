@@ -1,0 +1,204 @@
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/store/SettingsStore.h"
+#include "game/Game/LevelLoader.h"
+#include "game/Shared/LevelInfo.h"
+#include "game/Shared/Player.h"
+#include "tests/support/TestRuntime.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using Game::LevelLoader;
+using Shared::LevelInfo;
+
+struct LoaderCase {
+    int sceneCount, first, tutorial, levelId, index;
+    bool ok;
+};
+
+TEST(LevelLoaderChoice, MapsLevelIdsOntoScenes) {
+    const LoaderCase cases[] = {
+        // Twelve scenes, three tutorials: 1..11 own scenes, then a loop over 4..11.
+        {12, 1, 3, 1, 1, true},
+        {12, 1, 3, 11, 11, true},
+        {12, 1, 3, 12, 4, true},
+        {12, 1, 3, 19, 11, true},
+        {12, 1, 3, 20, 4, true},
+        // No tutorials: the loop starts again at the first level.
+        {6, 1, 0, 1, 1, true},
+        {6, 1, 0, 5, 5, true},
+        {6, 1, 0, 6, 1, true},
+        {6, 1, 0, 7, 2, true},
+        {6, 2, 1, 4, 5, true},
+        {6, 2, 1, 5, 3, true},
+        // No looping scene: the last level scene, reported as not ok.
+        {4, 1, 3, 4, 3, false},
+        {4, 1, 5, 9, 3, false},
+        // Ids with no scene (a store edited by hand): the first level, not ok.
+        {6, 1, 0, 0, 1, false},
+        {6, 1, 0, -7, 1, false},
+        // No level scenes at all: nothing to load.
+        {1, 1, 0, 1, -1, false},
+    };
+    for (const LoaderCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "N=" << c.sceneCount << " first=" << c.first
+                                        << " T=" << c.tutorial << " id=" << c.levelId);
+        const auto choice = LevelLoader::ChooseScene(c.sceneCount, c.first, c.tutorial, c.levelId);
+        EXPECT_EQ(choice.index, c.index);
+        EXPECT_EQ(choice.ok, c.ok);
+    }
+}
+
+int startCalls = 0;
+int failCalls = 0;
+int finishCalls = 0;
+std::vector<std::string> order;
+
+struct HubListener : Engine::Component {
+    void OnStart() { ++startCalls; }
+    void OnFail() { ++failCalls; }
+    void OnFinish() {
+        order.push_back("finish");
+        ++finishCalls;
+    }
+    void OnCompleted() { order.push_back("completed"); }
+};
+
+class LevelHubTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startCalls = failCalls = finishCalls = 0;
+        order.clear();
+    }
+    TestSupport::TestRuntime rt;
+};
+
+TEST_F(LevelHubTest, StaticOperationsLogAndRaise) {
+    auto* l = rt->CreateObject("l").AddComponent<HubListener>();
+    LevelInfo::FinishReached(); // no subscribers: both lines still written
+    EXPECT_EQ(rt.log->Messages(), (std::vector<std::string>{"Finish reached", "Level completed"}));
+
+    LevelInfo::FinishReachedEvent.Subscribe<&HubListener::OnFinish>(l);
+    LevelInfo::LevelCompletedEvent.Subscribe<&HubListener::OnCompleted>(l);
+    LevelInfo::LevelFailedEvent.Subscribe<&HubListener::OnFail>(l);
+    LevelInfo::LevelStartEvent.Subscribe<&HubListener::OnStart>(l);
+    LevelInfo::FinishReached();
+    EXPECT_EQ(order, (std::vector<std::string>{"finish", "completed"}));
+
+    rt.log->entries.clear();
+    auto& zone = rt->CreateObject("Spikes");
+    LevelInfo::DeadZoneReached(zone);
+    LevelInfo::LevelFailed();
+    EXPECT_EQ(failCalls, 2); // the hub refuses neither
+    ASSERT_EQ(rt.log->entries.size(), 2u);
+    EXPECT_EQ(rt.log->entries[0].level, Engine::LogLevel::Warning);
+    EXPECT_EQ(rt.log->entries[0].message, "Dead zone reached, Spikes");
+    EXPECT_EQ(rt.log->entries[0].context, "Spikes");
+    EXPECT_EQ(rt.log->entries[1].message, "Level failed");
+
+    LevelInfo::LevelStart();
+    LevelInfo::LevelStart();
+    EXPECT_EQ(startCalls, 2);
+    EXPECT_EQ(LevelInfo::Count(), 1);
+
+    rt.log->entries.clear();
+    LevelInfo::PartyLocked();
+    LevelInfo::PartyUnlocked();
+    EXPECT_TRUE(rt.log->entries.empty());
+}
+
+TEST_F(LevelHubTest, LevelIdIsReadFromTheStoreAndAdvanced) {
+    auto* hub = rt->CreateObject("Hub").AddComponent<LevelInfo>();
+    EXPECT_EQ(LevelInfo::LevelId(), 1);
+    hub->NextLevel();
+    EXPECT_EQ(rt->Store().GetInt("LevelId"), 2);
+    EXPECT_EQ(LevelInfo::LevelId(), 2);
+    EXPECT_TRUE(rt.log->Contains("Next level 2"));
+    rt->Store().SetInt("LevelId", 41);
+    EXPECT_EQ(LevelInfo::LevelId(), 41); // never cached
+}
+
+TEST_F(LevelHubTest, SecondHubWarnsOnlyWhileTheFirstExists) {
+    auto& first = rt->CreateObject("HubA");
+    first.AddComponent<LevelInfo>();
+    auto& second = rt->CreateObject("HubB");
+    second.AddComponent<LevelInfo>();
+    ASSERT_EQ(rt.log->entries.size(), 1u);
+    EXPECT_EQ(rt.log->entries[0].message,
+              "Double LevelInfo instances, link to HubA will be replaced with HubB.");
+    EXPECT_EQ(rt.log->entries[0].context, "HubB");
+    rt->Destroy(first);
+    rt->Destroy(second);
+    rt->RunFrame();
+    rt.log->entries.clear();
+    rt->CreateObject("HubC").AddComponent<LevelInfo>();
+    EXPECT_TRUE(rt.log->entries.empty());
+}
+
+TEST_F(LevelHubTest, PlayerRegistersOnCreation) {
+    auto* p = rt->CreateObject("Hero").AddComponent<Shared::Player>();
+    EXPECT_EQ(LevelInfo::Player.Get(), p);
+}
+
+// Through the bundled content: bootstrap, level scenes, restart and next level.
+class LevelFlowTest : public ::testing::Test {
+protected:
+    TestSupport::TestRuntime rt{TestSupport::BundledContent()};
+    LevelInfo* Hub() {
+        for (const auto& o : rt->ActiveScene().Objects()) {
+            if (auto* h = o->GetComponent<LevelInfo>()) {
+                return h;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LevelFlowTest, FreshInstallStartsAtTheFirstLevel) {
+    ASSERT_TRUE(rt->LoadSceneNow(0));
+    rt->RunFrames(2);
+    EXPECT_EQ(rt->ActiveSceneIndex(), 1);
+    EXPECT_EQ(Engine::Time::TargetFrameRate(), 60);
+    EXPECT_TRUE(rt.log->Contains("Level start 1"));
+    // The loader survived the load and is still the only one.
+    ASSERT_EQ(rt->PersistentScene().Objects().size(), 1u);
+    EXPECT_NE(rt->PersistentScene().Objects()[0]->GetComponent<LevelLoader>(), nullptr);
+}
+
+TEST_F(LevelFlowTest, NextLevelAndRestartLoadRealScenes) {
+    ASSERT_TRUE(rt->LoadSceneNow(0));
+    rt->RunFrames(2);
+    Engine::Ref<LevelInfo> firstHub(Hub());
+    Hub()->NextLevel();
+    rt->RunFrames(2);
+    EXPECT_EQ(rt->ActiveSceneName(), "Level2");
+    EXPECT_FALSE(firstHub); // the old scene is gone
+    EXPECT_TRUE(rt.log->Contains("Level start 2"));
+
+    Hub()->Restart();
+    rt->RunFrames(2);
+    EXPECT_EQ(rt->ActiveSceneName(), "Level2");
+    const int restart = rt.log->IndexOf("Restart level");
+    ASSERT_GE(restart, 0);
+    EXPECT_GT(rt.log->IndexOf("Level start 2", restart), restart);
+
+    // Past the last level scene: the loop starts again at the first level.
+    Hub()->NextLevel();
+    rt->RunFrames(2);
+    EXPECT_EQ(rt->ActiveSceneName(), "Level1");
+    EXPECT_TRUE(rt.log->Contains("Level start 3"));
+}
+
+TEST_F(LevelFlowTest, LoaderOutsideTheBootstrapLoadsNothing) {
+    ASSERT_TRUE(rt->LoadSceneNow(1));
+    rt->CreateObject("Loader").AddComponent<LevelLoader>();
+    Engine::Time::SetTargetFrameRate(30);
+    rt->RunFrames(3);
+    EXPECT_EQ(rt->ActiveSceneIndex(), 1);
+    EXPECT_EQ(Engine::Time::TargetFrameRate(), 60);
+}
+
+} // namespace

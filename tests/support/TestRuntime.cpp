@@ -1,0 +1,54 @@
+#include "tests/support/TestRuntime.h"
+
+#include <fstream>
+#include <random>
+
+namespace TestSupport {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        path_ = base / ("runner-test-" + std::to_string(rd()) + std::to_string(rd()));
+        if (std::filesystem::create_directory(path_)) {
+            break;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& relative, const std::string& text) const {
+    const auto full = path_ / relative;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << text;
+}
+
+TestRuntime::TestRuntime(std::filesystem::path contentDir, std::filesystem::path dataDir,
+                         glm::ivec2 screen) {
+    Engine::Log::AddSink(log);
+    if (dataDir.empty()) {
+        ownData_ = std::make_unique<TempDir>();
+        dataDir = ownData_->Path();
+    }
+    dataDir_ = dataDir;
+    Engine::RuntimeConfig config;
+    config.contentDir = std::move(contentDir);
+    config.dataDir = dataDir_;
+    config.screen = screen;
+    runtime = std::make_unique<Engine::Runtime>(config);
+}
+
+TestRuntime::~TestRuntime() {
+    runtime.reset();
+    Engine::Log::RemoveSink(log);
+}
+
+std::filesystem::path BundledContent() {
+    return RUNNER_CONTENT_DIR;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace TestSupport {
+
+// A folder under the system's temporary directory, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    // Writes a file below the folder (creating subfolders).
+    void Write(const std::string& relative, const std::string& text) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// A runtime as a fresh process would have it, with the log captured in memory.
+// `contentDir` may be empty (scenes built in code); the data folder is a fresh temp dir
+// unless given.
+class TestRuntime {
+public:
+    explicit TestRuntime(std::filesystem::path contentDir = {}, std::filesystem::path dataDir = {},
+                         glm::ivec2 screen = {1080, 1920});
+    ~TestRuntime();
+    TestRuntime(const TestRuntime&) = delete;
+    TestRuntime& operator=(const TestRuntime&) = delete;
+
+    Engine::Runtime& operator*() { return *runtime; }
+    Engine::Runtime* operator->() { return runtime.get(); }
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+
+    std::shared_ptr<Engine::MemorySink> log = std::make_shared<Engine::MemorySink>();
+    std::unique_ptr<Engine::Runtime> runtime;
+
+private:
+    std::unique_ptr<TempDir> ownData_;
+    std::filesystem::path dataDir_;
+};
+
+// The bundled content folder.
+std::filesystem::path BundledContent();
+
+} // namespace TestSupport

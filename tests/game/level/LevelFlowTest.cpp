@@ -117,6 +117,9 @@ TEST_F(LevelHubTest, LevelIdIsReadFromTheStoreAndAdvanced) {
     EXPECT_EQ(rt->Store().GetInt("LevelId"), 2);
     EXPECT_EQ(LevelInfo::LevelId(), 2);
     EXPECT_TRUE(rt.log->Contains("Next level 2"));
+    EXPECT_EQ(Engine::SettingsStore(rt.DataDir() / "settings.json").GetInt("LevelId"), 0);
+    rt->RunFrame(); // the store writes at the end of the frame with the change
+    EXPECT_EQ(Engine::SettingsStore(rt.DataDir() / "settings.json").GetInt("LevelId"), 2);
     rt->Store().SetInt("LevelId", 41);
     EXPECT_EQ(LevelInfo::LevelId(), 41); // never cached
 }

@@ -4,6 +4,7 @@
 #include "engine/core/Runtime.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
@@ -82,6 +83,8 @@ BENCHMARK_TEMPLATE(BM_Frame, Passive)->Arg(0)->Name("BM_Frame_empty");
 
 } // namespace
 
+// The replacement pair is malloc/free on purpose; GCC cannot see that they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) {

@@ -667,12 +667,16 @@ void Runtime::ProcessDestruction() {
                                       [c](const auto& p) { return p.get() == c; }),
                        list.end());
         }
-        // Objects, children before parents.
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-            SceneObject* o = *it;
-            o->GetTransform().SetParent(nullptr, false);
-            std::unique_ptr<SceneObject> owned = o->GetScene().Take(*o);
-            owned.reset();
+        // Objects: one pass per scene (a whole scene may go at once), children before
+        // parents.
+        std::vector<Scene*> scenes;
+        for (SceneObject* o : objects) {
+            if (std::find(scenes.begin(), scenes.end(), &o->GetScene()) == scenes.end()) {
+                scenes.push_back(&o->GetScene());
+            }
+        }
+        for (Scene* scene : scenes) {
+            scene->RemoveDestroyed();
         }
     }
 }

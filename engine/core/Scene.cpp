@@ -80,6 +80,16 @@ std::string Scene::PathOf(const SceneObject& object) {
     return path;
 }
 
+void Scene::RemoveDestroyed() {
+    auto firstGone = std::stable_partition(objects_.begin(), objects_.end(),
+                                           [](const auto& o) { return !o->IsBeingDestroyed(); });
+    // Last first, so objects usually go before the parents they were created under (a
+    // transform unlinks itself from either side, so any order is safe).
+    for (auto n = objects_.end() - firstGone; n > 0; --n) {
+        objects_.pop_back();
+    }
+}
+
 SceneObject& Scene::Add(std::unique_ptr<SceneObject> object) {
     object->scene_ = this;
     objects_.push_back(std::move(object));

@@ -29,6 +29,8 @@ public:
 
     SceneObject& Add(std::unique_ptr<SceneObject> object);
     std::unique_ptr<SceneObject> Take(SceneObject& object);
+    // Frees every object that is being destroyed.
+    void RemoveDestroyed();
 
 private:
     std::string name_;

@@ -11,38 +11,61 @@
 namespace Engine {
 
 // Low-level file operations, replaceable in tests to simulate a crash at any point of a
-// write.
+// write. On failure the real operations leave the reason in errno; the store reads it
+// right after the call (a replacement that leaves errno at 0 reads as "unknown reason").
 class FileOps {
 public:
     virtual ~FileOps() = default;
     // Creates or truncates `path`, writes all of `bytes` and syncs it to disk.
     virtual bool WriteFile(const std::filesystem::path& path, std::string_view bytes);
+    // Atomically replaces `to` (if any) with `from`.
     virtual bool Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Syncs the folder's entries (so a rename in it survives a power cut). A file system
+    // that cannot sync folders at all counts as success.
     virtual bool SyncDirectory(const std::filesystem::path& dir);
 };
 
-// Integers, floats and strings by key, kept in one JSON file. Changes are written
-// atomically (temporary file, sync, rename, sync of the folder) by FlushIfDirty, which
-// the engine calls at the end of every frame with changes and at quit. A file that cannot
-// be read is moved aside and reported, never overwritten. An empty path keeps the
-// settings in memory only.
+// Integers, floats and strings by key, kept in one JSON file:
+//   {"floats": {...}, "ints": {"LevelId": 2}, "strings": {...}}
+// pretty-printed with sorted keys. A key has one type: setting it with another type
+// replaces the old value; reading it with another type gives the default.
+//
+// Changes are written by FlushIfDirty, which the engine calls at the end of every frame
+// and at quit (the game never flushes). The write is atomic: the whole file to
+// "<name>.tmp" (fsync), rename over the real file, fsync of the folder, so a crash at any
+// point leaves the old or the new file. A leftover temporary file is removed on open.
+//
+// A file that exists but cannot be read (unreadable, not JSON, wrong shape or value types)
+// is renamed to "<name>.unreadable" (or ".unreadable.1", ...), reported in the log and by
+// LoadProblem, and the store starts empty. If it cannot even be moved, the store never
+// writes over it: every flush with changes fails and says why.
+//
+// Values that JSON cannot carry are refused with an error in the log and leave the store
+// unchanged: keys and strings that are not valid UTF-8, floats that are not finite.
+//
+// An empty path keeps the settings in memory only (FlushIfDirty writes nothing).
 class SettingsStore {
 public:
+    // Opens (and reads) the file; a missing file is an empty store. The folder is created
+    // if missing.
     explicit SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops = nullptr);
 
     bool HasKey(std::string_view key) const;
     int GetInt(std::string_view key, int defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+    // Setting the value (and type) a key already has changes nothing and writes nothing.
     void SetInt(std::string_view key, int value);
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
+    // True when there are changes that have not reached the file yet.
     bool Dirty() const { return dirty_; }
-    // Writes the changes, if any. False (and an error in the log) when the write failed;
-    // the changes then stay dirty and the next call tries again.
+    // Writes the changes, if any; with none it touches no file at all. False (and an error
+    // in the log naming the file and the reason) when the write failed; the changes then
+    // stay dirty and the next call tries again.
     bool FlushIfDirty();
 
     const std::filesystem::path& File() const { return file_; }
@@ -52,6 +75,7 @@ public:
 private:
     using Value = std::variant<int, float, std::string>;
     void Load();
+    void Put(std::string_view key, Value value);
     std::string Serialize() const;
 
     std::filesystem::path file_;

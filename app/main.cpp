@@ -2,6 +2,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/host/Headless.h"
+#include "engine/host/window/Window.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/scene/Project.h"
 
 #include <CLI/CLI.hpp>
@@ -49,7 +52,16 @@ int main(int argc, char** argv) {
     std::string screen = "1080x1920";
     std::string logFile;
     std::string saveScene;
-    play->add_flag("--headless", headless, "Run without a window (frames of exactly 1/60 s)");
+    std::string inputScript;
+    play->add_flag("--headless", headless,
+                   "Run without a window (frames of exactly 1/60 s); the default when no "
+                   "display is there");
+    std::string screenshot;
+    int screenshotFrame = 60;
+    play->add_option("--screenshot", screenshot, "In a window, save a frame as a PNG file");
+    play->add_option("--screenshot-frame", screenshotFrame, "The frame --screenshot saves")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
     play->add_option("--content", content, "Content folder with project.json")
         ->check(CLI::ExistingDirectory)
         ->capture_default_str();
@@ -64,6 +76,10 @@ int main(int argc, char** argv) {
                      "Write the log here, one entry a line: level<TAB>message[<TAB>object]");
     play->add_option("--save-scene", saveScene,
                      "At the end, write the active scene in the scene file format");
+
+    play->add_option("--input", inputScript,
+                     "Play the presses, moves and releases of this script (see the README)")
+        ->check(CLI::ExistingFile);
 
     CLI11_PARSE(app, argc, argv);
 
@@ -87,8 +103,9 @@ int main(int argc, char** argv) {
         Engine::Log::AddSink(file);
     }
 
-    if (!headless) {
-        std::fprintf(stderr, "runner: no window host in this build; running headless\n");
+    const bool window = !headless && Engine::DisplayAvailable();
+    if (!headless && !window) {
+        std::fprintf(stderr, "runner: no display; running headless\n");
     }
 
     Engine::RuntimeConfig config;
@@ -102,7 +119,36 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "runner: bad content: %s\n", error->Describe().c_str());
             return 1;
         }
+        std::unique_ptr<Engine::InputDevice> device;
+        if (!inputScript.empty()) {
+            try {
+                device =
+                    std::make_unique<Engine::ScriptedInput>(Engine::InputScript::Load(inputScript));
+            } catch (const Engine::ContentException& e) {
+                std::fprintf(stderr, "runner: bad input script: %s\n",
+                             e.Error().Describe().c_str());
+                return 1;
+            }
+        }
         Engine::Runtime runtime(config);
+        if (device) {
+            runtime.GetSystem<Engine::InputSystem>()->SetDevice(std::move(device));
+        }
+        if (window) {
+            Engine::WindowOptions options;
+            // The window opens at half the screen size, which is what the game lays out for.
+            options.size = screenSize / 2;
+            options.frames = play->count("--frames") > 0 ? frames : 0;
+            options.windowInput = inputScript.empty();
+            if (!screenshot.empty()) {
+                options.screenshot = screenshot;
+                options.screenshotFrame = screenshotFrame;
+            }
+            if (!saveScene.empty()) {
+                options.saveScene = saveScene;
+            }
+            return Engine::RunWindow(runtime, options);
+        }
         Engine::HeadlessOptions options;
         options.frames = frames;
         if (!saveScene.empty()) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Object.h"
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -109,7 +110,10 @@ private:
         list_ = std::move(next);
     }
     void Remove(const Entry& entry) {
-        if (!list_) {
+        // Removing what is not there changes nothing and must cost nothing: some
+        // subscribers unsubscribe every idle frame.
+        if (!list_ || std::none_of(list_->begin(), list_->end(),
+                                   [&](const Entry& e) { return e.Same(entry); })) {
             return;
         }
         auto next = std::make_shared<List>();

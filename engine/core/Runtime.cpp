@@ -127,9 +127,17 @@ const std::optional<ContentError>& Runtime::LastContentError() const {
 // ---- frame ----
 
 void Runtime::RunFrame() {
+    const int target = detail::Clock().targetFrameRate;
+    RunFrame(1.0 / (target > 0 ? target : 60));
+}
+
+System& Runtime::AddSystem(std::unique_ptr<System> system) {
+    systems_.push_back(std::move(system));
+    return *systems_.back();
+}
+
+void Runtime::RunFrame(double unscaled) {
     detail::TimeState& clock = detail::Clock();
-    const int target = clock.targetFrameRate > 0 ? clock.targetFrameRate : 60;
-    const double unscaled = 1.0 / target;
     clock.frameTime = static_cast<float>(unscaled * clock.timeScale);
 
     ProcessSceneLoad();

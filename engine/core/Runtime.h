@@ -78,6 +78,10 @@ public:
 
     // One frame of the fixed order; headless it lasts exactly 1 / target frame rate.
     void RunFrame();
+    // One frame that lasted `seconds` of real time (a window host measures its frames).
+    void RunFrame(double seconds);
+    // A system of a host (the window's drawing), added for this runtime only.
+    System& AddSystem(std::unique_ptr<System> system);
     void RunFrames(int count);
     void RequestQuit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }

@@ -39,6 +39,19 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
     }
 }
 
+void SceneObject::ParentChanged() {
+    const bool was = activeInHierarchy_;
+    RefreshActiveInHierarchy(Parent() ? Parent()->ActiveInHierarchy() : true);
+    if (building_ || !Runtime::HasCurrent() || was == activeInHierarchy_) {
+        return;
+    }
+    if (activeInHierarchy_) {
+        Runtime::Current().ObjectActivated(*this);
+    } else {
+        Runtime::Current().ObjectDeactivated(*this);
+    }
+}
+
 void SceneObject::SetActiveWhileBuilding(bool active) {
     activeSelf_ = active;
     RefreshActiveInHierarchy(Parent() ? Parent()->ActiveInHierarchy() : true);

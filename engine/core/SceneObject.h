@@ -58,6 +58,9 @@ private:
     friend class Scene;
 
     void RefreshActiveInHierarchy(bool parentActive);
+    // After a reparent: the object is active in the hierarchy only under an active parent.
+    void ParentChanged();
+    friend class Transform;
 
     Transform transform_;
     Scene* scene_;

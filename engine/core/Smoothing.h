@@ -20,6 +20,11 @@ glm::vec<N, float> SmoothTowards(glm::vec<N, float> current, glm::vec<N, float> 
                                  glm::vec<N, float>& velocity, float smoothTime, float maxSpeed,
                                  float deltaTime) {
     using V = glm::vec<N, float>;
+    if (deltaTime == 0.0f) {
+        // What the formula gives with Δ = 0, without its rounding: (c - e) + e is not
+        // always c in floats.
+        return current;
+    }
     smoothTime = glm::max(smoothTime, 0.0001f);
     const float omega = 2.0f / smoothTime;
     const float x = omega * deltaTime;

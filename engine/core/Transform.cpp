@@ -1,5 +1,7 @@
 #include "engine/core/Transform.h"
 
+#include "engine/core/SceneObject.h"
+
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -172,6 +174,7 @@ void Transform::SetParent(Transform* parent, bool worldStays) {
         }
     }
     MarkChanged();
+    owner_->ParentChanged();
 }
 
 } // namespace Engine

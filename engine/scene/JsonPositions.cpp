@@ -1,5 +1,9 @@
 #include "engine/scene/JsonPositions.h"
 
+#include "engine/scene/ContentError.h"
+
+#include <algorithm>
+
 namespace Engine {
 
 namespace {
@@ -130,6 +134,31 @@ JsonPositions::Position JsonPositions::Find(std::string_view pointer) const {
             return {};
         }
         p.resize(slash);
+    }
+}
+
+nlohmann::json ParseContentJson(std::string_view text, const std::string& label) {
+    try {
+        return nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::parse_error& e) {
+        // The parser gives a byte offset: turn it into a line and a column, and keep only
+        // its reason.
+        int line = 1;
+        int column = 1;
+        const size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+        for (size_t i = 0; i < end; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        std::string reason = e.what();
+        if (const auto colon = reason.find(": "); colon != std::string::npos) {
+            reason = reason.substr(colon + 2);
+        }
+        throw ContentException(ContentError{label, line, column, "", "not valid JSON: " + reason});
     }
 }
 

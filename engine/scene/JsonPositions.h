@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,9 @@ private:
     int column_ = 1;
     std::map<std::string, Position, std::less<>> positions_;
 };
+
+// Parses a content file's text; bad JSON throws a ContentException naming `label`, the
+// line and column, and the parser's reason.
+nlohmann::json ParseContentJson(std::string_view text, const std::string& label);
 
 } // namespace Engine

@@ -27,12 +27,7 @@ Project Project::Load(const std::filesystem::path& contentDir) {
     std::ostringstream s;
     s << in.rdbuf();
     const std::string text = s.str();
-    try {
-        p.raw_ = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw ContentException(
-            ContentError{"project.json", 0, 0, "", std::string("not valid JSON: ") + e.what()});
-    }
+    p.raw_ = ParseContentJson(text, "project.json");
     const Json& j = p.raw_;
     if (!j.is_object()) {
         Fail(text, "", "expected an object");

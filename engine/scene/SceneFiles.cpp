@@ -38,27 +38,7 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 std::unique_ptr<FileState> ParseFile(std::string_view text, const std::string& label) {
     auto file = std::make_unique<FileState>();
     file->label = label;
-    try {
-        file->json = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        // Turn the byte offset into a line and column, and keep only the parser's reason.
-        int line = 1;
-        int column = 1;
-        const size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        for (size_t i = 0; i < end; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string reason = e.what();
-        if (const auto colon = reason.find(": "); colon != std::string::npos) {
-            reason = reason.substr(colon + 2);
-        }
-        throw ContentException(ContentError{label, line, column, "", "not valid JSON: " + reason});
-    }
+    file->json = ParseContentJson(text, label);
     file->positions = std::make_unique<JsonPositions>(text);
     return file;
 }

@@ -88,6 +88,21 @@ TEST_F(LifecycleTest, InactiveObjectsWaitForActivation) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(LifecycleTest, ReparentingFollowsTheNewParentsActiveState) {
+    auto& off = rt->CreateObject("off");
+    off.SetActive(false);
+    auto& a = rt->CreateObject("a");
+    a.AddComponent<Recorder>();
+    events.clear();
+    a.GetTransform().SetParent(&off.GetTransform());
+    EXPECT_FALSE(a.ActiveInHierarchy());
+    EXPECT_EQ(events, (std::vector<std::string>{"a.disable"}));
+    events.clear();
+    a.GetTransform().SetParent(nullptr);
+    EXPECT_TRUE(a.ActiveInHierarchy());
+    EXPECT_EQ(events, (std::vector<std::string>{"a.enable"}));
+}
+
 TEST_F(LifecycleTest, DestructionIsDeferredToTheEndOfTheFrame) {
     auto& a = rt->CreateObject("a");
     a.AddComponent<Recorder>();

@@ -72,7 +72,8 @@ TEST_F(SceneFilesTest, FieldsDefaultsReferencesAndHierarchy) {
        "transform": {"position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2]},
        "components": [{"type": "Tests.Sample", "count": 7, "conf": {"Delta": [0, 0.1]},
                        "target": "B/C", "where": "B", "peer": "B/C", "list": [1, 2]}],
-       "children": [{"name": "Child", "active": false}]},
+       "children": [{"name": "Child", "active": false,
+                     "children": [{"name": "Grandchild"}]}]},
       {"name": "B", "children": [{"name": "C", "components": [{"type": "Tests.Sample"}]}]}
     ]})");
     Engine::SceneObject* a = scene->Find("A");
@@ -93,6 +94,9 @@ TEST_F(SceneFilesTest, FieldsDefaultsReferencesAndHierarchy) {
     Engine::SceneObject* child = scene->Find("A/Child");
     ASSERT_NE(child, nullptr);
     EXPECT_FALSE(child->ActiveSelf());
+    // Active itself, but under an inactive parent.
+    EXPECT_TRUE(scene->Find("A/Child/Grandchild")->ActiveSelf());
+    EXPECT_FALSE(scene->Find("A/Child/Grandchild")->ActiveInHierarchy());
     EXPECT_EQ(Engine::Scene::PathOf(*child), "A/Child");
 }
 

@@ -1,0 +1,300 @@
+// One physics step of a level with coins (trigger spheres) and obstacles (solid boxes) laid
+// along a path and a kinematic character running through them, in the engine's world and
+// in bare Bullet doing the same work; and the load of the largest level, in path order.
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Heap allocations, ours and Bullet's, so the benchmarks show that a step with nothing new
+// makes none.
+std::size_t allocations = 0;
+
+void* CountedBulletAlloc(size_t size) {
+    ++allocations;
+    return std::malloc(size);
+}
+void FreeBullet(void* p) {
+    std::free(p);
+}
+void* CountedBulletAlignedAlloc(size_t size, int alignment) {
+    ++allocations;
+    return std::aligned_alloc(static_cast<size_t>(alignment),
+                              (size + static_cast<size_t>(alignment) - 1) /
+                                  static_cast<size_t>(alignment) * static_cast<size_t>(alignment));
+}
+[[maybe_unused]] const bool kHooked = [] {
+    btAlignedAllocSetCustom(&CountedBulletAlloc, &FreeBullet);
+    btAlignedAllocSetCustomAligned(&CountedBulletAlignedAlloc, &FreeBullet);
+    return true;
+}();
+
+constexpr float kStep = 0.02f;
+constexpr float kCoinSpacing = 2.0f;
+constexpr float kRunSpeed = 10.0f; // world units per second
+
+// Where the level's pieces stand: coins in three lanes every 2 units, obstacles spread
+// evenly along the same stretch, beside the running lane so the character brushes past
+// coins but never stops.
+struct Layout {
+    int coins, obstacles;
+    float Length() const { return static_cast<float>(coins) * kCoinSpacing; }
+    glm::vec3 Coin(int i) const {
+        return {static_cast<float>(i % 3 - 1) * 1.5f, 1.0f, static_cast<float>(i) * kCoinSpacing};
+    }
+    glm::vec3 Obstacle(int i) const {
+        const float z = Length() * (static_cast<float>(i) + 0.5f) / static_cast<float>(obstacles);
+        return {i % 2 == 0 ? -3.0f : 3.0f, 0.5f, z};
+    }
+};
+
+// ---- the engine's world ----
+
+struct EngineLevel {
+    explicit EngineLevel(Layout l) : layout(l) {
+        Engine::SceneObject& ground = runtime.CreateObject("ground");
+        ground.GetTransform().SetLocal({0, -0.5f, layout.Length() * 0.5f}, {1, 0, 0, 0},
+                                       {10, 1, layout.Length() + 10});
+        ground.AddComponent<Engine::BoxCollider>();
+        for (int i = 0; i < layout.coins; ++i) {
+            Engine::SceneObject& coin = runtime.CreateObject("coin");
+            coin.GetTransform().SetPosition(layout.Coin(i));
+            auto* s = coin.AddComponent<Engine::SphereCollider>();
+            s->SetRadius(0.5f);
+            s->SetTrigger(true);
+        }
+        for (int i = 0; i < layout.obstacles; ++i) {
+            Engine::SceneObject& box = runtime.CreateObject("obstacle");
+            box.GetTransform().SetPosition(layout.Obstacle(i));
+            box.AddComponent<Engine::BoxCollider>();
+        }
+        character = &runtime.CreateObject("character");
+        character->GetTransform().SetPosition({0, 0.9f, 0});
+        character->AddComponent<Engine::Rigidbody>()->SetKinematic(true);
+        character->AddComponent<Engine::BoxCollider>()->SetSize({0.8f, 1.8f, 0.8f});
+    }
+    void Step() {
+        glm::vec3 p = character->GetTransform().Position();
+        p.z += kRunSpeed * kStep;
+        if (p.z > layout.Length()) {
+            p.z = 0;
+        }
+        character->GetTransform().SetPosition(p);
+        Engine::PhysicsWorld::Get().PhysicsStep(kStep);
+    }
+
+    Engine::Runtime runtime;
+    Layout layout;
+    Engine::SceneObject* character = nullptr;
+};
+
+void BM_EngineStep(benchmark::State& state) {
+    EngineLevel level({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
+    for (int i = 0; i < 200; ++i) {
+        level.Step(); // everything is in the world and every pair has met once
+    }
+    const std::size_t before = allocations;
+    for (auto _ : state) {
+        level.Step();
+    }
+    state.counters["allocs_per_step"] =
+        static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+    state.counters["statics_moved"] =
+        static_cast<double>(Engine::PhysicsWorld::Get().GetStats().staticsMovedLastStep);
+}
+BENCHMARK(BM_EngineStep)->Args({100, 20})->Args({1000, 100})->Args({10000, 1000});
+
+// ---- bare Bullet, doing the same work ----
+
+struct BareLevel {
+    // Lets pairs with the character through, as the engine's world does for pairs with a
+    // rigid body; Bullet's own filter drops kinematic-static pairs.
+    struct Filter final : btOverlapFilterCallback {
+        const btCollisionObject* character = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+            return a->m_clientObject == character || b->m_clientObject == character;
+        }
+    };
+
+    BareLevel(Layout l, bool tuned, bool shuffled) : layout(l) {
+        filter.character = &characterBody;
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+        world.setForceUpdateAllAabbs(!tuned);
+        ground.setCollisionShape(&groundShape);
+        ground.setWorldTransform(
+            btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, layout.Length() * 0.5f)));
+        Add(ground, tuned);
+        objects.resize(static_cast<size_t>(layout.coins + layout.obstacles));
+        std::vector<int> order(objects.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            order[i] = static_cast<int>(i);
+        }
+        if (shuffled) {
+            std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        }
+        for (int i : order) {
+            btCollisionObject& o = objects[static_cast<size_t>(i)];
+            if (i < layout.coins) {
+                o.setCollisionShape(&coinShape);
+                o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                const glm::vec3 p = layout.Coin(i);
+                o.setWorldTransform(btTransform(btQuaternion::getIdentity(), {p.x, p.y, p.z}));
+            } else {
+                o.setCollisionShape(&boxShape);
+                const glm::vec3 p = layout.Obstacle(i - layout.coins);
+                o.setWorldTransform(btTransform(btQuaternion::getIdentity(), {p.x, p.y, p.z}));
+            }
+            Add(o, tuned);
+        }
+        characterBody.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+        characterBody.setWorldTransform(
+            btTransform(btQuaternion::getIdentity(), btVector3(0, 0.9f, 0)));
+        characterBody.setInterpolationWorldTransform(characterBody.getWorldTransform());
+        world.addRigidBody(&characterBody, 1, -1);
+        characterBody.forceActivationState(DISABLE_DEACTIVATION);
+    }
+    ~BareLevel() {
+        world.removeRigidBody(&characterBody);
+        for (auto& o : objects) {
+            world.removeCollisionObject(&o);
+        }
+        world.removeCollisionObject(&ground);
+    }
+    void Add(btCollisionObject& o, bool tuned) {
+        world.addCollisionObject(&o, 1, -1);
+        if (tuned) {
+            o.forceActivationState(ISLAND_SLEEPING); // only updated when it moves
+        }
+    }
+    void Step() {
+        btTransform t = characterBody.getWorldTransform();
+        btVector3 p = t.getOrigin();
+        p.setZ(p.z() + kRunSpeed * kStep);
+        if (p.z() > layout.Length()) {
+            p.setZ(0);
+        }
+        t.setOrigin(p);
+        characterBody.setWorldTransform(t);
+        world.stepSimulation(kStep, 0, kStep);
+        // Read the contacts, as the engine's world does to report them.
+        touching = 0;
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+            touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0 ? 1 : 0;
+        }
+    }
+
+    Layout layout;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Filter filter;
+    btBoxShape groundShape{btVector3(5, 0.5f, 1e4f)};
+    btSphereShape coinShape{0.5f};
+    btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
+    btBoxShape characterShape{btVector3(0.4f, 0.9f, 0.4f)};
+    btRigidBody characterBody{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &characterShape)};
+    btCollisionObject ground;
+    std::vector<btCollisionObject> objects;
+    int touching = 0;
+};
+
+void BareStep(benchmark::State& state, bool tuned) {
+    BareLevel level({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))}, tuned,
+                    true);
+    for (int i = 0; i < 200; ++i) {
+        level.Step();
+    }
+    const std::size_t before = allocations;
+    for (auto _ : state) {
+        level.Step();
+    }
+    state.counters["allocs_per_step"] =
+        static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+    benchmark::DoNotOptimize(level.touching);
+}
+// The baseline: Bullet told what the engine's world tells it (static bounding boxes are not
+// recomputed every step).
+void BM_BareBulletStep(benchmark::State& state) {
+    BareStep(state, true);
+}
+// Bullet as it comes: every static bounding box recomputed every step.
+void BM_BareBulletStepDefaults(benchmark::State& state) {
+    BareStep(state, false);
+}
+BENCHMARK(BM_BareBulletStep)->Args({100, 20})->Args({1000, 100})->Args({10000, 1000});
+BENCHMARK(BM_BareBulletStepDefaults)->Args({100, 20})->Args({1000, 100})->Args({10000, 1000});
+
+// ---- loading the largest level ----
+
+// Creating the objects (in path order, as a level file lists them) until they are all in
+// the world after the first step.
+void BM_EngineLoadPathOrder(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto level = std::make_unique<EngineLevel>(Layout{10000, 1000});
+        Engine::PhysicsWorld::Get().PhysicsStep(kStep);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(BM_EngineLoadPathOrder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BareLoad(benchmark::State& state, bool shuffled) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto level = std::make_unique<BareLevel>(Layout{10000, 1000}, true, shuffled);
+        level->Step();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+void BM_BareBulletLoadPathOrder(benchmark::State& state) {
+    BareLoad(state, false);
+}
+void BM_BareBulletLoadShuffled(benchmark::State& state) {
+    BareLoad(state, true);
+}
+BENCHMARK(BM_BareBulletLoadPathOrder)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_BareBulletLoadShuffled)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
+
+// The replacement pair is malloc/free on purpose; GCC cannot see that they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+BENCHMARK_MAIN();

@@ -1,0 +1,110 @@
+#include "engine/physics/PhysicsSettings.h"
+
+#include "engine/scene/ContentError.h"
+#include "engine/scene/JsonPositions.h"
+#include "engine/scene/Project.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace Engine {
+
+void PhysicsSettings::SetCollide(int a, int b, bool collide) {
+    const unsigned ia = Index(a);
+    const unsigned ib = Index(b);
+    if (collide) {
+        collides[ia] |= 1u << ib;
+        collides[ib] |= 1u << ia;
+    } else {
+        collides[ia] &= ~(1u << ib);
+        collides[ib] &= ~(1u << ia);
+    }
+}
+
+namespace {
+
+[[noreturn]] void Fail(const Project& project, const std::string& pointer, std::string reason) {
+    // The parsed document keeps no positions; read the text again to find them.
+    JsonPositions::Position pos;
+    if (!project.ContentDir().empty()) {
+        std::ifstream in(project.ContentDir() / "project.json", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        try {
+            pos = JsonPositions(text.str()).Find(pointer);
+        } catch (const std::exception&) {
+            pos = {};
+        }
+    }
+    throw ContentException(
+        ContentError{"project.json", pos.line, pos.column, pointer, std::move(reason)});
+}
+
+int LayerOf(const Project& project, const Json& j, const std::string& pointer) {
+    if (j.is_string()) {
+        const int layer = project.LayerIndex(j.get<std::string>());
+        if (layer < 0) {
+            Fail(project, pointer, "unknown layer '" + j.get<std::string>() + "'");
+        }
+        return layer;
+    }
+    if (j.is_number_integer() && j.get<int>() >= 0 && j.get<int>() <= 31) {
+        return j.get<int>();
+    }
+    Fail(project, pointer, "expected a layer name or a number from 0 to 31");
+}
+
+} // namespace
+
+PhysicsSettings PhysicsSettings::FromProject(const Project& project) {
+    PhysicsSettings s;
+    const Json& raw = project.Raw();
+    if (!raw.is_object() || !raw.contains("physics")) {
+        return s;
+    }
+    const Json& p = raw["physics"];
+    if (!p.is_object()) {
+        Fail(project, "/physics", "expected an object");
+    }
+    for (auto it = p.begin(); it != p.end(); ++it) {
+        if (it.key() != "gravity" && it.key() != "queriesHitTriggers" &&
+            it.key() != "ignoreLayerCollisions") {
+            Fail(project, "/physics/" + it.key(),
+                 "unknown physics setting (known: gravity, queriesHitTriggers, "
+                 "ignoreLayerCollisions)");
+        }
+    }
+    if (p.contains("gravity")) {
+        const Json& g = p["gravity"];
+        if (!g.is_array() || g.size() != 3 || !g[0].is_number() || !g[1].is_number() ||
+            !g[2].is_number()) {
+            Fail(project, "/physics/gravity", "expected [x, y, z]");
+        }
+        s.gravity = {g[0].get<float>(), g[1].get<float>(), g[2].get<float>()};
+    }
+    if (p.contains("queriesHitTriggers")) {
+        if (!p["queriesHitTriggers"].is_boolean()) {
+            Fail(project, "/physics/queriesHitTriggers", "expected true or false");
+        }
+        s.queriesHitTriggers = p["queriesHitTriggers"].get<bool>();
+    }
+    if (p.contains("ignoreLayerCollisions")) {
+        const Json& list = p["ignoreLayerCollisions"];
+        if (!list.is_array()) {
+            Fail(project, "/physics/ignoreLayerCollisions", "expected an array of layer pairs");
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string ptr = "/physics/ignoreLayerCollisions/" + std::to_string(i);
+            if (!list[i].is_array() || list[i].size() != 2) {
+                Fail(project, ptr, "expected a pair of layers, [\"A\", \"B\"]");
+            }
+            const int a = LayerOf(project, list[i][0], ptr + "/0");
+            const int b = LayerOf(project, list[i][1], ptr + "/1");
+            s.SetCollide(a, b, false);
+        }
+    }
+    return s;
+}
+
+} // namespace Engine

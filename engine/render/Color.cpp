@@ -1,0 +1,59 @@
+#include "engine/render/Color.h"
+
+#include <string>
+
+namespace Engine {
+
+namespace {
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+Color ReadHex(const std::string& text) {
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') {
+        throw FieldError("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"" + text + "\"");
+    }
+    float channels[4] = {1, 1, 1, 1};
+    for (size_t i = 1, n = 0; i < text.size(); i += 2, ++n) {
+        const int hi = HexDigit(text[i]);
+        const int lo = HexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0) {
+            throw FieldError("expected hexadecimal digits in the colour \"" + text + "\"");
+        }
+        channels[n] = static_cast<float>(hi * 16 + lo) / 255.0f;
+    }
+    return {channels[0], channels[1], channels[2], channels[3]};
+}
+} // namespace
+
+Color ReadColor(const Json& j) {
+    if (j.is_string()) {
+        return ReadHex(j.get<std::string>());
+    }
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) {
+        ThrowWrongType("a colour: [r, g, b], [r, g, b, a] or \"#RRGGBB\"", j);
+    }
+    float channels[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) {
+            ThrowWrongType("a colour with numeric channels", j);
+        }
+        const float v = j[i].get<float>();
+        if (!(v >= 0.0f && v <= 1.0f)) {
+            throw FieldError("colour channels run from 0 to 1, got " + j[i].dump());
+        }
+        channels[i] = v;
+    }
+    return {channels[0], channels[1], channels[2], channels[3]};
+}
+
+} // namespace Engine

@@ -1,0 +1,54 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace Engine {
+
+ENGINE_REGISTER_COMPONENT(Renderer, "Renderer")
+
+namespace {
+constexpr const char* kMeshNames[] = {"cube", "sphere", "capsule", "plane"};
+} // namespace
+
+void FieldCodec<MeshKind>::Read(MeshKind& kind, const Json& j, ReadContext&) {
+    if (!j.is_string()) {
+        ThrowWrongType("a mesh: \"cube\", \"sphere\", \"capsule\" or \"plane\"", j);
+    }
+    std::string name = j.get<std::string>();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (size_t i = 0; i < std::size(kMeshNames); ++i) {
+        if (name == kMeshNames[i]) {
+            kind = static_cast<MeshKind>(i);
+            return;
+        }
+    }
+    throw FieldError("unknown mesh \"" + j.get<std::string>() +
+                     "\" (cube, sphere, capsule or plane)");
+}
+
+Json FieldCodec<MeshKind>::Write(const MeshKind& kind, WriteContext&) {
+    return kMeshNames[static_cast<size_t>(kind)];
+}
+
+void Renderer::Reflect(Fields<Renderer>& f) {
+    f.Field("_mesh", &Renderer::_mesh).Field("_material", &Renderer::_material);
+}
+
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+    _material = std::move(material);
+    _ownCopy = false;
+}
+
+Material& Renderer::OwnMaterial() {
+    if (!_ownCopy || !_material) {
+        const std::string name = GetSceneObject().Name() + " (own)";
+        _material = _material ? _material->Clone(name) : std::make_shared<Material>(name);
+        _ownCopy = true;
+    }
+    return *_material;
+}
+
+} // namespace Engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/render/Material.h"
+#include "engine/scene/TypeRegistry.h"
+
+#include <memory>
+
+namespace Engine {
+
+// The unit meshes a renderer can draw, each centred on its object's origin and one unit
+// across (the plane: one unit square in x and z, facing +y).
+enum class MeshKind { Cube, Sphere, Capsule, Plane };
+
+template <> struct FieldCodec<MeshKind> {
+    // "cube", "sphere", "capsule" or "plane".
+    static void Read(MeshKind& kind, const Json& j, ReadContext&);
+    static Json Write(const MeshKind& kind, WriteContext&);
+    static void Copy(const MeshKind& from, MeshKind& to, CopyContext&) { to = from; }
+};
+
+// Draws one mesh with one material.
+class Renderer : public Component {
+public:
+    MeshKind Mesh() const { return _mesh; }
+    void SetMesh(MeshKind mesh) { _mesh = mesh; }
+
+    // The material as set, possibly used by other renderers too; none when there is none.
+    Material* SharedMaterial() const { return _material.get(); }
+    const std::shared_ptr<Material>& SharedMaterialPtr() const { return _material; }
+    void SetSharedMaterial(std::shared_ptr<Material> material);
+
+    // This renderer's own material: on the first call a copy of the shared one (a white
+    // one when it has none) is made and replaces it for this renderer alone, so changing
+    // it changes no other renderer. Later calls return the same copy.
+    Material& OwnMaterial();
+    bool HasOwnMaterial() const { return _ownCopy; }
+
+    static void Reflect(Fields<Renderer>& f);
+
+private:
+    MeshKind _mesh = MeshKind::Cube;
+    std::shared_ptr<Material> _material;
+    bool _ownCopy = false;
+};
+
+} // namespace Engine

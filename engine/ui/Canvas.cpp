@@ -1,0 +1,31 @@
+#include "engine/ui/Canvas.h"
+
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
+
+namespace Engine {
+
+ENGINE_REGISTER_COMPONENT(Canvas, "UI.Canvas")
+
+void Canvas::Reflect(Fields<Canvas>& f) {
+    f.Field("_sortOrder", &Canvas::_sortOrder);
+}
+
+void Canvas::OnCreate() {
+    // Its rectangle may have been laid out before this component was there to say that it
+    // covers the screen.
+    if (auto* rect = GetComponent<RectTransform>()) {
+        rect->Layout();
+    }
+    if (UISystem* ui = UISystem::Current()) {
+        ui->AddCanvas(*this);
+    }
+}
+
+void Canvas::OnDestroy() {
+    if (UISystem* ui = UISystem::Current()) {
+        ui->RemoveCanvas(*this);
+    }
+}
+
+} // namespace Engine

@@ -1,0 +1,12 @@
+#include "engine/ui/Label.h"
+
+namespace Engine {
+
+ENGINE_REGISTER_COMPONENT(Label, "UI.Label")
+
+void Label::Reflect(Fields<Label>& f) {
+    ReflectGraphic(f);
+    f.Field("_text", &Label::_text).Field("_fontSize", &Label::_fontSize);
+}
+
+} // namespace Engine

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/ui/Graphic.h"
+
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+// A line of text in its element's rectangle. Unlike an image it lets presses through
+// unless told otherwise: a caption over a control or over the play area must not swallow
+// the finger.
+class Label : public Graphic {
+public:
+    Label() : Graphic(false) {}
+
+    const std::string& Text() const { return _text; }
+    void SetText(std::string_view text) { _text.assign(text); }
+    int FontSize() const { return _fontSize; }
+    void SetFontSize(int size) { _fontSize = size; }
+
+    static void Reflect(Fields<Label>& f);
+
+private:
+    std::string _text;
+    int _fontSize = 36;
+};
+
+} // namespace Engine

@@ -1,0 +1,88 @@
+#include "game/Game.UI/AddedLogText.h"
+
+#include "engine/animation/Animation.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Label.h"
+#include "game/Shared/LevelInfo.h"
+#include "game/Shared/Player.h"
+
+#include <string>
+
+ENGINE_REGISTER_COMPONENT(AddedLogText, "AddedLogText")
+
+using Shared::LevelInfo;
+
+void AddedLogText::Reflect(Engine::Fields<AddedLogText>& f) {
+    f.Field("_animatedTextEtalon", &AddedLogText::_animatedTextEtalon)
+        .Field("_screenShift", &AddedLogText::_screenShift)
+        .Field("_comboTime", &AddedLogText::_comboTime);
+}
+
+bool AddedLogText::PlayerScreenPoint(glm::vec3& point) {
+    const Shared::Player* player = LevelInfo::Player.Get();
+    const Engine::Camera* camera = Engine::Camera::Main();
+    if (player == nullptr || camera == nullptr) {
+        // Said once: the component runs every frame.
+        if (!reportedNoView_) {
+            reportedNoView_ = true;
+            Engine::Log::Error(player == nullptr ? "AddedLogText: no player to follow"
+                                                 : "AddedLogText: no main camera",
+                               this);
+        }
+        return false;
+    }
+    point = camera->WorldToScreenPoint(player->GetTransform().Position());
+    return true;
+}
+
+void AddedLogText::OnFrame() {
+    glm::vec3 s;
+    if (PlayerScreenPoint(s)) {
+        GetTransform().SetPosition(s);
+    }
+}
+
+void AddedLogText::OnLogAdded(std::int32_t addedCount) {
+    if (_comboEnded > Engine::Time::GameTime()) {
+        StopRoutine(_flyDelayed);
+        // Wraps as 32-bit arithmetic does instead of overflowing.
+        _comboCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(_comboCount) +
+                                                static_cast<std::uint32_t>(addedCount));
+    } else {
+        CreateNewText();
+        _comboCount = addedCount;
+    }
+    if (Engine::Animation* text = _aniText.Get()) {
+        if (auto* label = text->GetSceneObject().GetComponentInChildren<Engine::Label>(true)) {
+            label->SetText("+" + std::to_string(_comboCount));
+        }
+    }
+    _comboEnded = Engine::Time::GameTime() + _comboTime;
+    _flyDelayed = StartRoutine(ShowFly());
+}
+
+void AddedLogText::CreateNewText() {
+    glm::vec3 s{0, 0, 0};
+    PlayerScreenPoint(s);
+    const Engine::Animation* etalon = _animatedTextEtalon.Get();
+    if (etalon == nullptr) {
+        Engine::Log::Error("AddedLogText has no text template", this);
+        _aniText.Reset();
+        return;
+    }
+    Engine::SceneObject& copy =
+        Engine::Runtime::Current().Instantiate(etalon->GetSceneObject(), &GetTransform());
+    _aniText = copy.GetComponent<Engine::Animation>();
+    copy.GetTransform().SetPosition(s + _screenShift);
+    copy.SetActive(true);
+}
+
+Engine::Routine AddedLogText::ShowFly() {
+    co_await Engine::WaitSeconds{_comboTime};
+    if (Engine::Animation* text = _aniText.Get()) {
+        text->Play();
+    }
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/scene/TypeRegistry.h"
+
+// Shows its children when the level is failed. The panel itself stays active to hear it.
+class FailPanel : public Engine::Component {
+public:
+    void OnFirstFrame() override;
+    void OnDestroy() override;
+
+private:
+    void OnFail();
+};

@@ -1,0 +1,42 @@
+#include "game/Morphing/Morph.h"
+
+#include "engine/core/Log.h"
+#include "game/Morphing/Scale.h"
+
+namespace Morphing {
+
+ENGINE_REGISTER_COMPONENT(Morph, "Morphing.Morph")
+
+void Morph::Reflect(Engine::Fields<Morph>& f) {
+    f.Field("_scale", &Morph::_scale).Field("_scaleCoef", &Morph::_scaleCoef);
+}
+
+void Morph::OnFirstFrame() {
+    const glm::vec3 s = GetTransform().LocalScale();
+    // A sum, not a product: the body keeps its outline's width + height, not its area.
+    _startVolume = s.y + s.x;
+    if (Scale* scale = _scale.Get()) {
+        scale->ValueChangedEvent.Subscribe<&Morph::OnScale>(this);
+    } else {
+        Engine::Log::Warning("Morph has no Scale to follow", &GetSceneObject());
+    }
+}
+
+void Morph::OnDestroy() {
+    if (Scale* scale = _scale.Get()) {
+        scale->ValueChangedEvent.Unsubscribe<&Morph::OnScale>(this);
+    }
+}
+
+void Morph::OnScale(glm::vec2 scaleValue) {
+    SetWidth((1.0f - scaleValue.y) * _startVolume * _scaleCoef);
+}
+
+void Morph::SetWidth(float width) {
+    const float height = GetHeight(width);
+    GetTransform().SetLocalScale({width, height, 0.3f});
+    // A one-unit mesh centred on its origin keeps its bottom on the parent's origin.
+    GetTransform().SetLocalPosition({0.0f, height * 0.5f, 0.0f});
+}
+
+} // namespace Morphing

@@ -1,0 +1,93 @@
+#include "game/Running/Jump.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "game/Shared/LevelInfo.h"
+
+#include <charconv>
+#include <string>
+
+namespace Running {
+
+ENGINE_REGISTER_COMPONENT(Jump, "Running.Jump")
+
+namespace {
+// The shortest decimal that reads back as the same float, never in exponent form
+// ("1", "2.5", "-0.0001").
+std::string PlainDecimal(float value) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+} // namespace
+
+void Jump::Reflect(Engine::Fields<Jump>& f) {
+    f.Field("_jumpStartSpeed", &Jump::_jumpStartSpeed)
+        .Field("_gravity", &Jump::_gravity)
+        .Field("_characterTrans", &Jump::_characterTrans)
+        .Field("_castRadius", &Jump::_castRadius)
+        .Field("_castMask", &Jump::_castMask)
+        .Field("_characterAnimator", &Jump::_characterAnimator)
+        .Field("_jumpKey", &Jump::_jumpKey)
+        .Operation("StartJump", &Jump::StartJumpByName);
+}
+
+Jump::Jump() {
+    _onUpdate.Subscribe<&Engine::DoNothing<>>();
+}
+
+void Jump::OnPhysicsStep() {
+    _onUpdate.Raise();
+}
+
+void Jump::StartJump(std::optional<float> startSpeed) {
+    if (!_isLanded) {
+        return;
+    }
+    _isLanded = false;
+    _verticalSpeed = startSpeed.value_or(_jumpStartSpeed);
+    Engine::Log::Info("Jump vert speed " + PlainDecimal(_verticalSpeed), this);
+    _onUpdate.Subscribe<&Jump::JumpUpdate>(this);
+    SetAnimatorFlag(true);
+    Shared::LevelInfo::Jump();
+}
+
+void Jump::JumpUpdate() {
+    const float dt = Engine::Time::FixedStep();
+    GetTransform().TranslateLocalAxes({0.0f, _verticalSpeed * dt, 0.0f});
+    _verticalSpeed = _verticalSpeed + dt * _gravity;
+    const Engine::Transform* base = _characterTrans.Get();
+    const glm::vec3 origin = (base ? base->Position() : GetTransform().Position()) + CheckOriginShift;
+    _downRay = Ray{origin, {0.0f, -1.0f, 0.0f}};
+    if (_verticalSpeed < 0) {
+        Engine::RaycastHit hit;
+        const float maxDistance = CheckShift - _verticalSpeed * dt;
+        if (Engine::PhysicsWorld::Get().SphereCast(_downRay.origin, _castRadius, _downRay.direction,
+                                                   hit, maxDistance, _castMask)) {
+            PlaceOnLand(hit.point);
+        }
+    }
+}
+
+void Jump::PlaceOnLand(glm::vec3 point) {
+    _isLanded = true;
+    JumpStop();
+    GetTransform().SetPosition(point);
+}
+
+void Jump::JumpStop() {
+    _onUpdate.Unsubscribe<&Jump::JumpUpdate>(this);
+    SetAnimatorFlag(false);
+    Shared::LevelInfo::JumpStop();
+}
+
+void Jump::SetAnimatorFlag(bool value) {
+    if (Engine::Animator* animator = _characterAnimator.Get()) {
+        animator->SetBool(_jumpKey, value);
+    }
+}
+
+} // namespace Running

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+#include "engine/physics/ContactReport.h"
+#include "engine/scene/TypeRegistry.h"
+#include "game/Running/ShiftChannel.h"
+
+namespace Running {
+
+// Where the contacts of the character's body parts come in. A contact that pushes against
+// the direction of travel stops the runner (StoppedEvent); any other narrows the corridor
+// with one block, which the end of the contact takes away again.
+class Runner : public Engine::Component {
+public:
+    Engine::Event<Runner> StoppedEvent;
+
+    void PartCollisionEnter(Engine::SceneObject& source, const Engine::ContactReport& collision);
+    void PartCollisionExit(Engine::SceneObject& source, const Engine::ContactReport& collision);
+
+    static void Reflect(Engine::Fields<Runner>& f);
+
+private:
+    bool CheckStop(const Engine::ContactReport& collision) const;
+
+    Engine::Ref<ShiftChannel> _shiftChannel;
+    float _stopAngle = 80.0f;
+};
+
+} // namespace Running

@@ -1,0 +1,207 @@
+#include "game/Running/ShiftChannel.h"
+
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Running {
+
+ENGINE_REGISTER_COMPONENT(ShiftChannel, "Running.ShiftChannel")
+
+void ShiftChannel::Reflect(Engine::Fields<ShiftChannel>& f) {
+    f.Field("_logRadius", &ShiftChannel::_logRadius).Field("_maxShift", &ShiftChannel::_maxShift);
+}
+
+// ---- Block ----
+
+ShiftChannel::Block::Block(Engine::SceneObject& source, const Engine::ContactReport& collision)
+    : Source(source), Blocker(collision.other) {
+    glm::vec3 n(0.0f);
+    for (const Engine::ContactPoint& p : collision.points) {
+        n += p.normal;
+    }
+    // The angle between N and +x is above 90 degrees exactly when N points to -x; a zero
+    // sum has no angle above 90.
+    Right = n.x < 0;
+    const float sign = Right ? 1.0f : -1.0f;
+    if (collision.points.empty()) {
+        return;
+    }
+    XPos = Right ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
+    for (const Engine::ContactPoint& p : collision.points) {
+        const float v = p.point.x + sign * p.separation;
+        XPos = Right ? std::min(XPos, v) : std::max(XPos, v);
+    }
+}
+
+bool ShiftChannel::Block::Equals(const Block& other) const {
+    return Source == other.Source && Blocker == other.Blocker;
+}
+
+bool ShiftChannel::Block::Equals(const Block& a, const Block& b) {
+    return a.Equals(b);
+}
+
+bool ShiftChannel::Block::ReferenceEquals(const Block& a, const Block& b) {
+    return a.Equals(b);
+}
+
+std::int32_t ShiftChannel::Block::GetHashCode() const {
+    // Consistent with Equals: a reference that names no live object hashes as 0.
+    auto hash = [](const Engine::Ref<Engine::SceneObject>& r) -> std::uint32_t {
+        const Engine::SceneObject* o = r.Get();
+        if (o == nullptr) {
+            return 0;
+        }
+        const std::uint64_t id = o->InstanceId();
+        return static_cast<std::uint32_t>(id ^ (id >> 32)) * 2654435761u;
+    };
+    return static_cast<std::int32_t>(hash(Source) + hash(Blocker));
+}
+
+// ---- channel ----
+
+void ShiftChannel::OnCreate() {
+    ClearBlocks();
+}
+
+void ShiftChannel::ClearBlocks() {
+    _leftBlocks.clear();
+    _leftBorder = -_maxShift;
+    auto left = std::make_shared<Block>();
+    left->Right = false;
+    left->XPos = _leftBorder - _logRadius;
+    _leftActive = left;
+    _leftBlocks.push_back(left);
+
+    _rightBlocks.clear();
+    _rightBorder = _maxShift;
+    auto right = std::make_shared<Block>();
+    right->Right = true;
+    right->XPos = _rightBorder + _logRadius;
+    _rightActive = right;
+    _rightBlocks.push_back(right);
+}
+
+void ShiftChannel::AddBlock(Engine::SceneObject& source, const Engine::ContactReport& collision) {
+    if (collision.points.empty()) {
+        return; // no side and no edge to take a block from
+    }
+    auto block = std::make_shared<Block>(source, collision);
+    if (block->Right) {
+        AddRight(block);
+    } else {
+        AddLeft(block);
+    }
+}
+
+void ShiftChannel::AddRight(const BlockPtr& block) {
+    _rightBlocks.push_back(block);
+    if (_rightActive->XPos > block->XPos) {
+        _rightActive = block;
+        _rightBorder = block->XPos - _logRadius;
+    }
+    Engine::Transform& t = GetTransform();
+    glm::vec3 p = t.Position();
+    if (p.x > _rightBorder) {
+        p.x = _rightBorder;
+        t.SetPosition(p);
+    }
+}
+
+void ShiftChannel::AddLeft(const BlockPtr& block) {
+    _leftBlocks.push_back(block);
+    if (block->XPos > _leftActive->XPos) {
+        _leftActive = block;
+        _leftBorder = block->XPos + _logRadius;
+    }
+    Engine::Transform& t = GetTransform();
+    glm::vec3 p = t.Position();
+    if (p.x < _leftBorder) {
+        p.x = _leftBorder;
+        t.SetPosition(p);
+    }
+}
+
+void ShiftChannel::RemoveBlock(Engine::SceneObject& source,
+                               const Engine::ContactReport& collision) {
+    Block probe;
+    probe.Source = source;
+    probe.Blocker = collision.other;
+    RemoveRight(probe);
+    RemoveLeft(probe);
+}
+
+void ShiftChannel::RemoveObjectBlocks(Engine::SceneObject& source) {
+    const Engine::Ref<Engine::SceneObject> ref(source);
+    std::vector<BlockPtr> right;
+    for (const BlockPtr& b : _rightBlocks) {
+        if (b->Source == ref) {
+            right.push_back(b);
+        }
+    }
+    for (const BlockPtr& b : right) {
+        RemoveRight(*b);
+    }
+    std::vector<BlockPtr> left;
+    for (const BlockPtr& b : _leftBlocks) {
+        if (b->Source == ref) {
+            left.push_back(b);
+        }
+    }
+    for (const BlockPtr& b : left) {
+        RemoveLeft(*b);
+    }
+}
+
+void ShiftChannel::RemoveRight(const Block& block) {
+    const auto found = std::find_if(_rightBlocks.begin(), _rightBlocks.end(),
+                                    [&](const BlockPtr& b) { return b->Equals(block); });
+    if (found != _rightBlocks.end()) {
+        const BlockPtr taken = *found;
+        _rightBlocks.erase(std::find_if(_rightBlocks.begin(), _rightBlocks.end(),
+                                        [&](const BlockPtr& b) { return b->IsSameObject(*taken); }));
+    }
+    if (block.Equals(*_rightActive)) {
+        float minimum = std::numeric_limits<float>::max();
+        for (const BlockPtr& b : _rightBlocks) {
+            if (b->XPos < minimum) {
+                minimum = b->XPos;
+                _rightActive = b;
+            }
+        }
+        _rightBorder = _rightActive->XPos - _logRadius;
+    }
+}
+
+void ShiftChannel::RemoveLeft(const Block& block) {
+    const auto found = std::find_if(_leftBlocks.begin(), _leftBlocks.end(),
+                                    [&](const BlockPtr& b) { return b->Equals(block); });
+    if (found != _leftBlocks.end()) {
+        const BlockPtr taken = *found;
+        _leftBlocks.erase(std::find_if(_leftBlocks.begin(), _leftBlocks.end(),
+                                       [&](const BlockPtr& b) { return b->IsSameObject(*taken); }));
+    }
+    if (block.Equals(*_leftActive)) {
+        float maximum = -std::numeric_limits<float>::max();
+        for (const BlockPtr& b : _leftBlocks) {
+            if (b->XPos > maximum) {
+                maximum = b->XPos;
+                _leftActive = b;
+            }
+        }
+        _leftBorder = _leftActive->XPos + _logRadius;
+    }
+}
+
+glm::vec3 ShiftChannel::Adjust(glm::vec3 pos) const {
+    if (pos.x < _leftBorder) {
+        pos.x = _leftBorder;
+    } else if (pos.x > _rightBorder) {
+        pos.x = _rightBorder;
+    }
+    return pos;
+}
+
+} // namespace Running

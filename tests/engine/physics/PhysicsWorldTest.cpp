@@ -1,0 +1,400 @@
+#include "engine/core/Runtime.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/ContactEndListener.h"
+#include "engine/physics/ContactReport.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/ContentError.h"
+#include "engine/scene/Project.h"
+#include "tests/support/TestRuntime.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Engine::BoxCollider;
+using Engine::ContactReport;
+using Engine::LayerMask;
+using Engine::PhysicsWorld;
+using Engine::Rigidbody;
+using Engine::SceneObject;
+using Engine::SphereCollider;
+
+struct Heard {
+    std::string kind; // "begin", "end", "trigger"
+    std::string receiver;
+    std::string other;
+    ContactReport report;
+};
+std::vector<Heard> heard;
+
+// Writes down every contact call its object receives.
+struct Recorder : Engine::Component, Engine::ContactEndListener {
+    void OnContactBegin(const ContactReport& r) override {
+        heard.push_back({"begin", GetSceneObject().Name(), r.other ? r.other->Name() : "", r});
+    }
+    void OnContactEnd(const ContactReport& r) override {
+        heard.push_back({"end", GetSceneObject().Name(), r.other ? r.other->Name() : "", r});
+    }
+    void OnTriggerEnter(Engine::Collider& other) override {
+        heard.push_back({"trigger", GetSceneObject().Name(), other.GetSceneObject().Name(), {}});
+    }
+};
+
+int Count(const std::string& kind, const std::string& receiver) {
+    int n = 0;
+    for (const Heard& h : heard) {
+        n += h.kind == kind && h.receiver == receiver ? 1 : 0;
+    }
+    return n;
+}
+
+class PhysicsWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override { heard.clear(); }
+
+    PhysicsWorld& World() { return PhysicsWorld::Get(); }
+    void Step(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            World().PhysicsStep(0.02f);
+        }
+    }
+    SceneObject& StaticBox(const std::string& name, glm::vec3 pos, glm::vec3 size = glm::vec3(1),
+                           bool trigger = false) {
+        SceneObject& o = rt->CreateObject(name);
+        o.GetTransform().SetPosition(pos);
+        auto* box = o.AddComponent<BoxCollider>();
+        box->SetSize(size);
+        box->SetTrigger(trigger);
+        o.AddComponent<Recorder>();
+        return o;
+    }
+    SceneObject& KinematicBox(const std::string& name, glm::vec3 pos) {
+        SceneObject& o = rt->CreateObject(name);
+        o.GetTransform().SetPosition(pos);
+        o.AddComponent<Rigidbody>()->SetKinematic(true);
+        o.AddComponent<BoxCollider>();
+        o.AddComponent<Recorder>();
+        return o;
+    }
+
+    TestSupport::TestRuntime rt;
+};
+
+TEST_F(PhysicsWorldTest, KinematicBoxMovedIntoStaticBoxBeginsOneContactOnEachSide) {
+    StaticBox("wall", {0, 0, 0});
+    SceneObject& mover = KinematicBox("mover", {3, 0, 0});
+    Step();
+    EXPECT_TRUE(heard.empty());
+
+    mover.GetTransform().SetPosition({0.9f, 0, 0}); // overlaps the wall by 0.1
+    Step();
+    ASSERT_EQ(Count("begin", "mover"), 1);
+    ASSERT_EQ(Count("begin", "wall"), 1);
+    for (const Heard& h : heard) {
+        SCOPED_TRACE(h.receiver);
+        ASSERT_FALSE(h.report.points.empty());
+        EXPECT_EQ(h.other, h.receiver == "mover" ? "wall" : "mover");
+        // The mover sits on the +x side of the wall: its normals point +x, the wall's -x.
+        const float side = h.receiver == "mover" ? 1.0f : -1.0f;
+        for (const auto& p : h.report.points) {
+            EXPECT_NEAR(p.normal.x, side, 1e-4f);
+            EXPECT_NEAR(glm::length(p.normal), 1.0f, 1e-4f);
+            EXPECT_NEAR(p.separation, -0.1f, 1e-3f);
+            // The point lies on the receiver's own surface, inside the other party: moved
+            // back out by the overlap it is on the other party's face.
+            const float face = h.receiver == "mover" ? 0.5f : 0.4f;
+            EXPECT_NEAR(p.point.x - side * p.separation, face, 1e-3f);
+        }
+    }
+
+    // Staying in contact reports nothing more.
+    heard.clear();
+    Step(5);
+    EXPECT_TRUE(heard.empty());
+
+    // Leaving ends the contact for both; coming back begins a new one.
+    mover.GetTransform().SetPosition({3, 0, 0});
+    Step();
+    EXPECT_EQ(Count("end", "mover"), 1);
+    EXPECT_EQ(Count("end", "wall"), 1);
+    mover.GetTransform().SetPosition({0.95f, 0, 0});
+    Step();
+    EXPECT_EQ(Count("begin", "mover"), 1);
+}
+
+TEST_F(PhysicsWorldTest, ContactsNeedARigidBodyOnOneSide) {
+    StaticBox("a", {0, 0, 0});
+    StaticBox("b", {0.5f, 0, 0});
+    StaticBox("zone", {0, 0, 0}, glm::vec3(3), true);
+    Step(3);
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(PhysicsWorldTest, TriggerEnterComesOncePerEntry) {
+    StaticBox("zone", {0, 0, 0}, {2, 2, 2}, true);
+    SceneObject& mover = KinematicBox("mover", {0, 0, -5});
+    for (float z = -5; z <= 5; z += 0.25f) {
+        mover.GetTransform().SetPosition({0, 0, z});
+        Step();
+    }
+    EXPECT_EQ(Count("trigger", "zone"), 1);
+    EXPECT_EQ(Count("trigger", "mover"), 1);
+    EXPECT_EQ(Count("begin", "zone") + Count("begin", "mover"), 0); // a trigger is no contact
+    for (float z = 5; z >= -5; z -= 0.25f) {
+        mover.GetTransform().SetPosition({0, 0, z});
+        Step();
+    }
+    EXPECT_EQ(Count("trigger", "zone"), 2);
+}
+
+TEST_F(PhysicsWorldTest, CallsGoOutInTheOrderTheCollidersWereCreated) {
+    SceneObject& mover = KinematicBox("mover", {0, 0, -10});
+    StaticBox("c1", {0, 0, 0}, glm::vec3(1), true);
+    StaticBox("c2", {0.2f, 0, 0}, glm::vec3(1), true);
+    StaticBox("c3", {-0.2f, 0, 0}, glm::vec3(1), true);
+    Step();
+    mover.GetTransform().SetPosition({0, 0, 0});
+    Step();
+    std::vector<std::string> order;
+    for (const Heard& h : heard) {
+        order.push_back(h.receiver + ">" + h.other);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"mover>c1", "c1>mover", "mover>c2", "c2>mover",
+                                               "mover>c3", "c3>mover"}));
+}
+
+TEST_F(PhysicsWorldTest, LayerMatrixDecidesWhichPairsMeet) {
+    World().SetLayersCollide(8, 9, false);
+    SceneObject& wall = StaticBox("wall", {0, 0, 0});
+    wall.SetLayer(8);
+    SceneObject& mover = KinematicBox("mover", {0.9f, 0, 0});
+    mover.SetLayer(9);
+    Step(2);
+    EXPECT_TRUE(heard.empty());
+    // Other layers still meet.
+    mover.SetLayer(10);
+    mover.GetTransform().SetPosition({3, 0, 0});
+    Step();
+    mover.GetTransform().SetPosition({0.9f, 0, 0});
+    Step();
+    EXPECT_EQ(Count("begin", "mover"), 1);
+    // A layer change while touching is honoured at the next step: the contact ends.
+    mover.SetLayer(9);
+    Step();
+    EXPECT_EQ(Count("end", "mover"), 1);
+}
+
+TEST_F(PhysicsWorldTest, ContactEndsWhenAColliderLeavesThePhysics) {
+    SceneObject& wall = StaticBox("wall", {0, 0, 0});
+    KinematicBox("mover", {0.9f, 0, 0});
+    Step();
+    ASSERT_EQ(Count("begin", "mover"), 1);
+    wall.GetComponent<BoxCollider>()->SetEnabled(false);
+    Step();
+    EXPECT_EQ(Count("end", "mover"), 1);
+    wall.GetComponent<BoxCollider>()->SetEnabled(true);
+    Step();
+    EXPECT_EQ(Count("begin", "mover"), 2);
+    rt->Destroy(wall);
+    rt->RunFrame(); // destruction happens at the end of the frame
+    heard.clear();
+    Step();
+    ASSERT_EQ(Count("end", "mover"), 1);
+    EXPECT_EQ(heard[0].report.other, nullptr);
+}
+
+TEST_F(PhysicsWorldTest, ChildColliderReportsTheBodyObjectAsTheParty) {
+    StaticBox("wall", {0, 0, 0});
+    SceneObject& body = rt->CreateObject("body");
+    body.GetTransform().SetPosition({3, 0, 0});
+    body.AddComponent<Rigidbody>()->SetKinematic(true);
+    body.AddComponent<Recorder>();
+    SceneObject& arm = rt->CreateObject("arm", &body.GetTransform());
+    auto* armBox = arm.AddComponent<BoxCollider>();
+    arm.AddComponent<Recorder>();
+    EXPECT_EQ(armBox->AttachedRigidbody(), body.GetComponent<Rigidbody>());
+    Step();
+    body.GetTransform().SetPosition({0.9f, 0, 0});
+    Step();
+    EXPECT_EQ(Count("begin", "arm"), 1);
+    EXPECT_EQ(Count("begin", "body"), 1); // the body's object hears its colliders' contacts
+    for (const Heard& h : heard) {
+        if (h.receiver == "wall") {
+            EXPECT_EQ(h.other, "body");
+        }
+    }
+}
+
+TEST_F(PhysicsWorldTest, SimulatedBodyFallsOntoTheGroundAndWritesItsPlaceBack) {
+    StaticBox("ground", {0, -0.5f, 0}, {20, 1, 20});
+    SceneObject& crate = rt->CreateObject("crate");
+    crate.GetTransform().SetPosition({0, 3, 0});
+    crate.AddComponent<Rigidbody>();
+    crate.AddComponent<BoxCollider>();
+    crate.AddComponent<Recorder>();
+    SceneObject& frozen = rt->CreateObject("frozen");
+    frozen.GetTransform().SetPosition({5, 3, 0});
+    frozen.AddComponent<Rigidbody>()->SetConstraints(Engine::FreezePositionY);
+    frozen.AddComponent<BoxCollider>();
+    Step(150);
+    EXPECT_NEAR(crate.GetTransform().Position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(frozen.GetTransform().Position().y, 3.0f, 1e-5f);
+    EXPECT_EQ(Count("begin", "crate"), 1);
+}
+
+TEST_F(PhysicsWorldTest, ExplosionForceIsAContinuousPushThatFadesWithDistance) {
+    World().SetGravity({0, 0, 0});
+    auto makeBody = [&](const std::string& name, glm::vec3 pos) {
+        SceneObject& o = rt->CreateObject(name);
+        o.GetTransform().SetPosition(pos);
+        auto* rb = o.AddComponent<Rigidbody>();
+        rb->SetMass(2);
+        o.AddComponent<SphereCollider>();
+        return rb;
+    };
+    Rigidbody* near = makeBody("near", {1, 0, 0});
+    Rigidbody* far = makeBody("far", {0, 0, 6});
+    Step();
+    near->AddExplosionForce(100, {0, 0, 0}, 4);
+    far->AddExplosionForce(100, {0, 0, 0}, 4);
+    Step();
+    // 100 * (1 - 1/4) over one 0.02 s step on 2 kg: 0.75 along +x.
+    EXPECT_NEAR(near->Velocity().x, 0.75f, 1e-4f);
+    EXPECT_NEAR(near->Velocity().y, 0.0f, 1e-5f);
+    EXPECT_EQ(far->Velocity(), glm::vec3(0.0f));
+    // Kinematic bodies ignore forces.
+    near->SetKinematic(true);
+    near->AddForce({100, 0, 0});
+    Step();
+    EXPECT_EQ(near->Velocity(), glm::vec3(0.0f));
+}
+
+TEST_F(PhysicsWorldTest, SphereCastFindsTheFirstSurfaceOnTheMaskedLayers) {
+    SceneObject& ground = StaticBox("ground", {0, -0.5f, 0}, {10, 1, 10});
+    ground.SetLayer(8);
+    SceneObject& shelf = StaticBox("shelf", {0, 1, 0}, {1, 0.2f, 1});
+    shelf.SetLayer(9);
+    SceneObject& zone = StaticBox("zone", {0, 0.5f, 0}, {1, 0.2f, 1}, true);
+    zone.SetLayer(8);
+
+    struct Case {
+        const char* name;
+        glm::vec3 origin;
+        float maxDistance;
+        LayerMask mask;
+        Engine::QueryTriggers triggers;
+        bool hits;
+        const char* collider;
+        float y;
+    };
+    const Case cases[] = {
+        {"ground under the shelf's layer", {2, 3, 0}, 5, LayerMask::Of({8}),
+         Engine::QueryTriggers::Ignore, true, "ground", 0.0f},
+        {"shelf first", {0, 3, 0}, 5, LayerMask::Of({8, 9}), Engine::QueryTriggers::Ignore, true,
+         "shelf", 1.1f},
+        {"shelf masked out", {0, 3, 0}, 5, LayerMask::Of({8}), Engine::QueryTriggers::Ignore,
+         true, "ground", 0.0f},
+        {"trigger when asked", {0, 3, 0}, 5, LayerMask::Of({8}), Engine::QueryTriggers::Collide,
+         true, "zone", 0.6f},
+        {"too short", {2, 3, 0}, 2.7f, LayerMask::Of({8}), Engine::QueryTriggers::Ignore, false,
+         "", 0},
+        {"empty mask", {2, 3, 0}, 5, LayerMask::Nothing(), Engine::QueryTriggers::Ignore, false,
+         "", 0},
+        {"starting inside the ground", {2, -0.1f, 0}, 5, LayerMask::Of({8}),
+         Engine::QueryTriggers::Ignore, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::RaycastHit hit;
+        const bool got =
+            World().SphereCast(c.origin, 0.2f, {0, -1, 0}, hit, c.maxDistance, c.mask, c.triggers);
+        ASSERT_EQ(got, c.hits);
+        if (c.hits) {
+            ASSERT_NE(hit.collider, nullptr);
+            EXPECT_EQ(hit.collider->GetSceneObject().Name(), c.collider);
+            EXPECT_NEAR(hit.point.y, c.y, 2e-3f);
+            EXPECT_NEAR(hit.point.x, c.origin.x, 2e-3f);
+            EXPECT_NEAR(hit.distance, c.origin.y - c.y - 0.2f, 2e-3f);
+            EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+        }
+    }
+}
+
+TEST_F(PhysicsWorldTest, StaticCollidersThatStayPutCostNoUpdate) {
+    for (int i = 0; i < 50; ++i) {
+        StaticBox("coin" + std::to_string(i), {0, 0, 2.0f * static_cast<float>(i)}, glm::vec3(1),
+                  true);
+    }
+    SceneObject& mover = KinematicBox("mover", {5, 0, 0});
+    Step();
+    EXPECT_EQ(World().GetStats().staticColliders, 50u);
+    mover.GetTransform().SetPosition({5, 0, 1});
+    Step();
+    EXPECT_EQ(World().GetStats().staticsMovedLastStep, 0u);
+    // A static collider the scene moves is picked up at the next step.
+    SceneObject& coin = *rt->ActiveScene().Find("coin3");
+    coin.GetTransform().SetPosition({5, 0, 1});
+    Step();
+    EXPECT_EQ(World().GetStats().staticsMovedLastStep, 1u);
+    EXPECT_EQ(Count("trigger", "coin3"), 1);
+}
+
+TEST_F(PhysicsWorldTest, ScaledObjectsScaleTheirColliders) {
+    SceneObject& wall = StaticBox("wall", {0, 0, 0});
+    SceneObject& mover = KinematicBox("mover", {1.4f, 0, 0});
+    Step();
+    EXPECT_TRUE(heard.empty());
+    // Twice as wide, the wall reaches x = 1 and overlaps the mover's face at 0.9.
+    wall.GetTransform().SetLocalScale({2, 1, 1});
+    Step();
+    EXPECT_EQ(Count("begin", "mover"), 1);
+    (void)mover;
+}
+
+TEST(PhysicsWorldSettings, ReadsTheMatrixFromTheProjectFile) {
+    TestSupport::TempDir dir;
+    dir.Write("scenes/A.json", R"({"objects": []})");
+    dir.Write("project.json", R"({
+  "scenes": ["scenes/A.json"],
+  "layers": {"8": "Ground", "9": "Character"},
+  "physics": {
+    "gravity": [0, -20, 0],
+    "queriesHitTriggers": false,
+    "ignoreLayerCollisions": [["Ground", "Character"], [9, 9]]
+  }
+})");
+    TestSupport::TestRuntime rt(dir.Path());
+    const auto& s = PhysicsWorld::Get().Settings();
+    EXPECT_FALSE(s.Collide(8, 9));
+    EXPECT_FALSE(s.Collide(9, 8));
+    EXPECT_FALSE(s.Collide(9, 9));
+    EXPECT_TRUE(s.Collide(8, 8));
+    EXPECT_TRUE(s.Collide(0, 9));
+    EXPECT_EQ(s.gravity, glm::vec3(0, -20, 0));
+    EXPECT_FALSE(s.queriesHitTriggers);
+}
+
+TEST(PhysicsWorldSettings, BadEntriesNameTheirPlace) {
+    TestSupport::TempDir dir;
+    dir.Write("scenes/A.json", R"({"objects": []})");
+    dir.Write("project.json", R"({
+  "scenes": ["scenes/A.json"],
+  "physics": {
+    "ignoreLayerCollisions": [["Default", "Nowhere"]]
+  }
+})");
+    Engine::Project project = Engine::Project::Load(dir.Path());
+    try {
+        Engine::PhysicsSettings::FromProject(project);
+        FAIL() << "expected an error";
+    } catch (const Engine::ContentException& e) {
+        EXPECT_EQ(e.Error().field, "/physics/ignoreLayerCollisions/0/1");
+        EXPECT_EQ(e.Error().line, 4);
+        EXPECT_NE(e.Error().reason.find("Nowhere"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "engine/animation/Animator.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/plugins/PhysicsRope.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/SceneFiles.h"
+#include "game/Shared/LevelInfo.h"
+#include "tests/support/TestRuntime.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Engine::Json;
+
+// The bundled game from its bootstrap scene, played by the bundled stretch-up script.
+class BundledStretchUp : public ::testing::Test {
+protected:
+    BundledStretchUp() : rt(TestSupport::BundledContent()) {}
+    void SetUp() override {
+        Engine::InputSystem::Current()->SetDevice(std::make_unique<Engine::ScriptedInput>(
+            Engine::InputScript::Load(TestSupport::BundledContent() / "input/stretch-up.json")));
+        ASSERT_TRUE(rt->LoadSceneNow(0));
+    }
+    // The scene as `runner play --save-scene` writes it.
+    Json Saved() { return Engine::SceneFiles::Save(rt->ActiveScene(), rt->GetProject()); }
+    Engine::SceneObject& Find(const std::string& path) {
+        Engine::SceneObject* o = rt->ActiveScene().Find(path);
+        if (o == nullptr) {
+            throw std::runtime_error("no object at " + path);
+        }
+        return *o;
+    }
+    TestSupport::TestRuntime rt;
+};
+
+const Json* Child(const Json& objects, const std::string& name) {
+    for (const Json& o : objects) {
+        if (o["name"] == name) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+const Json* AtPath(const Json& saved, const std::vector<std::string>& path) {
+    const Json* objects = &saved["objects"];
+    const Json* o = nullptr;
+    for (const std::string& name : path) {
+        o = Child(*objects, name);
+        if (o == nullptr) {
+            return nullptr;
+        }
+        objects = &(*o)["children"];
+    }
+    return o;
+}
+
+const Json* ComponentOf(const Json& object, const std::string& type) {
+    for (const Json& c : object["components"]) {
+        if (c["type"] == type) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// Where the guide stands in the saved scene: the name of the point it sits under, "" at
+// its scene placement, "hidden" once it has gone.
+std::string GuidePlace(const Json& saved) {
+    if (const Json* g = AtPath(saved, {"PoseGuide"})) {
+        return g->at("active").get<bool>() ? "" : "hidden";
+    }
+    const Json* points = AtPath(saved, {"PosePoints"});
+    for (const Json& p : points->at("children")) {
+        if (const Json* g = Child(p["children"], "PoseGuide")) {
+            return g->at("active").get<bool>() ? p["name"].get<std::string>() : "hidden";
+        }
+    }
+    return "missing";
+}
+
+TEST_F(BundledStretchUp, BodyStretchesAnimatorFollowsAndTheGuideWalksThePointsByZ) {
+    rt->RunFrames(120);
+    ASSERT_EQ(rt->ActiveSceneName(), "Level1");
+    const Json saved = Saved();
+    const std::vector<std::string> bodyPath = {"Character", "Shifter", "Jumper", "Rotor", "Body"};
+    const Json* body = AtPath(saved, bodyPath);
+    ASSERT_NE(body, nullptr);
+    const Json& scale = body->at("transform").at("scale");
+    const float width = scale[0].get<float>();
+    const float height = scale[1].get<float>();
+    EXPECT_GT(height, width);
+    EXPECT_NEAR(width + height, 0.8f + 1.8f, 1e-5f); // the prefab's body: 0.8 by 1.8
+    const Json* animator = ComponentOf(*body, "Animator");
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(animator->at("_floats")[0]["name"], "Vertical");
+    EXPECT_GT(animator->at("_floats")[0]["value"].get<float>(), 0.0f);
+
+    // The pose points of level 1 stand at z = 20, 40, 60 and 80, in file order P1..P4.
+    EXPECT_EQ(GuidePlace(saved), "P1");
+    Engine::Ref<Engine::SceneObject> guide = &Find("PosePoints/P1/PoseGuide");
+    std::vector<std::string> visited{"P1"};
+    for (int i = 0; i < 600 && guide->ActiveSelf(); ++i) {
+        rt->RunFrame();
+        const std::string place = guide->Parent()->Name();
+        if (place != visited.back()) {
+            visited.push_back(place);
+            EXPECT_EQ(GuidePlace(Saved()), place);
+        }
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"P1", "P2", "P3", "P4"}));
+    EXPECT_EQ(GuidePlace(Saved()), "hidden");
+}
+
+TEST_F(BundledStretchUp, TheGuideSharesItsColourWithTheBalloon) {
+    rt->RunFrames(120);
+    Engine::Renderer& balloon = *Find("Character/Balloon/Ball").GetComponent<Engine::Renderer>();
+    ASSERT_NE(balloon.SharedMaterial(), nullptr);
+    EXPECT_EQ(balloon.SharedMaterial()->AssetPath(), "materials/Guide.json");
+    // One material object for the guide's frame and the balloon, coloured by the guide.
+    Engine::SceneObject& guide = Find("PosePoints/P1/PoseGuide");
+    EXPECT_EQ(guide.GetTransform()
+                  .GetChild(0)
+                  .GetSceneObject()
+                  .GetComponent<Engine::Renderer>()
+                  ->SharedMaterial(),
+              balloon.SharedMaterial());
+    EXPECT_NE(balloon.SharedMaterial()->MainColor(), (Engine::Color{0.2f, 0.9f, 0.3f, 0.6f}));
+    Shared::LevelInfo::LevelFailed();
+    EXPECT_FALSE(Find("Character/Shifter/Jumper/Rotor/RopePivot/RopeMesh").ActiveSelf());
+    Engine::SceneObject& rope = Find("Character/Balloon/PhysicRope");
+    EXPECT_TRUE(rope.ActiveSelf());
+    rt->RunFrames(120);
+    const auto& points = rope.GetComponent<Engine::PhysicsRope>()->Points();
+    ASSERT_FALSE(points.empty());
+    EXPECT_LT(points.back().y, points.front().y - 2.0f); // hanging from the balloon
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/input/SimulatedInput.h"
+#include "engine/plugins/PathFollower.h"
+#include "game/Running/ShiftChannel.h"
+#include "game/Shared/LevelInfo.h"
+#include "tests/support/TestRuntime.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Shared::LevelInfo;
+
+Engine::SceneObject& Find(Engine::Runtime& rt, std::string_view path) {
+    Engine::SceneObject* o = rt.ActiveScene().Find(path);
+    if (o == nullptr) {
+        throw std::runtime_error("no object at " + std::string(path));
+    }
+    return *o;
+}
+
+// The bundled game from its bootstrap scene, in level 1, with a finger.
+class BundledShiftingTest : public ::testing::Test {
+protected:
+    explicit BundledShiftingTest(glm::ivec2 screen = {1080, 1920})
+        : rt(TestSupport::BundledContent(), {}, screen) {}
+    void SetUp() override {
+        auto device = std::make_unique<Engine::SimulatedInput>(Engine::SimulatedInput::Kind::Touch);
+        finger = device.get();
+        Engine::InputSystem::Current()->SetDevice(std::move(device));
+        ASSERT_TRUE(rt->LoadSceneNow(0));
+        rt->RunFrames(3);
+        ASSERT_EQ(rt->ActiveSceneName(), "Level1");
+    }
+    float X() { return Find(*rt, "Character/Shifter").GetTransform().Position().x; }
+    glm::vec2 Screen() { return glm::vec2(rt->ScreenSize()); }
+    // Presses in the middle of the screen (which starts the level) and holds.
+    void Press() {
+        at = Screen() * glm::vec2(0.5f, 0.4f);
+        finger->Press(at);
+        rt->RunFrame();
+    }
+    // Moves the finger over `frames` frames, then holds it for one more: the input hands
+    // the cursor on a frame after the finger moved.
+    void DragBy(glm::vec2 d, int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            at += d / static_cast<float>(frames);
+            finger->Move(at);
+            rt->RunFrame();
+        }
+        rt->RunFrame();
+    }
+
+    TestSupport::TestRuntime rt;
+    Engine::SimulatedInput* finger = nullptr;
+    glm::vec2 at{0};
+};
+
+TEST_F(BundledShiftingTest, DragShiftsByScreenWidthAndBackAgain) {
+    Press();
+    EXPECT_TRUE(rt.log->Contains("Level start"));
+    rt->RunFrames(3);
+    EXPECT_FLOAT_EQ(X(), 0.0f); // a press alone never moves
+    DragBy({Screen().x * 0.1f, 0}, 4); // a tenth of the width: 0.6 with a speed of 6
+    EXPECT_NEAR(X(), 0.6f, 1e-4f);
+    DragBy({0, 300}, 3); // vertical: no shift
+    EXPECT_NEAR(X(), 0.6f, 1e-4f);
+    DragBy({-Screen().x * 0.1f, 0}, 2);
+    EXPECT_NEAR(X(), 0.0f, 1e-4f);
+    // Released, the finger moves the cursor no more: no shift.
+    finger->Release();
+    rt->RunFrame();
+    finger->Move(at + glm::vec2(200, 0));
+    rt->RunFrames(2);
+    EXPECT_NEAR(X(), 0.0f, 1e-4f);
+}
+
+TEST_F(BundledShiftingTest, ShiftStopsAtTheCorridorAndLeavesItAtOnce) {
+    // The corridor spans the track and the dead zones beside it; with the zones out of the
+    // way the drag can reach its border.
+    Find(*rt, "DeadZoneLeft").SetActive(false);
+    Press();
+    finger->Release();
+    rt->RunFrame();
+    for (int swipe = 0; swipe < 2; ++swipe) { // two swipes across the drag area: 10.8 left
+        at = Screen() * glm::vec2(0.94f, 0.4f);
+        finger->Press(at);
+        rt->RunFrame();
+        DragBy({-Screen().x * 0.88f, 0}, 6);
+        finger->Release();
+        rt->RunFrame();
+    }
+    EXPECT_FLOAT_EQ(X(), -6.0f);
+    EXPECT_FLOAT_EQ(Find(*rt, "Character/Shifter").GetComponent<Running::ShiftChannel>()->LeftBorder(),
+                    -6.0f);
+    // Nothing beyond the border is stored: dragging back moves away from it at once.
+    at = Screen() * glm::vec2(0.5f, 0.4f);
+    finger->Press(at);
+    rt->RunFrame();
+    DragBy({Screen().x * 0.05f, 0}, 1);
+    EXPECT_NEAR(X(), -5.7f, 1e-4f);
+}
+
+TEST_F(BundledShiftingTest, FailureAndCompletionStopTheShiftForGood) {
+    Press();
+    DragBy({Screen().x * 0.05f, 0}, 2);
+    const float before = X();
+    LevelInfo::LevelComplete();
+    DragBy({Screen().x * 0.1f, 0}, 3); // the drag under way is dropped too
+    EXPECT_EQ(X(), before);
+    finger->Release();
+    rt->RunFrame();
+    Press();
+    DragBy({Screen().x * 0.1f, 0}, 3);
+    EXPECT_EQ(X(), before);
+}
+
+class NarrowScreenShiftingTest : public BundledShiftingTest {
+protected:
+    NarrowScreenShiftingTest() : BundledShiftingTest({540, 960}) {}
+};
+
+TEST_F(NarrowScreenShiftingTest, TheSameFractionOfTheWidthShiftsTheSame) {
+    Press();
+    DragBy({54, 0}, 2); // a tenth of a 540 pixel screen
+    EXPECT_NEAR(X(), 0.6f, 1e-4f);
+}
+
+// ---- the two bundled scripts, as the program plays them ----
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The log's messages in order, from a log file of "level<TAB>message[<TAB>object]" lines.
+std::vector<std::string> Messages(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t a = line.find('\t');
+        const size_t b = line.find('\t', a + 1);
+        out.push_back(line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
+    }
+    return out;
+}
+
+void ExpectInOrder(const std::vector<std::string>& messages,
+                   const std::vector<std::string>& expected) {
+    size_t from = 0;
+    for (const std::string& e : expected) {
+        size_t i = from;
+        while (i < messages.size() && messages[i] != e) {
+            ++i;
+        }
+        ASSERT_LT(i, messages.size()) << "missing, or out of order: " << e;
+        from = i + 1;
+    }
+}
+
+std::string Play(const TestSupport::TempDir& dir, const std::string& script) {
+    const auto log = dir.Path() / "log.txt";
+    const std::string command =
+        std::string(RUNNER_BINARY) + " play --headless --input " +
+        (TestSupport::BundledContent() / "input" / script).string() + " --data-dir " +
+        (dir.Path() / "data").string() + " --log-file " + log.string() + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return ReadAll(log);
+}
+
+TEST(BundledScripts, FinishAndNextRunsLevelOneToItsEndAndStartsLevelTwo) {
+    TestSupport::TempDir dir;
+    const auto messages = Messages(Play(dir, "finish-and-next.json"));
+    ExpectInOrder(messages, {"Level start 1", "Level start", "Finish reached", "Level completed",
+                             "Finish level complete", "Next level 2", "Level start 2"});
+    EXPECT_NE(ReadAll(dir.Path() / "data" / "settings.json").find("\"LevelId\": 2"),
+              std::string::npos);
+}
+
+TEST(BundledScripts, DeadZoneRestartFailsShowsThePanelAndRestartsTheSameLevel) {
+    TestSupport::TempDir dir;
+    const std::string text = Play(dir, "dead-zone-restart.json");
+    EXPECT_NE(text.find("warning\tDead zone reached, DeadZoneRight"), std::string::npos) << text;
+    ExpectInOrder(Messages(text),
+                  {"Level start 1", "Level start", "Dead zone reached, DeadZoneRight",
+                   "Restart level", "Level start 1"});
+
+    // The same script in process, to see the fail panel open before its button is pressed.
+    TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    Engine::InputSystem::Current()->SetDevice(std::make_unique<Engine::ScriptedInput>(
+        Engine::InputScript::Load(TestSupport::BundledContent() / "input" /
+                                  "dead-zone-restart.json")));
+    ASSERT_TRUE(rt->LoadSceneNow(0));
+    while (!rt.log->Contains("Dead zone reached, DeadZoneRight") && !rt->QuitRequested()) {
+        rt->RunFrame();
+    }
+    rt->RunFrame();
+    EXPECT_TRUE(Find(*rt, "Interface/FailPanel/RestartButton").ActiveSelf());
+    const Engine::SceneObject* character = &Find(*rt, "Character");
+    const float stoppedAt = Find(*rt, "Character").GetComponent<Engine::PathFollower>()->Distance();
+    rt->RunFrames(10);
+    EXPECT_EQ(Find(*rt, "Character").GetComponent<Engine::PathFollower>()->Distance(), stoppedAt);
+    while (!rt->QuitRequested()) {
+        rt->RunFrame();
+    }
+    EXPECT_TRUE(rt.log->Contains("Restart level"));
+    EXPECT_EQ(rt->ActiveSceneName(), "Level1");
+    EXPECT_NE(&Find(*rt, "Character"), character); // a fresh scene
+    EXPECT_FALSE(Find(*rt, "Interface/FailPanel/RestartButton").ActiveSelf());
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/ContactReport.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/Running/Runner.h"
+#include "game/Running/RunnerPart.h"
+#include "game/Running/ShiftChannel.h"
+#include "tests/game/running/SceneFixture.h"
+#include "tests/support/TestRuntime.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using Engine::ContactPoint;
+using Engine::ContactReport;
+using Engine::SceneObject;
+using Running::ShiftChannel;
+
+ContactReport Contact(SceneObject* other, std::vector<ContactPoint> points) {
+    ContactReport r;
+    r.other = other;
+    r.points = std::move(points);
+    return r;
+}
+// A single point of an obstacle on the right (normal towards -x) or left.
+ContactReport SideContact(SceneObject* other, bool right, float x, float separation = 0) {
+    return Contact(other, {{{x, 0, 0}, {right ? -1.0f : 1.0f, 0, 0}, separation}});
+}
+
+class ShiftChannelTest : public ::testing::Test {
+protected:
+    ShiftChannelTest()
+        : channelObject(rt->CreateObject("channel")),
+          channel(*channelObject.AddComponent<ShiftChannel>()), part(rt->CreateObject("part")),
+          wallA(rt->CreateObject("wallA")), wallB(rt->CreateObject("wallB")) {}
+
+    TestSupport::TestRuntime rt;
+    SceneObject& channelObject;
+    ShiftChannel& channel;
+    SceneObject& part;
+    SceneObject& wallA;
+    SceneObject& wallB;
+};
+
+TEST_F(ShiftChannelTest, OpenCorridorClampsToMaxShift) {
+    EXPECT_EQ(channel.LeftBorder(), -15.0f);
+    EXPECT_EQ(channel.RightBorder(), 15.0f);
+    EXPECT_EQ(channel.LeftActive()->XPos, -15.5f);
+    EXPECT_EQ(channel.RightActive()->XPos, 15.5f);
+    const float cases[][2] = {{20, 15}, {-20, -15}, {3, 3}, {15, 15}, {-15, -15}};
+    for (const auto& c : cases) {
+        const glm::vec3 got = channel.Adjust({c[0], 7, 9});
+        EXPECT_EQ(got, glm::vec3(c[1], 7, 9)) << "x = " << c[0];
+    }
+}
+
+TEST_F(ShiftChannelTest, BlockSideAndEdgeComeFromTheContactPoints) {
+    struct Case {
+        const char* name;
+        std::vector<ContactPoint> points;
+        bool right;
+        float xpos;
+    };
+    const Case cases[] = {
+        {"right: smallest x plus separation", {{{2, 0, 0}, {-1, 0, 0}, -0.1f}}, true, 1.9f},
+        {"right, two points",
+         {{{2, 0, 0}, {-1, 0, 0}, -0.1f}, {{1.5f, 0, 0}, {-0.6f, 0.8f, 0}, -0.3f}},
+         true,
+         1.2f},
+        {"left: largest x minus separation",
+         {{{-2, 0, 0}, {1, 0, 0}, -0.1f}, {{-3, 0, 0}, {1, 0, 0}, -0.5f}},
+         false,
+         -1.9f},
+        {"normals cancelling: no angle above 90 degrees, left",
+         {{{1, 0, 0}, {1, 0, 0}, 0}, {{2, 0, 0}, {-1, 0, 0}, 0}},
+         false,
+         2.0f},
+        {"straight ahead is not right", {{{0.5f, 0, 0}, {0, 0, -1}, -0.2f}}, false, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShiftChannel::Block b(part, Contact(&wallA, c.points));
+        EXPECT_EQ(b.Right, c.right);
+        EXPECT_NEAR(b.XPos, c.xpos, 1e-6f);
+        EXPECT_TRUE(b.Source == Engine::Ref<SceneObject>(part));
+        EXPECT_TRUE(b.Blocker == Engine::Ref<SceneObject>(wallA));
+    }
+}
+
+TEST_F(ShiftChannelTest, RightBlocksNarrowMoveAndReElectOnRemoval) {
+    channelObject.GetTransform().SetPosition({1.8f, 2, 3});
+    channel.AddBlock(part, SideContact(&wallA, true, 2));
+    EXPECT_FLOAT_EQ(channel.RightBorder(), 1.5f);
+    EXPECT_EQ(channelObject.GetTransform().Position(), glm::vec3(1.5f, 2, 3)); // pushed back
+    channel.AddBlock(part, SideContact(&wallB, true, 4)); // further out: border stays
+    EXPECT_FLOAT_EQ(channel.RightBorder(), 1.5f);
+    EXPECT_EQ(channel.RightBlocks().size(), 3u);
+    channel.RemoveBlock(part, SideContact(&wallA, true, 2));
+    EXPECT_FLOAT_EQ(channel.RightBorder(), 3.5f);
+    EXPECT_EQ(channel.RightActive()->Blocker.Get(), &wallB);
+    // Removing only widens: the channel stays where it was pushed.
+    EXPECT_EQ(channelObject.GetTransform().Position().x, 1.5f);
+    channel.RemoveBlock(part, SideContact(&wallB, true, 4));
+    EXPECT_FLOAT_EQ(channel.RightBorder(), 15.0f);
+    EXPECT_EQ(channel.RightBlocks().size(), 1u); // the sentinel
+}
+
+TEST_F(ShiftChannelTest, LeftBlocksMirrorTheRightOnes) {
+    channelObject.GetTransform().SetPosition({-1.8f, 0, 0});
+    channel.AddBlock(part, SideContact(&wallA, false, -2));
+    EXPECT_FLOAT_EQ(channel.LeftBorder(), -1.5f);
+    EXPECT_FLOAT_EQ(channelObject.GetTransform().Position().x, -1.5f);
+    channel.AddBlock(part, SideContact(&wallB, false, -1));
+    EXPECT_FLOAT_EQ(channel.LeftBorder(), -0.5f);
+    EXPECT_FLOAT_EQ(channelObject.GetTransform().Position().x, -0.5f);
+    channel.RemoveBlock(part, SideContact(&wallB, false, -1));
+    EXPECT_FLOAT_EQ(channel.LeftBorder(), -1.5f);
+}
+
+TEST_F(ShiftChannelTest, EqualBlocksAreRemovedOneAtATime) {
+    channel.AddBlock(part, SideContact(&wallA, true, 3));
+    channel.AddBlock(part, SideContact(&wallA, true, 2)); // same part and wall: equal block
+    EXPECT_FLOAT_EQ(channel.RightBorder(), 1.5f);
+    channel.RemoveBlock(part, SideContact(&wallA, true, 0));
+    // The first equal block went; the remaining one (XPos 2) keeps the border.
+    ASSERT_EQ(channel.RightBlocks().size(), 2u);
+    EXPECT_FLOAT_EQ(channel.RightBlocks()[1]->XPos, 2.0f);
+    EXPECT_FLOAT_EQ(channel.RightBorder(), 1.5f);
+}
+
+TEST_F(ShiftChannelTest, WhatCannotBeABlockChangesNothing) {
+    channel.AddBlock(part, Contact(&wallA, {})); // no points: no side, no edge
+    EXPECT_EQ(channel.RightBlocks().size() + channel.LeftBlocks().size(), 2u);
+    channel.RemoveBlock(part, SideContact(&wallB, true, 1)); // never added
+    EXPECT_EQ(channel.RightBorder(), 15.0f);
+    EXPECT_EQ(channel.LeftBorder(), -15.0f);
+}
+
+TEST_F(ShiftChannelTest, CrossedBordersAreLeftAsTheyAre) {
+    channel.AddBlock(part, SideContact(&wallA, false, 1.0f)); // left border 1.5
+    channel.AddBlock(part, SideContact(&wallB, true, 1.2f));  // right border 0.7
+    ASSERT_GT(channel.LeftBorder(), channel.RightBorder());
+    EXPECT_FLOAT_EQ(channel.Adjust({-5, 0, 0}).x, 1.5f);
+    EXPECT_FLOAT_EQ(channel.Adjust({1.0f, 0, 0}).x, 1.5f);
+    EXPECT_FLOAT_EQ(channel.Adjust({1.6f, 0, 0}).x, 0.7f);
+    EXPECT_FLOAT_EQ(channel.Adjust({9, 0, 0}).x, 0.7f);
+}
+
+TEST_F(ShiftChannelTest, RemoveObjectBlocksTakesEveryBlockOfThePart) {
+    SceneObject& other = rt->CreateObject("otherPart");
+    channel.AddBlock(part, SideContact(&wallA, true, 2));
+    channel.AddBlock(part, SideContact(&wallB, false, -2));
+    channel.AddBlock(other, SideContact(&wallA, true, 3));
+    channel.RemoveObjectBlocks(part);
+    EXPECT_FLOAT_EQ(channel.RightBorder(), 2.5f); // the other part's block
+    EXPECT_FLOAT_EQ(channel.LeftBorder(), -15.0f);
+}
+
+TEST_F(ShiftChannelTest, BlockEqualityGoesBySourceAndBlockerOnly) {
+    ShiftChannel::Block a(part, SideContact(&wallA, true, 2));
+    ShiftChannel::Block b(part, SideContact(&wallA, false, -7));
+    ShiftChannel::Block c(part, SideContact(&wallB, true, 2));
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(ShiftChannel::Block::Equals(a, b));
+    EXPECT_TRUE(ShiftChannel::Block::ReferenceEquals(a, b)); // not identity
+    EXPECT_FALSE(a.IsSameObject(b));
+    EXPECT_EQ(a.GetHashCode(), b.GetHashCode());
+    EXPECT_TRUE(a != c);
+    // Once both walls are gone, their references read as none and compare equal.
+    rt->Destroy(wallA);
+    rt->Destroy(wallB);
+    rt->RunFrame();
+    EXPECT_TRUE(a == c);
+    EXPECT_EQ(a.GetHashCode(), c.GetHashCode());
+    EXPECT_FALSE(a == ShiftChannel::Block()); // the source still lives
+}
+
+// ---- the runner ----
+
+constexpr const char* kRunnerScene = R"({"objects": [
+  {"name": "Character", "components": [
+    {"type": "Running.ShiftChannel", "_maxShift": 4},
+    {"type": "Running.Runner", "_shiftChannel": "Character"}
+  ]},
+  {"name": "Part"},
+  {"name": "Wall"}
+]})";
+
+struct StopCounter : Engine::Component {
+    int stops = 0;
+    void OnStopped() { ++stops; }
+};
+
+ContactReport AtAngleFromBack(SceneObject* other, float degrees) {
+    // The runner faces +z, so "back" is -z; the normal leans towards -x (a right obstacle).
+    const double r = degrees * 3.14159265358979323846 / 180.0;
+    const glm::vec3 n(static_cast<float>(-std::sin(r)), 0, static_cast<float>(-std::cos(r)));
+    return Contact(other, {{{1.0f, 0, 0}, n, -0.05f}});
+}
+
+TEST(RunnerTest, StopTestAndOneBlockPerSideContact) {
+    RunningTests::SceneFixture scene(kRunnerScene);
+    ASSERT_TRUE(scene.loaded);
+    auto& runner = scene.Get<Running::Runner>("Character");
+    auto& channel = scene.Get<ShiftChannel>("Character");
+    auto* counter = scene.Object("Part").AddComponent<StopCounter>();
+    runner.StoppedEvent.Subscribe<&StopCounter::OnStopped>(counter);
+    SceneObject& part = scene.Object("Part");
+    SceneObject& wall = scene.Object("Wall");
+
+    struct Case {
+        float degrees;
+        bool stops;
+    };
+    for (const Case c : {Case{80.0f, false}, Case{79.9f, true}, Case{0.0f, true},
+                         Case{90.0f, false}, Case{180.0f, false}}) {
+        SCOPED_TRACE(c.degrees);
+        const int stopsBefore = counter->stops;
+        const ContactReport contact = AtAngleFromBack(&wall, c.degrees);
+        runner.PartCollisionEnter(part, contact);
+        EXPECT_EQ(counter->stops - stopsBefore, c.stops ? 1 : 0);
+        // A stopping contact narrows nothing; any other adds exactly one block...
+        EXPECT_EQ(channel.RightBlocks().size() + channel.LeftBlocks().size(), c.stops ? 2u : 3u);
+        // ...which the end of the contact takes away, leaving the corridor open.
+        runner.PartCollisionExit(part, contact);
+        EXPECT_EQ(channel.RightBlocks().size() + channel.LeftBlocks().size(), 2u);
+        EXPECT_EQ(channel.RightBorder(), 4.0f);
+        EXPECT_EQ(channel.LeftBorder(), -4.0f);
+    }
+    // Without contact points the angle is 180: no stop, and no block either.
+    runner.PartCollisionEnter(part, Contact(&wall, {}));
+    EXPECT_EQ(channel.RightBlocks().size() + channel.LeftBlocks().size(), 2u);
+}
+
+// The relay on a real kinematic body: a wall to the right narrows the corridor while the
+// body touches it, and only then.
+TEST(RunnerPartTest, SideWallNarrowsTheCorridorWhileTouching) {
+    RunningTests::SceneFixture scene(R"({"objects": [
+  {"name": "Character", "components": [
+    {"type": "Running.ShiftChannel", "_maxShift": 4, "_logRadius": 0.5},
+    {"type": "Running.Runner", "_shiftChannel": "Character"}
+  ], "children": [
+    {"name": "Body", "layer": "Character", "components": [
+      {"type": "Rigidbody", "_isKinematic": true},
+      {"type": "BoxCollider"},
+      {"type": "Running.RunnerPart", "_runner": "Character", "_layers": ["Wall"]}
+    ]}
+  ]},
+  {"name": "Wall", "layer": "Wall", "transform": {"position": [3, 0, 0]},
+   "components": [{"type": "BoxCollider", "_size": [2, 2, 20]}]},
+  {"name": "Floor", "layer": "Ground", "transform": {"position": [0, -0.5, 0]},
+   "components": [{"type": "BoxCollider", "_size": [20, 1, 20]}]}
+]})");
+    ASSERT_TRUE(scene.loaded);
+    auto& channel = scene.Get<ShiftChannel>("Character");
+    Engine::Transform& character = scene.Object("Character").GetTransform();
+    scene.Runtime().RunFrames(3);
+    EXPECT_EQ(channel.RightBorder(), 4.0f); // the floor touches too, but is not on the mask
+
+    character.SetPosition({1.6f, 0, 0}); // the body's right face at 2.1, into the wall at 2
+    scene.Runtime().RunFrames(2);
+    EXPECT_NEAR(channel.RightBorder(), 1.5f, 1e-3f); // the wall's face minus the clearance
+    EXPECT_NEAR(character.Position().x, 1.5f, 1e-3f);
+    EXPECT_EQ(channel.RightBlocks().size(), 2u);
+    scene.Runtime().RunFrames(10); // resting against the wall adds nothing
+    EXPECT_EQ(channel.RightBlocks().size(), 2u);
+
+    character.SetPosition({0, 0, 0});
+    scene.Runtime().RunFrames(2);
+    EXPECT_EQ(channel.RightBorder(), 4.0f);
+    EXPECT_EQ(channel.RightBlocks().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/input/SimulatedInput.h"
+#include "engine/store/SettingsStore.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "game/Shared/LevelInfo.h"
+#include "tests/support/TestRuntime.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+using Shared::LevelInfo;
+
+// The bundled project from its bootstrap scene, with a finger to press the interface.
+class BundledInterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto device = std::make_unique<Engine::SimulatedInput>(Engine::SimulatedInput::Kind::Touch);
+        finger = device.get();
+        Engine::InputSystem::Current()->SetDevice(std::move(device));
+        ASSERT_TRUE(rt->LoadSceneNow(0));
+        rt->RunFrames(3);
+        ASSERT_EQ(rt->ActiveSceneName(), "Level1");
+    }
+    Engine::SceneObject& Find(std::string_view path) {
+        Engine::SceneObject* o = rt->ActiveScene().Find(path);
+        if (o == nullptr) {
+            throw std::runtime_error("no object at " + std::string(path));
+        }
+        return *o;
+    }
+    glm::vec2 Middle(std::string_view path) {
+        const auto c = Find(path).GetComponent<Engine::RectTransform>()->WorldCorners();
+        return (glm::vec2(c[0]) + glm::vec2(c[2])) * 0.5f;
+    }
+    void Tap(glm::vec2 at) {
+        finger->Press(at);
+        rt->RunFrame();
+        finger->Release();
+        rt->RunFrame();
+    }
+    int LogCount(std::string_view message) {
+        int n = 0;
+        for (const auto& m : rt.log->Messages()) {
+            n += m == message ? 1 : 0;
+        }
+        return n;
+    }
+
+    TestSupport::TestRuntime rt{TestSupport::BundledContent()};
+    Engine::SimulatedInput* finger = nullptr;
+};
+
+TEST_F(BundledInterfaceTest, TheFirstPressStartsTheLevel) {
+    EXPECT_EQ(Find("Interface/Title").GetComponent<Engine::Label>()->Text(), "Level 1");
+    EXPECT_TRUE(Find("Interface/StartGate/Hint").ActiveSelf());
+    EXPECT_FALSE(Find("Interface/Cursor/Marker").ActiveSelf());
+    Tap({540, 800});
+    EXPECT_EQ(LogCount("Level start"), 1);
+    EXPECT_FALSE(Find("Interface/StartGate/Hint").ActiveSelf());
+    EXPECT_FALSE(Find("Interface/StartGate/Hand").ActiveSelf());
+}
+
+TEST_F(BundledInterfaceTest, RestartButtonReloadsTheLevelThroughTheHub) {
+    LevelInfo::LevelFailed();
+    ASSERT_TRUE(Find("Interface/FailPanel/RestartButton").ActiveSelf());
+    const Engine::SceneObject* before = &Find("Interface");
+    Tap(Middle("Interface/FailPanel/RestartButton"));
+    EXPECT_EQ(LogCount("Restart level"), 1);
+    rt->RunFrame(); // the load asked for takes place
+    EXPECT_EQ(rt->ActiveSceneName(), "Level1");
+    EXPECT_EQ(LogCount("Level start 1"), 2);
+    // A fresh interface: the panel is closed and the gate is waiting again.
+    EXPECT_NE(&Find("Interface"), before);
+    EXPECT_FALSE(Find("Interface/FailPanel/RestartButton").ActiveSelf());
+    EXPECT_TRUE(Find("Interface/StartGate/Hint").ActiveSelf());
+}
+
+TEST_F(BundledInterfaceTest, NextButtonAppearsAfterItsDelayAndLoadsTheNextLevel) {
+    LevelInfo::FinishReached();
+    EXPECT_TRUE(rt.log->Contains("Finish level complete"));
+    rt->RunFrame();
+    const glm::vec2 next = Middle("Interface/FinishPanel/NextButton");
+    // Hidden for a second: a press there meets the panel's shade and does nothing.
+    ASSERT_FALSE(Find("Interface/FinishPanel/NextButton").ActiveSelf());
+    Tap(next);
+    EXPECT_FALSE(rt.log->Contains("Next level 2"));
+    rt->RunFrames(60);
+    ASSERT_TRUE(Find("Interface/FinishPanel/NextButton").ActiveSelf());
+    Tap(next);
+    EXPECT_EQ(LogCount("Next level 2"), 1);
+    EXPECT_EQ(rt->Store().GetInt("LevelId"), 2);
+    rt->RunFrames(2);
+    EXPECT_EQ(rt->ActiveSceneName(), "Level2");
+    EXPECT_TRUE(rt.log->Contains("Level start 2"));
+    EXPECT_EQ(Find("Interface/Title").GetComponent<Engine::Label>()->Text(), "Level 2");
+    // No press started the level: the gate is not fooled by the finger that pressed Next.
+    EXPECT_EQ(LogCount("Level start"), 0);
+}
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ScriptedPlay, TheStartScriptStartsLevelOneFromAFreshInstall) {
+    TestSupport::TempDir dir;
+    const auto data = dir.Path() / "data";
+    const auto log = dir.Path() / "log.txt";
+    const auto saved = dir.Path() / "scene.json";
+    const std::string command =
+        std::string(RUNNER_BINARY) + " play --headless --frames 90 --input " +
+        (TestSupport::BundledContent() / "input" / "start-level.json").string() + " --data-dir " +
+        data.string() + " --log-file " + log.string() + " --save-scene " + saved.string() +
+        " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const std::string text = ReadAll(log);
+    const size_t levelOne = text.find("info\tLevel start 1\n");
+    const size_t started = text.find("info\tLevel start\n");
+    ASSERT_NE(levelOne, std::string::npos) << text;
+    ASSERT_NE(started, std::string::npos) << text;
+    EXPECT_LT(levelOne, started);
+
+    const auto scene = nlohmann::json::parse(ReadAll(saved));
+    const nlohmann::json* interface = nullptr;
+    for (const auto& o : scene["objects"]) {
+        if (o["name"] == "Interface") {
+            interface = &o;
+        }
+    }
+    ASSERT_NE(interface, nullptr);
+    for (const auto& child : (*interface)["children"]) {
+        if (child["name"] == "StartGate") {
+            ASSERT_FALSE(child["children"].empty());
+            for (const auto& hint : child["children"]) {
+                EXPECT_FALSE(hint["active"].get<bool>()) << hint["name"];
+            }
+        }
+        if (child["name"] == "Title") {
+            for (const auto& c : child["components"]) {
+                if (c["type"] == "UI.Label") {
+                    EXPECT_EQ(c["_text"], "Level 1");
+                }
+            }
+        }
+    }
+}
+
+} // namespace

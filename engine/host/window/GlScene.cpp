@@ -1,6 +1,7 @@
 #include "engine/host/window/GlScene.h"
 
 #include "engine/render/Camera.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/render/Renderer.h"
 
 #include <GL/gl.h>
@@ -21,7 +22,8 @@ struct Vertex {
 
 std::vector<Vertex> CubeMesh() {
     std::vector<Vertex> v;
-    const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const glm::vec3 normals[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                  {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     for (const glm::vec3& n : normals) {
         const glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
         const glm::vec3 w = glm::cross(n, u);
@@ -93,9 +95,11 @@ struct GlScene::Mesh {
 };
 
 GlScene::GlScene() : meshes_(new Mesh) {}
-GlScene::~GlScene() { delete meshes_; }
+GlScene::~GlScene() {
+    delete meshes_;
+}
 
-void GlScene::Draw(Runtime& runtime, glm::ivec2 screen, bool /*debugShapes*/) {
+void GlScene::Draw(Runtime& runtime, glm::ivec2 screen, bool debugShapes) {
     glViewport(0, 0, screen.x, screen.y);
     glClearColor(0.55f, 0.75f, 0.95f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -157,7 +161,8 @@ void GlScene::Draw(Runtime& runtime, glm::ivec2 screen, bool /*debugShapes*/) {
                 }
                 const Color c = r->SharedMaterial() ? r->SharedMaterial()->MainColor() : Color{};
                 if (c.a < 0.999f) {
-                    const glm::vec3 p = glm::vec3(view * glm::vec4(r->GetTransform().Position(), 1));
+                    const glm::vec3 p =
+                        glm::vec3(view * glm::vec4(r->GetTransform().Position(), 1));
                     transparent.emplace_back(r, p.z);
                 } else {
                     drawOne(*r);
@@ -176,6 +181,20 @@ void GlScene::Draw(Runtime& runtime, glm::ivec2 screen, bool /*debugShapes*/) {
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    if (debugShapes) {
+        // Over everything, so shapes inside solid objects show too.
+        glDisable(GL_DEPTH_TEST);
+        glLoadMatrixf(glm::value_ptr(view));
+        glBegin(GL_LINES);
+        for (const DebugDraw::LineShape& line : DebugDraw::Collect()) {
+            glColor4f(line.color.r, line.color.g, line.color.b, line.color.a);
+            glVertex3f(line.from.x, line.from.y, line.from.z);
+            glVertex3f(line.to.x, line.to.y, line.to.z);
+        }
+        glEnd();
+        glEnable(GL_DEPTH_TEST);
+    }
 }
 
 } // namespace Engine

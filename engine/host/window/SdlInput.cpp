@@ -2,8 +2,7 @@
 
 namespace Engine {
 
-SdlInput::SdlInput()
-    : SimulatedInput(SDL_GetNumTouchDevices() > 0 ? Kind::Touch : Kind::Mouse) {}
+SdlInput::SdlInput() : SimulatedInput(SDL_GetNumTouchDevices() > 0 ? Kind::Touch : Kind::Mouse) {}
 
 void SdlInput::Handle(const SDL_Event& event, glm::ivec2 windowSize, glm::ivec2 screenSize) {
     // Window points to screen pixels (they differ on high-density displays).
@@ -35,12 +34,14 @@ void SdlInput::Handle(const SDL_Event& event, glm::ivec2 windowSize, glm::ivec2 
         break;
     case SDL_FINGERDOWN:
         if (touch) {
-            Press(fromFinger(event.tfinger.x, event.tfinger.y), static_cast<int>(event.tfinger.fingerId));
+            Press(fromFinger(event.tfinger.x, event.tfinger.y),
+                  static_cast<int>(event.tfinger.fingerId));
         }
         break;
     case SDL_FINGERMOTION:
         if (touch) {
-            Move(fromFinger(event.tfinger.x, event.tfinger.y), static_cast<int>(event.tfinger.fingerId));
+            Move(fromFinger(event.tfinger.x, event.tfinger.y),
+                 static_cast<int>(event.tfinger.fingerId));
         }
         break;
     case SDL_FINGERUP:

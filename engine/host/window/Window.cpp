@@ -12,9 +12,9 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <algorithm>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <imgui.h>
@@ -26,7 +26,8 @@ namespace Engine {
 namespace {
 
 bool SavePng(const std::filesystem::path& file, glm::ivec2 size) {
-    std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 3);
+    std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) *
+                                      3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     // GL rows run bottom to top; PNG rows top to bottom.
@@ -52,8 +53,8 @@ public:
     // background layer: above the scene, below the overlay's windows.
     void DrawInterface(glm::ivec2 pixels) {
         ImDrawList* list = ImGui::GetBackgroundDrawList();
-        const float toPixels = static_cast<float>(pixels.y) /
-                               static_cast<float>(std::max(runtime_.ScreenSize().y, 1));
+        const float toPixels =
+            static_cast<float>(pixels.y) / static_cast<float>(std::max(runtime_.ScreenSize().y, 1));
         const float h = static_cast<float>(runtime_.ScreenSize().y);
         auto color = [](const Color& c) {
             return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));

@@ -14,10 +14,14 @@ public:
     glm::vec2 BestPose() const { return {_horizontal, _vertical}; }
 
     void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
     static void Reflect(Engine::Fields<PosePoint>& f);
 
 private:
+    void DrawDebug();
+
     float _horizontal = 0;
     float _vertical = 0;
 };

@@ -1,6 +1,6 @@
 # Thin wrapper over the CMake presets; each target does its own set-up.
 PRESET ?= debug
-FRAMES ?= 600
+FRAMES ?=
 ARGS ?=
 
 .PHONY: deps configure build play test asan bench format format-check clean
@@ -14,8 +14,9 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET)
 
+# In a window when a display is there, headless otherwise.
 play: build
-	./build/$(PRESET)/runner play --headless --frames $(FRAMES) $(ARGS)
+	./build/$(PRESET)/runner play $(if $(FRAMES),--frames $(FRAMES)) $(ARGS)
 
 test: build
 	@ctest --preset $(PRESET)

@@ -1,0 +1,83 @@
+// Frames of the first bundled level while the character runs and the finger drags: the
+// whole game's steady per-frame path, which must not allocate.
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/input/SimulatedInput.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <random>
+
+namespace {
+
+std::size_t allocations = 0;
+
+void BM_LevelFrame(benchmark::State& state) {
+    std::random_device rd;
+    const auto data =
+        std::filesystem::temp_directory_path() / ("runner-bench-" + std::to_string(rd()));
+    {
+        Engine::RuntimeConfig config;
+        config.contentDir = RUNNER_CONTENT_DIR;
+        config.dataDir = data;
+        Engine::Runtime runtime(config);
+        auto device = std::make_unique<Engine::SimulatedInput>(Engine::SimulatedInput::Kind::Touch);
+        Engine::SimulatedInput& finger = *device;
+        runtime.GetSystem<Engine::InputSystem>()->SetDevice(std::move(device));
+        runtime.LoadSceneNow(0);
+        runtime.RunFrames(3); // the bootstrap loads the first level
+        finger.Press({540, 900});
+        runtime.RunFrames(30); // the press starts the level; everything has subscribed
+        float x = 540;
+        float dx = 2;
+        const std::size_t before = allocations;
+        int frames = 0;
+        for (auto _ : state) {
+            // Back and forth inside the corridor, and never long enough to reach the finish.
+            x += dx;
+            if (x > 640 || x < 440) {
+                dx = -dx;
+            }
+            finger.Move({x, 900});
+            runtime.RunFrame();
+            if (++frames == 1500) {
+                state.PauseTiming();
+                runtime.LoadScene(1); // back to the start of the level
+                runtime.RunFrame();
+                finger.Release();
+                runtime.RunFrame();
+                finger.Press({540, 900});
+                runtime.RunFrames(5);
+                frames = 0;
+                state.ResumeTiming();
+            }
+        }
+        state.counters["allocs_per_frame"] =
+            static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_LevelFrame)->Iterations(1000);
+
+} // namespace
+
+// The replacement pair is malloc/free on purpose; GCC cannot see that they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+BENCHMARK_MAIN();

@@ -33,6 +33,7 @@ void BM_LevelFrame(benchmark::State& state) {
         float x = 540;
         float dx = 2;
         const std::size_t before = allocations;
+        std::size_t reloads = 0; // allocations of the restarts, which are not frames of play
         int frames = 0;
         for (auto _ : state) {
             // Back and forth inside the corridor, and never long enough to reach the finish.
@@ -42,8 +43,10 @@ void BM_LevelFrame(benchmark::State& state) {
             }
             finger.Move({x, 900});
             runtime.RunFrame();
-            if (++frames == 1500) {
+            // The finish is some 600 frames away: start again well before it.
+            if (++frames == 400) {
                 state.PauseTiming();
+                const std::size_t reloadStart = allocations;
                 runtime.LoadScene(1); // back to the start of the level
                 runtime.RunFrame();
                 finger.Release();
@@ -51,11 +54,12 @@ void BM_LevelFrame(benchmark::State& state) {
                 finger.Press({540, 900});
                 runtime.RunFrames(5);
                 frames = 0;
+                reloads += allocations - reloadStart;
                 state.ResumeTiming();
             }
         }
-        state.counters["allocs_per_frame"] =
-            static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+        state.counters["allocs_per_frame"] = static_cast<double>(allocations - before - reloads) /
+                                             static_cast<double>(state.iterations());
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);

@@ -208,7 +208,8 @@ struct BareLevel {
     btSphereShape coinShape{0.5f};
     btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
     btBoxShape characterShape{btVector3(0.4f, 0.9f, 0.4f)};
-    btRigidBody characterBody{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &characterShape)};
+    btRigidBody characterBody{
+        btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &characterShape)};
     btCollisionObject ground;
     std::vector<btCollisionObject> objects;
     int touching = 0;
@@ -247,13 +248,20 @@ BENCHMARK(BM_BareBulletStepDefaults)->Args({100, 20})->Args({1000, 100})->Args({
 void BM_EngineLoadPathOrder(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto level = std::make_unique<EngineLevel>(Layout{10000, 1000});
+        auto level = std::make_unique<EngineLevel>(
+            Layout{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
         Engine::PhysicsWorld::Get().PhysicsStep(kStep);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
-BENCHMARK(BM_EngineLoadPathOrder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Ten times the objects should take about ten times as long, not a hundred.
+BENCHMARK(BM_EngineLoadPathOrder)
+    ->Args({1000, 100})
+    ->Args({10000, 1000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BareLoad(benchmark::State& state, bool shuffled) {
     for (auto _ : state) {
@@ -274,10 +282,7 @@ BENCHMARK(BM_BareBulletLoadPathOrder)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_BareBulletLoadShuffled)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_BareBulletLoadShuffled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

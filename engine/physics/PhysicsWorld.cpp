@@ -12,15 +12,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <vector>
 
 namespace Engine {
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = RegisterSystemFactory(
-    [](Runtime& runtime) -> std::unique_ptr<System> {
+[[maybe_unused]] const bool kRegistered =
+    RegisterSystemFactory([](Runtime& runtime) -> std::unique_ptr<System> {
         return std::make_unique<PhysicsWorld>(runtime);
     });
 
@@ -42,21 +41,10 @@ constexpr float kMinExtent = 1e-4f;
 // Casts longer than this are cut: Bullet's sweep needs finite end points.
 constexpr float kMaxCastDistance = 1e5f;
 
-// Bullet's own shapes only resize through local scaling, which scales a capsule's radius
-// and half height by the same factor and so cannot follow a capsule given as total height.
-// These resize their implicit dimensions in place, so a collider whose object is scaled every
-// step allocates nothing.
-class BoxShape final : public btBoxShape {
-public:
-    BoxShape() : btBoxShape(btVector3(0.5f, 0.5f, 0.5f)) {}
-    void Resize(const btVector3& half) {
-        // Bullet keeps its margin inside the box; small boxes get a smaller margin.
-        const btScalar margin = std::min<btScalar>(CONVEX_DISTANCE_MARGIN, 0.1f * half.minAxis());
-        m_collisionMargin = margin;
-        m_implicitShapeDimensions = half - btVector3(margin, margin, margin);
-    }
-};
-
+// Bullet's capsule only resizes through local scaling, which scales its radius and half
+// height by the same factor and so cannot follow a capsule given as total height; this one
+// resizes its dimensions in place, so a collider whose object is scaled every step
+// allocates nothing.
 class CapsuleShape final : public btCapsuleShape {
 public:
     explicit CapsuleShape(int axis) { m_upAxis = axis; }
@@ -77,53 +65,6 @@ std::uint64_t SplitMix(std::uint64_t& state) {
 bool CanReceive(const SceneObject& object) {
     return object.ActiveInHierarchy() && !object.IsBeingDestroyed() && !object.IsBuilding();
 }
-
-// Collision objects of colliders without a rigid body of their own, side by side in chunks:
-// Bullet walks all of its objects several times every step (sleeping ones included), and
-// that walk is cheaper through packed memory than through objects spread over the heap.
-class ObjectPool {
-public:
-    ObjectPool() = default;
-    ObjectPool(const ObjectPool&) = delete;
-    ObjectPool& operator=(const ObjectPool&) = delete;
-
-    btCollisionObject* Make() {
-        if (free_.empty()) {
-            chunks_.push_back(std::make_unique<Slot[]>(kChunk));
-            Slot* chunk = chunks_.back().get();
-            for (std::size_t i = kChunk; i > 0; --i) {
-                free_.push_back(&chunk[i - 1]);
-            }
-        }
-        Slot* slot = free_.back();
-        free_.pop_back();
-        return new (slot->bytes) btCollisionObject();
-    }
-    void Release(btCollisionObject* object) {
-        object->~btCollisionObject();
-        free_.push_back(reinterpret_cast<Slot*>(object));
-    }
-
-private:
-    struct alignas(16) Slot {
-        unsigned char bytes[sizeof(btCollisionObject)];
-    };
-    static constexpr std::size_t kChunk = 256;
-    std::vector<std::unique_ptr<Slot[]>> chunks_;
-    std::vector<Slot*> free_;
-};
-
-struct ObjectDeleter {
-    ObjectPool* pool = nullptr; // none: the object was made with new
-    void operator()(btCollisionObject* object) const {
-        if (pool != nullptr) {
-            pool->Release(object);
-        } else {
-            delete object;
-        }
-    }
-};
-using ObjectPtr = std::unique_ptr<btCollisionObject, ObjectDeleter>;
 
 } // namespace
 
@@ -148,7 +89,7 @@ struct PhysicsWorld::Impl {
         Collider::Shape shapeDesc;
         glm::vec3 center{0.0f};
         std::unique_ptr<btCollisionShape> shape;
-        ObjectPtr object;
+        std::unique_ptr<btCollisionObject> object;
         btRigidBody* rigid = nullptr;
         List list = List::None;
         std::size_t slot = 0;
@@ -210,7 +151,15 @@ struct PhysicsWorld::Impl {
         // Static objects sleep and are only updated when they move (see SyncStatics).
         world.setForceUpdateAllAabbs(false);
         world.setGravity(ToBt(settings.gravity));
+        // Room for a busy level's contacts, so the first steps with contacts allocate
+        // nothing either; the lists only grow past a new record of pairs.
         report.points.reserve(16);
+        touching.reserve(64);
+        nextTouching.reserve(64);
+        current.reserve(64);
+        begins.reserve(64);
+        ends.reserve(64);
+        points.reserve(256);
     }
     ~Impl() {
         while (!entries.empty()) {
@@ -302,8 +251,12 @@ struct PhysicsWorld::Impl {
     void RemoveFromWorld(Entry& e) {
         if (e.rigid != nullptr) {
             world.removeRigidBody(e.rigid);
-        } else {
+        } else if (e.body != nullptr) {
             world.removeCollisionObject(e.object.get());
+        } else if (btBroadphaseProxy* proxy = e.object->getBroadphaseHandle()) {
+            broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+            broadphase.destroyProxy(proxy, &dispatcher);
+            e.object->setBroadphaseHandle(nullptr);
         }
         if (e.list == Entry::List::Statics) {
             statics.Remove(e);
@@ -326,8 +279,13 @@ struct PhysicsWorld::Impl {
         const Collider::Shape& d = e.shapeDesc;
         switch (d.kind) {
         case Collider::Kind::Box: {
-            const glm::vec3 half = glm::max(glm::abs(d.size) * 0.5f * s, glm::vec3(kMinExtent));
-            static_cast<BoxShape*>(e.shape.get())->Resize(ToBt(half));
+            // A unit box scaled to size; Bullet keeps its margin inside the box, and small
+            // boxes get a smaller one.
+            auto* box = static_cast<btBoxShape*>(e.shape.get());
+            const glm::vec3 size = glm::max(glm::abs(d.size) * s, glm::vec3(2 * kMinExtent));
+            box->setLocalScaling(ToBt(size));
+            box->setMargin(std::min<btScalar>(CONVEX_DISTANCE_MARGIN,
+                                              0.1f * 0.5f * std::min({size.x, size.y, size.z})));
             break;
         }
         case Collider::Kind::Sphere: {
@@ -352,7 +310,7 @@ struct PhysicsWorld::Impl {
         }
         switch (e.shapeDesc.kind) {
         case Collider::Kind::Box:
-            return std::make_unique<BoxShape>();
+            return std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
         case Collider::Kind::Sphere:
             return std::make_unique<btSphereShape>(0.5f);
         case Collider::Kind::Capsule:
@@ -459,12 +417,12 @@ struct PhysicsWorld::Impl {
             btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, e.shape.get());
             auto rigid = std::make_unique<btRigidBody>(info);
             e.rigid = rigid.get();
-            e.object = ObjectPtr(rigid.release());
+            e.object = std::move(rigid);
             e.rigid->setWorldTransform(pose);
             e.rigid->setInterpolationWorldTransform(pose);
             ApplyBodySettings(e, e.Kinematic());
         } else {
-            e.object = ObjectPtr(objectPool.Make(), ObjectDeleter{&objectPool});
+            e.object = std::make_unique<btCollisionObject>();
             e.object->setCollisionShape(e.shape.get());
             e.object->setWorldTransform(pose);
             e.object->setInterpolationWorldTransform(pose);
@@ -501,8 +459,20 @@ struct PhysicsWorld::Impl {
         if (e.rigid != nullptr) {
             world.addRigidBody(e.rigid, group, mask);
             e.rigid->forceActivationState(e.Kinematic() ? DISABLE_DEACTIVATION : ACTIVE_TAG);
-        } else {
+        } else if (e.body != nullptr) {
             world.addCollisionObject(e.object.get(), group, mask);
+        } else {
+            // Static colliders live in the broadphase only. Bullet walks every object of its
+            // world several times a step (bounding boxes, islands, kinematic state), sleeping
+            // ones included; the broadphase, the narrowphase and the queries need nothing
+            // but the proxy. So a static collider that stays put costs Bullet nothing.
+            btVector3 lo, hi;
+            e.shape->getAabb(e.object->getWorldTransform(), lo, hi);
+            const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
+                                   gContactBreakingThreshold);
+            e.object->setBroadphaseHandle(
+                broadphase.createProxy(lo - margin, hi + margin, e.shape->getShapeType(),
+                                       e.object.get(), group, mask, &dispatcher));
         }
     }
 
@@ -520,9 +490,9 @@ struct PhysicsWorld::Impl {
         AddToLists(e);
     }
 
-    // Entries are built and listed in creation order, so their Bullet objects lie side by
-    // side in memory and the per-step loops over them (ours and Bullet's own) walk it in
-    // order. They enter the broadphase in a shuffled order: Bullet's bounding-volume tree
+    // Entries are built and listed in creation order, so the per-step check of the static
+    // ones walks their transforms in the order they were made. They enter the broadphase
+    // in a shuffled order: Bullet's bounding-volume tree
     // degenerates into a list when leaves arrive sorted along a line (a level laid out along
     // its path), which makes loading quadratic. The shuffle is seeded the same way every
     // time, so runs stay repeatable.
@@ -546,17 +516,6 @@ struct PhysicsWorld::Impl {
         }
         for (Entry* e : batch) {
             AddToWorld(*e);
-        }
-        // Bullet keeps its objects in the order they were added; put a large batch back in
-        // creation order (a small one is not worth a pass over the whole world).
-        if (batch.size() * 8 >= static_cast<std::size_t>(world.getNumCollisionObjects())) {
-            btAlignedObjectArray<btCollisionObject*>& objects = world.getCollisionObjectArray();
-            objects.quickSort([](const btCollisionObject* a, const btCollisionObject* b) {
-                return EntryOf(a)->serial < EntryOf(b)->serial;
-            });
-            for (int i = 0; i < objects.size(); ++i) {
-                objects[i]->setWorldArrayIndex(i);
-            }
         }
         batch.clear();
         if (pending.empty()) {
@@ -586,7 +545,8 @@ struct PhysicsWorld::Impl {
     static Collider* PrimaryOf(const Body& b) {
         Collider* best = nullptr;
         for (Collider* c : b.colliders) {
-            if (IsPrimaryCandidate(b, *c) && (best == nullptr || c->InstanceId() < best->InstanceId())) {
+            if (IsPrimaryCandidate(b, *c) &&
+                (best == nullptr || c->InstanceId() < best->InstanceId())) {
                 best = c;
             }
         }
@@ -743,10 +703,6 @@ struct PhysicsWorld::Impl {
         // from arrays laid out for it.
         const std::size_t n = statics.entries.size();
         for (std::size_t i = 0; i < n; ++i) {
-            // The transforms are spread over the heap; ask for them well before they are read.
-            if (i + 16 < n) {
-                __builtin_prefetch(statics.transforms[i + 16]);
-            }
             const std::uint64_t stamp = statics.transforms[i]->ChangeStamp();
             if (stamp == statics.stamps[i]) {
                 continue;
@@ -1068,7 +1024,6 @@ struct PhysicsWorld::Impl {
     }
 
     PhysicsSettings settings;
-    ObjectPool objectPool; // outlives the entries and the world
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
@@ -1166,9 +1121,8 @@ void PhysicsWorld::SetQueriesHitTriggers(bool hit) {
     impl_->settings.queriesHitTriggers = hit;
 }
 
-bool PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
-                              RaycastHit& hit, float maxDistance, LayerMask mask,
-                              QueryTriggers triggers) {
+bool PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
+                              float maxDistance, LayerMask mask, QueryTriggers triggers) {
     const bool hitTriggers = triggers == QueryTriggers::UseGlobal
                                  ? impl_->settings.queriesHitTriggers
                                  : triggers == QueryTriggers::Collide;
@@ -1237,7 +1191,8 @@ void PhysicsWorld::Refresh(Rigidbody& body) {
         return;
     }
     Impl::Entry& e = *b->driver;
-    const bool wasKinematic = (e.rigid->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT) != 0;
+    const bool wasKinematic =
+        (e.rigid->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT) != 0;
     const bool inWorld = e.InWorld();
     if (inWorld) {
         // Bullet sorts bodies into static, kinematic and simulated when they are added.

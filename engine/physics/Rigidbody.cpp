@@ -25,8 +25,7 @@ constexpr std::array<std::pair<const char*, std::uint32_t>, 9> kConstraintNames{
 }};
 } // namespace
 
-void FieldCodec<RigidbodyConstraints>::Read(RigidbodyConstraints& v, const Json& j,
-                                            ReadContext&) {
+void FieldCodec<RigidbodyConstraints>::Read(RigidbodyConstraints& v, const Json& j, ReadContext&) {
     if (!j.is_array()) {
         ThrowWrongType("an array of constraint names", j);
     }

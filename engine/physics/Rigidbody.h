@@ -72,8 +72,8 @@ public:
     // A push away from `position` that fades linearly with the body's distance from it, to
     // nothing at `radius` (a radius of 0 pushes with full strength at any distance). The
     // direction is taken from a centre lowered by `upwardsModifier`, which lifts bodies.
-    void AddExplosionForce(float force, glm::vec3 position, float radius,
-                           float upwardsModifier = 0, ForceMode mode = ForceMode::Force);
+    void AddExplosionForce(float force, glm::vec3 position, float radius, float upwardsModifier = 0,
+                           ForceMode mode = ForceMode::Force);
 
     // The body's centre of mass in the world.
     glm::vec3 WorldCenterOfMass() const;

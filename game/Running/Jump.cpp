@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/DebugDraw.h"
 #include "game/Shared/LevelInfo.h"
 
 #include <charconv>
@@ -39,6 +40,23 @@ Jump::Jump() {
     _onUpdate.Subscribe<&Engine::DoNothing<>>();
 }
 
+void Jump::OnEnable() {
+    Engine::DebugDraw::Requests.Subscribe<&Jump::DrawDebug>(this);
+}
+
+void Jump::OnDisable() {
+    Engine::DebugDraw::Requests.Unsubscribe<&Jump::DrawDebug>(this);
+}
+
+// The stretch of one step's fall along the ground ray, and a dot at the ray's origin.
+void Jump::DrawDebug() {
+    const float dt = Engine::Time::FixedStep();
+    const Engine::Color color{1, 1, 1, 1};
+    Engine::DebugDraw::Line(_downRay.origin,
+                            _downRay.origin + _downRay.direction * -(_verticalSpeed * dt), color);
+    Engine::DebugDraw::WireSphere(_downRay.origin, 0.01f, color);
+}
+
 void Jump::OnPhysicsStep() {
     _onUpdate.Raise();
 }
@@ -60,7 +78,8 @@ void Jump::JumpUpdate() {
     GetTransform().TranslateLocalAxes({0.0f, _verticalSpeed * dt, 0.0f});
     _verticalSpeed = _verticalSpeed + dt * _gravity;
     const Engine::Transform* base = _characterTrans.Get();
-    const glm::vec3 origin = (base ? base->Position() : GetTransform().Position()) + CheckOriginShift;
+    const glm::vec3 origin =
+        (base ? base->Position() : GetTransform().Position()) + CheckOriginShift;
     _downRay = Ray{origin, {0.0f, -1.0f, 0.0f}};
     if (_verticalSpeed < 0) {
         Engine::RaycastHit hit;

@@ -38,6 +38,8 @@ public:
     void PlaceOnLand(glm::vec3 point);
 
     void OnPhysicsStep() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
     static void Reflect(Engine::Fields<Jump>& f);
 
@@ -47,6 +49,7 @@ private:
     void JumpUpdate();
     void JumpStop();
     void SetAnimatorFlag(bool value);
+    void DrawDebug();
 
     float _jumpStartSpeed = 1.0f;
     float _gravity = -5.0f;

@@ -69,10 +69,9 @@ void MoveForward::ApplySpeedModifier(ISpeedModifier& modifier) {
 }
 
 void MoveForward::RemoveSpeedModifier(ISpeedModifier& modifier) {
-    const auto found = std::find_if(_modifierList.begin(), _modifierList.end(),
-                                    [&](const Registered& e) {
-                                        return e.modifier == &modifier && e.Alive();
-                                    });
+    const auto found =
+        std::find_if(_modifierList.begin(), _modifierList.end(),
+                     [&](const Registered& e) { return e.modifier == &modifier && e.Alive(); });
     if (found != _modifierList.end()) {
         _modifierList.erase(found);
     }

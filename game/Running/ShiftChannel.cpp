@@ -1,6 +1,7 @@
 #include "game/Running/ShiftChannel.h"
 
 #include "engine/core/Transform.h"
+#include "engine/render/DebugDraw.h"
 
 #include <algorithm>
 #include <limits>
@@ -64,6 +65,28 @@ std::int32_t ShiftChannel::Block::GetHashCode() const {
 
 void ShiftChannel::OnCreate() {
     ClearBlocks();
+}
+
+void ShiftChannel::OnEnable() {
+    Engine::DebugDraw::Requests.Subscribe<&ShiftChannel::DrawDebug>(this);
+}
+
+void ShiftChannel::OnDisable() {
+    Engine::DebugDraw::Requests.Unsubscribe<&ShiftChannel::DrawDebug>(this);
+}
+
+// A slanted mark at each border (left red, right blue) and at the edge of every left block
+// (yellow), at the channel's height and depth.
+void ShiftChannel::DrawDebug() {
+    const glm::vec3 p = GetTransform().Position();
+    auto mark = [&](float x, Engine::Color color) {
+        Engine::DebugDraw::Line({x, p.y, p.z}, {x, p.y + 0.5f, p.z + 1.0f}, color);
+    };
+    mark(_leftBorder, {1, 0, 0, 1});
+    mark(_rightBorder, {0, 0, 1, 1});
+    for (const BlockPtr& b : _leftBlocks) {
+        mark(b->XPos, {1, 0.92f, 0.016f, 1});
+    }
 }
 
 void ShiftChannel::ClearBlocks() {
@@ -160,8 +183,9 @@ void ShiftChannel::RemoveRight(const Block& block) {
                                     [&](const BlockPtr& b) { return b->Equals(block); });
     if (found != _rightBlocks.end()) {
         const BlockPtr taken = *found;
-        _rightBlocks.erase(std::find_if(_rightBlocks.begin(), _rightBlocks.end(),
-                                        [&](const BlockPtr& b) { return b->IsSameObject(*taken); }));
+        _rightBlocks.erase(
+            std::find_if(_rightBlocks.begin(), _rightBlocks.end(),
+                         [&](const BlockPtr& b) { return b->IsSameObject(*taken); }));
     }
     if (block.Equals(*_rightActive)) {
         float minimum = std::numeric_limits<float>::max();

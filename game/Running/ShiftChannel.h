@@ -59,10 +59,13 @@ public:
     const BlockPtr& RightActive() const { return _rightActive; }
 
     void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
     static void Reflect(Engine::Fields<ShiftChannel>& f);
 
 private:
+    void DrawDebug();
     void AddRight(const BlockPtr& block);
     void AddLeft(const BlockPtr& block);
     void RemoveRight(const Block& block);

@@ -1,8 +1,8 @@
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactEndListener.h"
 #include "engine/physics/ContactReport.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/Project.h"
@@ -272,6 +272,57 @@ TEST_F(PhysicsWorldTest, ExplosionForceIsAContinuousPushThatFadesWithDistance) {
     EXPECT_EQ(near->Velocity(), glm::vec3(0.0f));
 }
 
+TEST_F(PhysicsWorldTest, ForceModesChangeTheVelocityAsTheirUnitsSay) {
+    World().SetGravity({0, 0, 0});
+    struct Case {
+        Engine::ForceMode mode;
+        float dv; // for 10 units on a 2 kg body over one 0.02 s step
+    };
+    const Case cases[] = {{Engine::ForceMode::Force, 0.1f},
+                          {Engine::ForceMode::Acceleration, 0.2f},
+                          {Engine::ForceMode::Impulse, 5.0f},
+                          {Engine::ForceMode::VelocityChange, 10.0f}};
+    std::vector<Rigidbody*> bodies;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SceneObject& o = rt->CreateObject("b" + std::to_string(i));
+        o.GetTransform().SetPosition({10.0f * static_cast<float>(i), 0, 0});
+        bodies.push_back(o.AddComponent<Rigidbody>());
+        bodies.back()->SetMass(2);
+        o.AddComponent<SphereCollider>();
+    }
+    Step();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        bodies[i]->AddForce({0, 0, 10}, cases[i].mode);
+    }
+    Step();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_NEAR(bodies[i]->Velocity().z, cases[i].dv, 1e-4f) << "mode " << i;
+    }
+}
+
+TEST_F(PhysicsWorldTest, BodiesSwitchBetweenHeldAndSimulated) {
+    StaticBox("ground", {0, -0.5f, 0}, {20, 1, 20});
+    SceneObject& crate = rt->CreateObject("crate");
+    crate.GetTransform().SetPosition({0, 3, 0});
+    auto* rb = crate.AddComponent<Rigidbody>();
+    rb->SetKinematic(true);
+    auto* box = crate.AddComponent<BoxCollider>();
+    Step(20);
+    EXPECT_EQ(crate.GetTransform().Position().y, 3.0f); // held by the scene
+    rb->SetKinematic(false);
+    Step(100);
+    EXPECT_NEAR(crate.GetTransform().Position().y, 0.5f, 0.03f); // fell onto the ground
+    // Without its collider it falls through the ground.
+    box->SetEnabled(false);
+    Step(20);
+    EXPECT_LT(crate.GetTransform().Position().y, 0.0f);
+    rb->SetKinematic(true);
+    crate.GetTransform().SetPosition({0, 5, 0});
+    Step(10);
+    EXPECT_EQ(crate.GetTransform().Position().y, 5.0f);
+    EXPECT_EQ(rb->Velocity(), glm::vec3(0.0f));
+}
+
 TEST_F(PhysicsWorldTest, SphereCastFindsTheFirstSurfaceOnTheMaskedLayers) {
     SceneObject& ground = StaticBox("ground", {0, -0.5f, 0}, {10, 1, 10});
     ground.SetLayer(8);
@@ -291,20 +342,62 @@ TEST_F(PhysicsWorldTest, SphereCastFindsTheFirstSurfaceOnTheMaskedLayers) {
         float y;
     };
     const Case cases[] = {
-        {"ground under the shelf's layer", {2, 3, 0}, 5, LayerMask::Of({8}),
-         Engine::QueryTriggers::Ignore, true, "ground", 0.0f},
-        {"shelf first", {0, 3, 0}, 5, LayerMask::Of({8, 9}), Engine::QueryTriggers::Ignore, true,
-         "shelf", 1.1f},
-        {"shelf masked out", {0, 3, 0}, 5, LayerMask::Of({8}), Engine::QueryTriggers::Ignore,
-         true, "ground", 0.0f},
-        {"trigger when asked", {0, 3, 0}, 5, LayerMask::Of({8}), Engine::QueryTriggers::Collide,
-         true, "zone", 0.6f},
-        {"too short", {2, 3, 0}, 2.7f, LayerMask::Of({8}), Engine::QueryTriggers::Ignore, false,
-         "", 0},
-        {"empty mask", {2, 3, 0}, 5, LayerMask::Nothing(), Engine::QueryTriggers::Ignore, false,
-         "", 0},
-        {"starting inside the ground", {2, -0.1f, 0}, 5, LayerMask::Of({8}),
-         Engine::QueryTriggers::Ignore, false, "", 0},
+        {"ground under the shelf's layer",
+         {2, 3, 0},
+         5,
+         LayerMask::Of({8}),
+         Engine::QueryTriggers::Ignore,
+         true,
+         "ground",
+         0.0f},
+        {"shelf first",
+         {0, 3, 0},
+         5,
+         LayerMask::Of({8, 9}),
+         Engine::QueryTriggers::Ignore,
+         true,
+         "shelf",
+         1.1f},
+        {"shelf masked out",
+         {0, 3, 0},
+         5,
+         LayerMask::Of({8}),
+         Engine::QueryTriggers::Ignore,
+         true,
+         "ground",
+         0.0f},
+        {"trigger when asked",
+         {0, 3, 0},
+         5,
+         LayerMask::Of({8}),
+         Engine::QueryTriggers::Collide,
+         true,
+         "zone",
+         0.6f},
+        {"too short",
+         {2, 3, 0},
+         2.7f,
+         LayerMask::Of({8}),
+         Engine::QueryTriggers::Ignore,
+         false,
+         "",
+         0},
+        {"empty mask",
+         {2, 3, 0},
+         5,
+         LayerMask::Nothing(),
+         Engine::QueryTriggers::Ignore,
+         false,
+         "",
+         0},
+        {"starting inside the ground",
+         {2, -0.1f, 0},
+         5,
+         LayerMask::Of({8}),
+         Engine::QueryTriggers::Ignore,
+         false,
+         "",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

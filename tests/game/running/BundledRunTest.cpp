@@ -29,7 +29,7 @@ Engine::SceneObject& Find(Engine::Runtime& rt, std::string_view path) {
 
 // The bundled game from its bootstrap scene, in level 1, with a finger.
 class BundledShiftingTest : public ::testing::Test {
-protected:
+public:
     explicit BundledShiftingTest(glm::ivec2 screen = {1080, 1920})
         : rt(TestSupport::BundledContent(), {}, screen) {}
     void SetUp() override {
@@ -68,7 +68,7 @@ TEST_F(BundledShiftingTest, DragShiftsByScreenWidthAndBackAgain) {
     Press();
     EXPECT_TRUE(rt.log->Contains("Level start"));
     rt->RunFrames(3);
-    EXPECT_FLOAT_EQ(X(), 0.0f); // a press alone never moves
+    EXPECT_FLOAT_EQ(X(), 0.0f);        // a press alone never moves
     DragBy({Screen().x * 0.1f, 0}, 4); // a tenth of the width: 0.6 with a speed of 6
     EXPECT_NEAR(X(), 0.6f, 1e-4f);
     DragBy({0, 300}, 3); // vertical: no shift
@@ -99,8 +99,9 @@ TEST_F(BundledShiftingTest, ShiftStopsAtTheCorridorAndLeavesItAtOnce) {
         rt->RunFrame();
     }
     EXPECT_FLOAT_EQ(X(), -6.0f);
-    EXPECT_FLOAT_EQ(Find(*rt, "Character/Shifter").GetComponent<Running::ShiftChannel>()->LeftBorder(),
-                    -6.0f);
+    const auto* channel = Find(*rt, "Character/Shifter").GetComponent<Running::ShiftChannel>();
+    ASSERT_NE(channel, nullptr);
+    EXPECT_FLOAT_EQ(channel->LeftBorder(), -6.0f);
     // Nothing beyond the border is stored: dragging back moves away from it at once.
     at = Screen() * glm::vec2(0.5f, 0.4f);
     finger->Press(at);
@@ -109,18 +110,15 @@ TEST_F(BundledShiftingTest, ShiftStopsAtTheCorridorAndLeavesItAtOnce) {
     EXPECT_NEAR(X(), -5.7f, 1e-4f);
 }
 
-TEST_F(BundledShiftingTest, FailureAndCompletionStopTheShiftForGood) {
-    Press();
-    DragBy({Screen().x * 0.05f, 0}, 2);
-    const float before = X();
-    LevelInfo::LevelComplete();
-    DragBy({Screen().x * 0.1f, 0}, 3); // the drag under way is dropped too
-    EXPECT_EQ(X(), before);
-    finger->Release();
-    rt->RunFrame();
-    Press();
-    DragBy({Screen().x * 0.1f, 0}, 3);
-    EXPECT_EQ(X(), before);
+// The level ends while a drag is under way: that drag and every later one shift nothing.
+void ExpectNoShiftAfter(BundledShiftingTest& t, void (*end)());
+
+TEST_F(BundledShiftingTest, CompletionStopsTheShiftForGood) {
+    ExpectNoShiftAfter(*this, &LevelInfo::LevelComplete);
+}
+
+TEST_F(BundledShiftingTest, FailureStopsTheShiftForGood) {
+    ExpectNoShiftAfter(*this, &LevelInfo::LevelFailed);
 }
 
 class NarrowScreenShiftingTest : public BundledShiftingTest {
@@ -132,6 +130,21 @@ TEST_F(NarrowScreenShiftingTest, TheSameFractionOfTheWidthShiftsTheSame) {
     Press();
     DragBy({54, 0}, 2); // a tenth of a 540 pixel screen
     EXPECT_NEAR(X(), 0.6f, 1e-4f);
+}
+
+void ExpectNoShiftAfter(BundledShiftingTest& t, void (*end)()) {
+    t.Press();
+    t.DragBy({t.Screen().x * 0.05f, 0}, 2);
+    const float before = t.X();
+    EXPECT_NEAR(before, 0.3f, 1e-4f);
+    end();
+    t.DragBy({t.Screen().x * 0.1f, 0}, 3);
+    EXPECT_EQ(t.X(), before);
+    t.finger->Release();
+    t.rt->RunFrame();
+    t.Press();
+    t.DragBy({t.Screen().x * 0.1f, 0}, 3);
+    EXPECT_EQ(t.X(), before);
 }
 
 // ---- the two bundled scripts, as the program plays them ----
@@ -171,10 +184,10 @@ void ExpectInOrder(const std::vector<std::string>& messages,
 
 std::string Play(const TestSupport::TempDir& dir, const std::string& script) {
     const auto log = dir.Path() / "log.txt";
-    const std::string command =
-        std::string(RUNNER_BINARY) + " play --headless --input " +
-        (TestSupport::BundledContent() / "input" / script).string() + " --data-dir " +
-        (dir.Path() / "data").string() + " --log-file " + log.string() + " 2>/dev/null";
+    const std::string command = std::string(RUNNER_BINARY) + " play --headless --input " +
+                                (TestSupport::BundledContent() / "input" / script).string() +
+                                " --data-dir " + (dir.Path() / "data").string() + " --log-file " +
+                                log.string() + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return ReadAll(log);
 }
@@ -198,9 +211,9 @@ TEST(BundledScripts, DeadZoneRestartFailsShowsThePanelAndRestartsTheSameLevel) {
 
     // The same script in process, to see the fail panel open before its button is pressed.
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
-    Engine::InputSystem::Current()->SetDevice(std::make_unique<Engine::ScriptedInput>(
-        Engine::InputScript::Load(TestSupport::BundledContent() / "input" /
-                                  "dead-zone-restart.json")));
+    Engine::InputSystem::Current()->SetDevice(
+        std::make_unique<Engine::ScriptedInput>(Engine::InputScript::Load(
+            TestSupport::BundledContent() / "input" / "dead-zone-restart.json")));
     ASSERT_TRUE(rt->LoadSceneNow(0));
     while (!rt.log->Contains("Dead zone reached, DeadZoneRight") && !rt->QuitRequested()) {
         rt->RunFrame();

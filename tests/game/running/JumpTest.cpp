@@ -1,6 +1,6 @@
+#include "game/Running/Jump.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Transform.h"
-#include "game/Running/Jump.h"
 #include "game/Shared/LevelInfo.h"
 #include "tests/game/running/SceneFixture.h"
 
@@ -141,9 +141,10 @@ TEST(JumpLogTest, SpeedIsLoggedInPlainDecimals) {
         float speed;
         const char* line;
     };
-    const Case cases[] = {{1.0f, "Jump vert speed 1"},      {2.5f, "Jump vert speed 2.5"},
-                          {0.1f, "Jump vert speed 0.1"},    {-3.0f, "Jump vert speed -3"},
-                          {1e-5f, "Jump vert speed 0.00001"}, {12345678.0f, "Jump vert speed 12345678"}};
+    const Case cases[] = {
+        {1.0f, "Jump vert speed 1"},        {2.5f, "Jump vert speed 2.5"},
+        {0.1f, "Jump vert speed 0.1"},      {-3.0f, "Jump vert speed -3"},
+        {1e-5f, "Jump vert speed 0.00001"}, {12345678.0f, "Jump vert speed 12345678"}};
     for (const Case& c : cases) {
         TestSupport::TestRuntime rt;
         auto* j = rt->CreateObject("j").AddComponent<Jump>();

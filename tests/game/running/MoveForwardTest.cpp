@@ -1,6 +1,6 @@
+#include "game/Running/MoveForward.h"
 #include "engine/plugins/PathFollower.h"
 #include "game/Running/ISpeedModifier.h"
-#include "game/Running/MoveForward.h"
 #include "game/Shared/LevelInfo.h"
 #include "tests/game/running/SceneFixture.h"
 
@@ -91,7 +91,8 @@ TEST_F(MoveForwardTest, StartAndStopFollowTheHubAndRepeatsChangeNothing) {
 }
 
 TEST_F(MoveForwardTest, RunsInThePhysicsLoopAndSkipsDestroyedModifiers) {
-    ComponentModifier* slow = scene.Runtime().CreateObject("slow").AddComponent<ComponentModifier>();
+    ComponentModifier* slow =
+        scene.Runtime().CreateObject("slow").AddComponent<ComponentModifier>();
     slow->coefficient = 0.5f;
     mover().ApplySpeedModifier(*slow);
     LevelInfo::LevelStart();

@@ -1,11 +1,12 @@
+#include "game/Running/ShiftChannel.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactReport.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/DebugDraw.h"
 #include "game/Running/Runner.h"
 #include "game/Running/RunnerPart.h"
-#include "game/Running/ShiftChannel.h"
 #include "tests/game/running/SceneFixture.h"
 #include "tests/support/TestRuntime.h"
 
@@ -177,6 +178,26 @@ TEST_F(ShiftChannelTest, BlockEqualityGoesBySourceAndBlockerOnly) {
     EXPECT_TRUE(a == c);
     EXPECT_EQ(a.GetHashCode(), c.GetHashCode());
     EXPECT_FALSE(a == ShiftChannel::Block()); // the source still lives
+}
+
+TEST_F(ShiftChannelTest, DebugViewMarksBordersAndLeftBlocks) {
+    channelObject.GetTransform().SetPosition({0, 1, 5});
+    channel.AddBlock(part, SideContact(&wallA, false, -2));
+    channel.AddBlock(part, SideContact(&wallB, true, 3)); // right blocks get no mark
+    const auto& lines = Engine::DebugDraw::Collect();
+    std::vector<float> xs;
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.from.x, l.to.x);
+        EXPECT_EQ(l.to - l.from, glm::vec3(0, 0.5f, 1));
+        EXPECT_EQ(l.from.y, 1.0f);
+        EXPECT_EQ(l.from.z, 5.0f);
+        xs.push_back(l.from.x);
+    }
+    // Left border, right border, then the left sentinel and the left block.
+    EXPECT_EQ(xs, (std::vector<float>{-1.5f, 2.5f, -15.5f, -2.0f}));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].color, (Engine::Color{1, 0, 0, 1}));
+    EXPECT_EQ(lines[1].color, (Engine::Color{0, 0, 1, 1}));
 }
 
 // ---- the runner ----

@@ -1,0 +1,45 @@
+#include "tests/support/TestRuntime.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Play(const TestSupport::TempDir& dir, const std::string& extra) {
+    const auto log = dir.Path() / "log.txt";
+    const std::string command = std::string(RUNNER_BINARY) + " play --headless --data-dir " +
+                                (dir.Path() / "data").string() + " --log-file " + log.string() +
+                                " " + extra + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadAll(log);
+}
+
+TEST(Autopilot, PlaysHeadlessRunsThroughTheFirstLevel) {
+    TestSupport::TempDir dir;
+    const std::string log = Play(dir, "--frames 1500");
+    const size_t start = log.find("info\tLevel start\n");
+    const size_t next = log.find("info\tNext level 2\n");
+    ASSERT_NE(start, std::string::npos) << log;
+    ASSERT_NE(next, std::string::npos) << log;
+    EXPECT_LT(log.find("info\tFinish reached\n"), next);
+    EXPECT_NE(log.find("info\tLevel start 2\n", next), std::string::npos);
+    EXPECT_EQ(log.find("Dead zone reached"), std::string::npos) << log;
+}
+
+TEST(Autopilot, StaysOutWhenAskedTo) {
+    TestSupport::TempDir dir;
+    const std::string log = Play(dir, "--frames 300 --no-autopilot");
+    EXPECT_NE(log.find("info\tLevel start 1\n"), std::string::npos);
+    EXPECT_EQ(log.find("info\tLevel start\n"), std::string::npos) << log;
+}
+
+} // namespace

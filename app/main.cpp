@@ -1,4 +1,5 @@
 // The runner program: plays the game from the bootstrap scene.
+#include "app/Autopilot.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/host/Headless.h"
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
     play->add_option("--save-scene", saveScene,
                      "At the end, write the active scene in the scene file format");
 
+    bool noAutopilot = false;
+    play->add_flag("--no-autopilot", noAutopilot,
+                   "Headless without --input: leave the game untouched instead of letting the "
+                   "autopilot play");
     play->add_option("--input", inputScript,
                      "Play the presses, moves and releases of this script (see the README)")
         ->check(CLI::ExistingFile);
@@ -129,6 +134,9 @@ int main(int argc, char** argv) {
                              e.Error().Describe().c_str());
                 return 1;
             }
+        }
+        if (!device && !window && !noAutopilot) {
+            device = std::make_unique<Runner::Autopilot>();
         }
         Engine::Runtime runtime(config);
         if (device) {

@@ -3,6 +3,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Runtime.h"
 
+#include "bench/AllocationCounter.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <functional>
@@ -12,8 +13,7 @@
 
 namespace {
 
-// Counts heap allocations so the benchmarks can show that a raise makes none.
-std::size_t allocations = 0;
+using Bench::allocations;
 
 struct Counter : Engine::Component {
     long hits = 0;
@@ -82,21 +82,5 @@ BENCHMARK_TEMPLATE(BM_Frame, Passive)->Arg(10000)->Name("BM_Frame_10000_without_
 BENCHMARK_TEMPLATE(BM_Frame, Passive)->Arg(0)->Name("BM_Frame_empty");
 
 } // namespace
-
-// The replacement pair is malloc/free on purpose; GCC cannot see that they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include "game/Shared/LevelInfo.h"
 #include "game/Shared/Player.h"
 
+#include "bench/AllocationCounter.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,7 @@
 
 namespace {
 
-std::size_t allocations = 0;
+using Bench::allocations;
 
 // A content folder holding the bundled interface and a level made of it alone, so that
 // the numbers are the interface's and not the rest of a level's.
@@ -88,21 +89,5 @@ BENCHMARK(BM_InterfaceFrame)->Arg(1)->Name("BM_InterfaceFrame_dragging");
 BENCHMARK(BM_InterfaceFrame)->Arg(0)->Name("BM_InterfaceFrame_idle");
 
 } // namespace
-
-// The replacement pair is malloc/free on purpose; GCC cannot see that they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/SimulatedInput.h"
 
+#include "bench/AllocationCounter.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +13,7 @@
 
 namespace {
 
-std::size_t allocations = 0;
+using Bench::allocations;
 
 void BM_LevelFrame(benchmark::State& state) {
     std::random_device rd;
@@ -67,21 +68,5 @@ void BM_LevelFrame(benchmark::State& state) {
 BENCHMARK(BM_LevelFrame)->Iterations(1000);
 
 } // namespace
-
-// The replacement pair is malloc/free on purpose; GCC cannot see that they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
+#include "bench/AllocationCounter.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -21,7 +22,7 @@ namespace {
 
 // Heap allocations, ours and Bullet's, so the benchmarks show that a step with nothing new
 // makes none.
-std::size_t allocations = 0;
+using Bench::allocations;
 
 void* CountedBulletAlloc(size_t size) {
     ++allocations;
@@ -285,21 +286,5 @@ BENCHMARK(BM_BareBulletLoadPathOrder)
 BENCHMARK(BM_BareBulletLoadShuffled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-// The replacement pair is malloc/free on purpose; GCC cannot see that they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

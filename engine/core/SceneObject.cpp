@@ -39,7 +39,7 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
     }
 }
 
-void SceneObject::ParentChanged() {
+void SceneObject::ApplyActiveState() {
     const bool was = activeInHierarchy_;
     RefreshActiveInHierarchy(Parent() ? Parent()->ActiveInHierarchy() : true);
     if (building_ || !Runtime::HasCurrent() || was == activeInHierarchy_) {
@@ -52,25 +52,19 @@ void SceneObject::ParentChanged() {
     }
 }
 
+void SceneObject::ParentChanged() {
+    ApplyActiveState();
+}
+
 void SceneObject::SetActiveWhileBuilding(bool active) {
     activeSelf_ = active;
     RefreshActiveInHierarchy(Parent() ? Parent()->ActiveInHierarchy() : true);
 }
 
 void SceneObject::SetActive(bool active) {
-    if (activeSelf_ == active) {
-        return;
-    }
-    const bool wasActive = activeInHierarchy_;
-    activeSelf_ = active;
-    RefreshActiveInHierarchy(Parent() ? Parent()->ActiveInHierarchy() : true);
-    if (building_ || !Runtime::HasCurrent() || wasActive == activeInHierarchy_) {
-        return;
-    }
-    if (activeInHierarchy_) {
-        Runtime::Current().ObjectActivated(*this);
-    } else {
-        Runtime::Current().ObjectDeactivated(*this);
+    if (activeSelf_ != active) {
+        activeSelf_ = active;
+        ApplyActiveState();
     }
 }
 

@@ -60,6 +60,9 @@ private:
     void RefreshActiveInHierarchy(bool parentActive);
     // After a reparent: the object is active in the hierarchy only under an active parent.
     void ParentChanged();
+    // Recomputes active-in-hierarchy below this object and makes the calls that a change
+    // of it brings.
+    void ApplyActiveState();
     friend class Transform;
 
     Transform transform_;

@@ -7,20 +7,13 @@
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string Play(const TestSupport::TempDir& dir, const std::string& extra) {
     const auto log = dir.Path() / "log.txt";
     const std::string command = std::string(RUNNER_BINARY) + " play --headless --data-dir " +
                                 (dir.Path() / "data").string() + " --log-file " + log.string() +
                                 " " + extra + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return ReadAll(log);
+    return TestSupport::ReadFile(log);
 }
 
 TEST(Autopilot, PlaysHeadlessRunsThroughTheFirstLevel) {

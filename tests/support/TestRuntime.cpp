@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <random>
+#include <sstream>
 
 namespace TestSupport {
 
@@ -49,6 +50,22 @@ TestRuntime::~TestRuntime() {
 
 std::filesystem::path BundledContent() {
     return RUNNER_CONTENT_DIR;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Engine::SceneObject& FindObject(Engine::Runtime& runtime, const std::string& path) {
+    Engine::SceneObject* o = runtime.ActiveScene().Find(path);
+    if (o == nullptr) {
+        ADD_FAILURE() << "no object " << path;
+        throw std::runtime_error("no object " + path);
+    }
+    return *o;
 }
 
 } // namespace TestSupport

@@ -4,8 +4,10 @@
 #include "engine/core/Runtime.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace TestSupport {
@@ -50,5 +52,20 @@ private:
 
 // The bundled content folder.
 std::filesystem::path BundledContent();
+
+// The whole file, or "" when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
+// The object at `path` in the active scene; a test failure (and an exception, so the test
+// stops there) when there is none.
+Engine::SceneObject& FindObject(Engine::Runtime& runtime, const std::string& path);
+template <class T> T& FindComponent(Engine::Runtime& runtime, const std::string& path) {
+    T* c = FindObject(runtime, path).GetComponent<T>();
+    if (c == nullptr) {
+        ADD_FAILURE() << "no such component on " << path;
+        throw std::runtime_error("no component on " + path);
+    }
+    return *c;
+}
 
 } // namespace TestSupport

@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 using Engine::FileOps;
 using Engine::SettingsStore;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void WriteAll(const fs::path& p, std::string_view bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -232,7 +225,7 @@ TEST_F(SettingsStoreTest, TheFileIsPrettyPrintedWithSortedKeys) {
     store.SetFloat("Volume", 0.35f);
     store.SetString("Name", "Zoë \"Q\"");
     ASSERT_TRUE(store.FlushIfDirty());
-    EXPECT_EQ(ReadAll(File()), R"({
+    EXPECT_EQ(TestSupport::ReadFile(File()), R"({
   "floats": {
     "Volume": 0.35
   },
@@ -247,7 +240,8 @@ TEST_F(SettingsStoreTest, TheFileIsPrettyPrintedWithSortedKeys) {
 )");
     store.DeleteAll();
     ASSERT_TRUE(store.FlushIfDirty());
-    EXPECT_EQ(ReadAll(File()), "{\n  \"floats\": {},\n  \"ints\": {},\n  \"strings\": {}\n}\n");
+    EXPECT_EQ(TestSupport::ReadFile(File()),
+              "{\n  \"floats\": {},\n  \"ints\": {},\n  \"strings\": {}\n}\n");
 }
 
 TEST_F(SettingsStoreTest, AKeyHasOneType) {
@@ -261,7 +255,7 @@ TEST_F(SettingsStoreTest, AKeyHasOneType) {
     EXPECT_EQ(store.GetFloat("Kind", -1), -1);
     EXPECT_EQ(store.GetString("Kind"), "now a string");
     ASSERT_TRUE(store.FlushIfDirty());
-    const std::string text = ReadAll(File());
+    const std::string text = TestSupport::ReadFile(File());
     EXPECT_EQ(text.find("\"Kind\""), text.rfind("\"Kind\"")); // written once, as a string
     SettingsStore again(File());
     EXPECT_EQ(again.GetString("Kind"), "now a string");
@@ -500,7 +494,7 @@ TEST_F(SettingsStoreTest, AWriteInterruptedAnywhereLeavesTheOldOrTheNewFile) {
                     makeOld(old);
                     ASSERT_TRUE(old.FlushIfDirty());
                     oldState = Snapshot(old, keys);
-                    oldBytes = ReadAll(File());
+                    oldBytes = TestSupport::ReadFile(File());
                 }
                 // The new state and its exact bytes, from a store that writes normally.
                 State newState;
@@ -515,7 +509,7 @@ TEST_F(SettingsStoreTest, AWriteInterruptedAnywhereLeavesTheOldOrTheNewFile) {
                     makeNew(reference);
                     ASSERT_TRUE(reference.FlushIfDirty());
                     newState = Snapshot(reference, keys);
-                    newBytes = ReadAll(other);
+                    newBytes = TestSupport::ReadFile(other);
                 }
                 ASSERT_NE(oldState, newState);
 
@@ -548,9 +542,9 @@ TEST_F(SettingsStoreTest, AWriteInterruptedAnywhereLeavesTheOldOrTheNewFile) {
                 EXPECT_TRUE(isOld || isNew);
                 EXPECT_EQ(isNew, c.expectNew);
                 if (isNew) {
-                    EXPECT_EQ(ReadAll(File()), newBytes);
+                    EXPECT_EQ(TestSupport::ReadFile(File()), newBytes);
                 } else if (oldFileExists) {
-                    EXPECT_EQ(ReadAll(File()), oldBytes);
+                    EXPECT_EQ(TestSupport::ReadFile(File()), oldBytes);
                 } else {
                     EXPECT_FALSE(fs::exists(File()));
                 }
@@ -633,12 +627,12 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsKeptAsideAndReported) {
             EXPECT_FALSE(store.HasKey("a"));
             EXPECT_FALSE(store.Dirty());
             EXPECT_FALSE(fs::exists(file));
-            EXPECT_EQ(ReadAll(aside), bad.bytes); // byte for byte
+            EXPECT_EQ(TestSupport::ReadFile(aside), bad.bytes); // byte for byte
 
             store.SetInt("LevelId", 4); // the store works on, with a fresh file
             EXPECT_TRUE(store.FlushIfDirty());
         }
-        EXPECT_EQ(ReadAll(aside), bad.bytes);
+        EXPECT_EQ(TestSupport::ReadFile(aside), bad.bytes);
         SettingsStore again(file);
         EXPECT_FALSE(again.LoadProblem());
         EXPECT_EQ(again.GetInt("LevelId"), 4);
@@ -666,9 +660,9 @@ TEST_F(SettingsStoreTest, EarlierUnreadableFilesAreNotOverwritten) {
     ASSERT_TRUE(store.LoadProblem());
     EXPECT_TRUE(Contains(*store.LoadProblem(),
                          "moved to " + (dir.Path() / "settings.json.unreadable.2").string()));
-    EXPECT_EQ(ReadAll(dir.Path() / "settings.json.unreadable"), "first");
-    EXPECT_EQ(ReadAll(dir.Path() / "settings.json.unreadable.1"), "second");
-    EXPECT_EQ(ReadAll(dir.Path() / "settings.json.unreadable.2"), "third");
+    EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "settings.json.unreadable"), "first");
+    EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "settings.json.unreadable.1"), "second");
+    EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "settings.json.unreadable.2"), "third");
 }
 
 TEST_F(SettingsStoreTest, AFileThatCannotBeReadAtAllIsKeptAside) {
@@ -678,7 +672,7 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeReadAtAllIsKeptAside) {
     SettingsStore store(File());
     ASSERT_TRUE(store.LoadProblem());
     EXPECT_TRUE(Contains(*store.LoadProblem(), std::strerror(EISDIR))) << *store.LoadProblem();
-    EXPECT_EQ(ReadAll(dir.Path() / "settings.json.unreadable" / "inside"), "kept");
+    EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "settings.json.unreadable" / "inside"), "kept");
     store.SetInt("LevelId", 1);
     EXPECT_TRUE(store.FlushIfDirty());
     EXPECT_EQ(SettingsStore(File()).GetInt("LevelId"), 1);
@@ -716,7 +710,7 @@ TEST_F(SettingsStoreTest, ABadFileThatCannotBeMovedIsNeverOverwritten) {
     }
     EXPECT_EQ(ops->writes, 0); // not even the temporary file
     EXPECT_EQ(ops->renames, 1);
-    EXPECT_EQ(ReadAll(File()), "not json");
+    EXPECT_EQ(TestSupport::ReadFile(File()), "not json");
     EXPECT_FALSE(fs::exists(dir.Path() / "settings.json.tmp"));
 }
 
@@ -728,10 +722,10 @@ TEST_F(SettingsStoreTest, RealFileOperations) {
     const fs::path b = dir.Path() / "b";
     ASSERT_TRUE(ops.WriteFile(a, "a longer first content"));
     ASSERT_TRUE(ops.WriteFile(a, "short")); // truncates
-    EXPECT_EQ(ReadAll(a), "short");
+    EXPECT_EQ(TestSupport::ReadFile(a), "short");
     ASSERT_TRUE(ops.WriteFile(b, ""));
     ASSERT_TRUE(ops.Rename(a, b)); // replaces
-    EXPECT_EQ(ReadAll(b), "short");
+    EXPECT_EQ(TestSupport::ReadFile(b), "short");
     EXPECT_FALSE(fs::exists(a));
     EXPECT_TRUE(ops.SyncDirectory(dir.Path()));
 

@@ -52,20 +52,10 @@ struct ContentScene : ContentFiles {
         EXPECT_TRUE(loaded) << (rt->LastContentError() ? rt->LastContentError()->Describe() : "");
     }
     Engine::SceneObject& Object(const std::string& path) {
-        Engine::SceneObject* o = rt->ActiveScene().Find(path);
-        if (o == nullptr) {
-            ADD_FAILURE() << "no object " << path;
-            throw std::runtime_error("no object " + path);
-        }
-        return *o;
+        return TestSupport::FindObject(*rt, path);
     }
     template <class T> T& Get(const std::string& path) {
-        T* c = Object(path).GetComponent<T>();
-        if (c == nullptr) {
-            ADD_FAILURE() << "no component on " << path;
-            throw std::runtime_error("no component on " + path);
-        }
-        return *c;
+        return TestSupport::FindComponent<T>(*rt, path);
     }
     TestSupport::TestRuntime rt;
     Engine::SimulatedInput* touch = nullptr;

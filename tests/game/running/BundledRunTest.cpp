@@ -149,13 +149,6 @@ void ExpectNoShiftAfter(BundledShiftingTest& t, void (*end)()) {
 
 // ---- the two bundled scripts, as the program plays them ----
 
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The log's messages in order, from a log file of "level<TAB>message[<TAB>object]" lines.
 std::vector<std::string> Messages(const std::string& text) {
     std::vector<std::string> out;
@@ -189,7 +182,7 @@ std::string Play(const TestSupport::TempDir& dir, const std::string& script) {
                                 " --data-dir " + (dir.Path() / "data").string() + " --log-file " +
                                 log.string() + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    return ReadAll(log);
+    return TestSupport::ReadFile(log);
 }
 
 TEST(BundledScripts, FinishAndNextRunsLevelOneToItsEndAndStartsLevelTwo) {
@@ -197,7 +190,7 @@ TEST(BundledScripts, FinishAndNextRunsLevelOneToItsEndAndStartsLevelTwo) {
     const auto messages = Messages(Play(dir, "finish-and-next.json"));
     ExpectInOrder(messages, {"Level start 1", "Level start", "Finish reached", "Level completed",
                              "Finish level complete", "Next level 2", "Level start 2"});
-    EXPECT_NE(ReadAll(dir.Path() / "data" / "settings.json").find("\"LevelId\": 2"),
+    EXPECT_NE(TestSupport::ReadFile(dir.Path() / "data" / "settings.json").find("\"LevelId\": 2"),
               std::string::npos);
 }
 

@@ -30,20 +30,10 @@ public:
 
     Engine::Runtime& Runtime() { return **rt; }
     Engine::SceneObject& Object(const std::string& path) {
-        Engine::SceneObject* o = Runtime().ActiveScene().Find(path);
-        if (o == nullptr) {
-            ADD_FAILURE() << "no object " << path;
-            throw std::runtime_error("no object " + path);
-        }
-        return *o;
+        return TestSupport::FindObject(Runtime(), path);
     }
     template <class T> T& Get(const std::string& path) {
-        T* c = Object(path).GetComponent<T>();
-        if (c == nullptr) {
-            ADD_FAILURE() << "no such component on " << path;
-            throw std::runtime_error("no component on " + path);
-        }
-        return *c;
+        return TestSupport::FindComponent<T>(Runtime(), path);
     }
     const Engine::MemorySink& Log() const { return *rt->log; }
     int LogCount(const std::string& message) const {

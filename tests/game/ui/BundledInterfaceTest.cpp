@@ -104,13 +104,6 @@ TEST_F(BundledInterfaceTest, NextButtonAppearsAfterItsDelayAndLoadsTheNextLevel)
     EXPECT_EQ(LogCount("Level start"), 0);
 }
 
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(ScriptedPlay, TheStartScriptStartsLevelOneFromAFreshInstall) {
     TestSupport::TempDir dir;
     const auto data = dir.Path() / "data";
@@ -123,14 +116,14 @@ TEST(ScriptedPlay, TheStartScriptStartsLevelOneFromAFreshInstall) {
         " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    const std::string text = ReadAll(log);
+    const std::string text = TestSupport::ReadFile(log);
     const size_t levelOne = text.find("info\tLevel start 1\n");
     const size_t started = text.find("info\tLevel start\n");
     ASSERT_NE(levelOne, std::string::npos) << text;
     ASSERT_NE(started, std::string::npos) << text;
     EXPECT_LT(levelOne, started);
 
-    const auto scene = nlohmann::json::parse(ReadAll(saved));
+    const auto scene = nlohmann::json::parse(TestSupport::ReadFile(saved));
     const nlohmann::json* interface = nullptr;
     for (const auto& o : scene["objects"]) {
         if (o["name"] == "Interface") {

@@ -1,0 +1,30 @@
+#pragma once
+
+// Counts every heap allocation of a benchmark program, so that benchmarks can show what
+// their steady path allocates. The replacement operators below are the program's own:
+// include this header in exactly one file of each benchmark program.
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace Bench {
+inline std::size_t allocations = 0;
+} // namespace Bench
+
+// The replacement pair is malloc/free on purpose; GCC cannot see that they match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++Bench::allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop

@@ -1,5 +1,7 @@
 #include "tests/support/TestRuntime.h"
 
+#include "engine/input/Input.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -50,6 +52,13 @@ TestRuntime::~TestRuntime() {
 
 std::filesystem::path BundledContent() {
     return RUNNER_CONTENT_DIR;
+}
+
+Engine::SimulatedInput& UseFinger(Engine::Runtime& runtime) {
+    auto device = std::make_unique<Engine::SimulatedInput>(Engine::SimulatedInput::Kind::Touch);
+    Engine::SimulatedInput& finger = *device;
+    runtime.GetSystem<Engine::InputSystem>()->SetDevice(std::move(device));
+    return finger;
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/input/SimulatedInput.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -52,6 +53,9 @@ private:
 
 // The bundled content folder.
 std::filesystem::path BundledContent();
+
+// Replaces the runtime's input device with a touch screen the test moves, and returns it.
+Engine::SimulatedInput& UseFinger(Engine::Runtime& runtime);
 
 // The whole file, or "" when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);

@@ -28,11 +28,7 @@ protected:
     // The scene as `runner play --save-scene` writes it.
     Json Saved() { return Engine::SceneFiles::Save(rt->ActiveScene(), rt->GetProject()); }
     Engine::SceneObject& Find(const std::string& path) {
-        Engine::SceneObject* o = rt->ActiveScene().Find(path);
-        if (o == nullptr) {
-            throw std::runtime_error("no object at " + path);
-        }
-        return *o;
+        return TestSupport::FindObject(*rt, path);
     }
     TestSupport::TestRuntime rt;
 };

@@ -45,9 +45,7 @@ struct ContentScene : ContentFiles {
                           std::initializer_list<std::pair<std::string, std::string>> extra = {},
                           glm::ivec2 screen = {1080, 1920})
         : ContentFiles(sceneText, extra), rt(dir.Path(), {}, screen) {
-        auto device = std::make_unique<Engine::SimulatedInput>(Engine::SimulatedInput::Kind::Touch);
-        touch = device.get();
-        Engine::InputSystem::Current()->SetDevice(std::move(device));
+        touch = &TestSupport::UseFinger(*rt);
         loaded = rt->LoadSceneNow(0);
         EXPECT_TRUE(loaded) << (rt->LastContentError() ? rt->LastContentError()->Describe() : "");
     }

@@ -20,11 +20,7 @@ namespace {
 using Shared::LevelInfo;
 
 Engine::SceneObject& Find(Engine::Runtime& rt, std::string_view path) {
-    Engine::SceneObject* o = rt.ActiveScene().Find(path);
-    if (o == nullptr) {
-        throw std::runtime_error("no object at " + std::string(path));
-    }
-    return *o;
+    return TestSupport::FindObject(rt, std::string(path));
 }
 
 // The bundled game from its bootstrap scene, in level 1, with a finger.
@@ -33,9 +29,7 @@ public:
     explicit BundledShiftingTest(glm::ivec2 screen = {1080, 1920})
         : rt(TestSupport::BundledContent(), {}, screen) {}
     void SetUp() override {
-        auto device = std::make_unique<Engine::SimulatedInput>(Engine::SimulatedInput::Kind::Touch);
-        finger = device.get();
-        Engine::InputSystem::Current()->SetDevice(std::move(device));
+        finger = &TestSupport::UseFinger(*rt);
         ASSERT_TRUE(rt->LoadSceneNow(0));
         rt->RunFrames(3);
         ASSERT_EQ(rt->ActiveSceneName(), "Level1");

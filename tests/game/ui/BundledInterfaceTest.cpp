@@ -21,19 +21,13 @@ using Shared::LevelInfo;
 class BundledInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto device = std::make_unique<Engine::SimulatedInput>(Engine::SimulatedInput::Kind::Touch);
-        finger = device.get();
-        Engine::InputSystem::Current()->SetDevice(std::move(device));
+        finger = &TestSupport::UseFinger(*rt);
         ASSERT_TRUE(rt->LoadSceneNow(0));
         rt->RunFrames(3);
         ASSERT_EQ(rt->ActiveSceneName(), "Level1");
     }
     Engine::SceneObject& Find(std::string_view path) {
-        Engine::SceneObject* o = rt->ActiveScene().Find(path);
-        if (o == nullptr) {
-            throw std::runtime_error("no object at " + std::string(path));
-        }
-        return *o;
+        return TestSupport::FindObject(*rt, std::string(path));
     }
     glm::vec2 Middle(std::string_view path) {
         const auto c = Find(path).GetComponent<Engine::RectTransform>()->WorldCorners();

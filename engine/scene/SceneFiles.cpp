@@ -268,8 +268,8 @@ private:
             Fail(file, ptr + "/prefab",
                  "prefabs nest more than 16 deep (does one include itself?)");
         }
-        static const char* const kKnown[] = {"prefab", "name",      "tag",      "layer",
-                                             "active", "transform", "overrides"};
+        static const char* const kKnown[] = {"prefab", "name",      "tag",       "layer",
+                                             "active", "transform", "overrides", "children"};
         for (auto it = entry.begin(); it != entry.end(); ++it) {
             if (std::find_if(std::begin(kKnown), std::end(kKnown),
                              [&](const char* k) { return it.key() == k; }) == std::end(kKnown)) {
@@ -308,6 +308,17 @@ private:
         ApplyObjectSettings(file, entry, ptr, instance);
         if (entry.contains("overrides")) {
             ApplyOverrides(file, entry["overrides"], ptr + "/overrides", instance, resolve);
+        }
+        // Objects the scene adds below the instance belong to the scene's file.
+        if (entry.contains("children")) {
+            const Json& children = entry["children"];
+            if (!children.is_array()) {
+                Fail(file, ptr + "/children", "expected an array of objects");
+            }
+            for (size_t i = 0; i < children.size(); ++i) {
+                BuildObject(file, children[i], ptr + "/children/" + std::to_string(i),
+                            &instance.GetTransform(), resolve, depth);
+            }
         }
         return instance;
     }

@@ -167,6 +167,7 @@ TEST_F(SceneFilesTest, PrefabsWithOverridesAndInnerReferences) {
       {"name": "Outside", "components": [{"type": "Tests.Sample"}]},
       {"prefab": "prefabs/Thing.json", "name": "First"},
       {"prefab": "prefabs/Thing.json", "name": "Second", "transform": {"position": [0, 0, 5]},
+       "children": [{"name": "Extra", "components": [{"type": "Tests.Sample", "target": "Second/Part"}]}],
        "overrides": [{"path": "Part", "type": "Tests.Sample", "fields": {"count": 9}},
                      {"path": "", "active": false}]}
     ]})");
@@ -178,6 +179,9 @@ TEST_F(SceneFilesTest, PrefabsWithOverridesAndInnerReferences) {
     EXPECT_EQ(scene->Find("First/Part")->GetComponent<Sample>()->count, 2);
     EXPECT_EQ(scene->Find("Second/Part")->GetComponent<Sample>()->count, 9);
     EXPECT_FALSE(scene->Find("Second")->ActiveSelf());
+    // A child the scene adds below an instance, with a reference in the scene's terms.
+    EXPECT_EQ(scene->Find("Second/Extra")->GetComponent<Sample>()->target.Get(),
+              scene->Find("Second/Part"));
     EXPECT_FLOAT_EQ(scene->Find("Second")->GetTransform().Position().z, 5.0f);
 
     dir.Write("prefabs/Loop.json",

@@ -117,6 +117,9 @@ glm::vec3 EulerDegreesFromQuat(glm::quat q) {
     // numbers again instead of drifting in the last bits.
     for (int i = 0; i < 3; ++i) {
         deg[i] = std::round(deg[i] * 1e4f) / 1e4f;
+        if (deg[i] <= -180.0f) {
+            deg[i] += 360.0f; // one name for the half turn: (-180, 180]
+        }
         if (deg[i] == 0.0f) {
             deg[i] = 0.0f; // no "-0"
         }

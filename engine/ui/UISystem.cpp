@@ -111,6 +111,9 @@ SceneObject* UISystem::Raycast(glm::vec2 screenPoint) const {
 }
 
 void UISystem::Route(const PointerEvent& event) {
+    // The input step may route before this system's own poll: a press in the frame of a
+    // resize must meet the layout of the screen it was made on.
+    LayOutForScreen();
     PointerEventData data;
     data.position = event.position;
     data.pointerId = event.pointerId;
@@ -139,6 +142,10 @@ void UISystem::Route(const PointerEvent& event) {
 }
 
 void UISystem::PollInput() {
+    LayOutForScreen();
+}
+
+void UISystem::LayOutForScreen() {
     if (runtime_.ScreenSize() == laidOutFor_) {
         return;
     }

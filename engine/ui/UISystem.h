@@ -37,6 +37,9 @@ public:
     void PollInput() override;
 
 private:
+    // Lays every canvas out again when the screen has changed size since the last time.
+    void LayOutForScreen();
+
     struct Press {
         int pointerId = 0;
         Ref<Component> handler;

@@ -61,7 +61,7 @@ void AddedLogText::OnLogAdded(std::int32_t addedCount) {
         }
     }
     _comboEnded = Engine::Time::GameTime() + _comboTime;
-    _flyDelayed = StartRoutine(ShowFly());
+    _flyDelayed = StartRoutine(ShowFly(_aniText));
 }
 
 void AddedLogText::CreateNewText() {
@@ -80,9 +80,12 @@ void AddedLogText::CreateNewText() {
     copy.SetActive(true);
 }
 
-Engine::Routine AddedLogText::ShowFly() {
+// The routine keeps the text it was started for: a gain in the frame where a closed combo's
+// flight is due starts a new text before the routine resumes, and that new text must not
+// take the old one's flight.
+Engine::Routine AddedLogText::ShowFly(Engine::Ref<Engine::Animation> aniText) {
     co_await Engine::WaitSeconds{_comboTime};
-    if (Engine::Animation* text = _aniText.Get()) {
+    if (Engine::Animation* text = aniText.Get()) {
         text->Play();
     }
 }

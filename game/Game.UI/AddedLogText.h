@@ -28,7 +28,7 @@ private:
 
     void OnLogAdded(std::int32_t addedCount);
     void CreateNewText();
-    Engine::Routine ShowFly();
+    Engine::Routine ShowFly(Engine::Ref<Engine::Animation> aniText);
     // The player's screen point; false when there is no player or no main camera.
     bool PlayerScreenPoint(glm::vec3& point);
 

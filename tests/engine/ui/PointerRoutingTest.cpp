@@ -145,6 +145,14 @@ TEST_F(PointerRoutingTest, AButtonClicksWhenThePointerComesUpOverIt) {
     EXPECT_EQ(counter.added, 2);
 }
 
+TEST_F(PointerRoutingTest, APressInTheFrameOfAResizeMeetsTheNewLayout) {
+    // The button (300 wide, centred at the bottom) moves from 390..690 to 210..510 across.
+    scene->SetScreenSize({720, 1280});
+    Tap({360, 10}, {360, 10});
+    EXPECT_EQ(scene.Get<Counter>("Counters").added, 1);
+    EXPECT_TRUE(heard.empty()); // the background under the old place heard nothing
+}
+
 TEST_F(PointerRoutingTest, ButtonBindingsAreSavedAsTheyWereWritten) {
     const Engine::Json saved = Engine::SceneFiles::Save(scene->ActiveScene(), scene->GetProject());
     const Engine::Json& button = saved["objects"][1]["children"][4]["components"][2];

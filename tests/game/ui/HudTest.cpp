@@ -15,6 +15,7 @@
 struct AddedLogTextTestAccess {
     static void Gain(AddedLogText& text, std::int32_t count) { text.OnLogAdded(count); }
     static void CloseComboNow(AddedLogText& text) { text._comboEnded = Engine::Time::GameTime(); }
+    static void SetComboTime(AddedLogText& text, float t) { text._comboTime = t; }
 };
 
 namespace {
@@ -199,6 +200,27 @@ TEST_F(HudTest, ComboTextAddsUpGainsAndFliesOffAfterTheComboTime) {
     // x = 5 at depth 10 is 5 / (10 × tan 45° × 1080/1920) of the half width right of the middle.
     EXPECT_NEAR(texts[2]->GetTransform().Position().x, 540 + 540 * 5 / (10 * 0.5625f), 1e-2f);
     EXPECT_NEAR(texts[2]->GetTransform().Position().y, 1060, 1e-2f);
+}
+
+TEST_F(HudTest, AGainJustAfterAComboClosedLeavesItsFlightToItsOwnText) {
+    auto& combo = scene.Get<AddedLogText>("Canvas/Combo");
+    // Off the frame grid, so the combo's end and its flight fall clearly inside one frame.
+    AddedLogTextTestAccess::SetComboTime(combo, 3.005f);
+    RunUntil(1);
+    AddedLogTextTestAccess::Gain(combo, 1);
+    // The first frame past the end: the combo is closed, its flight not yet played.
+    RunUntil(4.01f);
+    AddedLogTextTestAccess::Gain(combo, 2);
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    auto* closed = texts[0]->GetComponent<Engine::Animation>();
+    auto* fresh = texts[1]->GetComponent<Engine::Animation>();
+    EXPECT_FALSE(closed->IsPlaying());
+    scene->RunFrame();
+    EXPECT_TRUE(closed->IsPlaying());
+    EXPECT_FALSE(fresh->IsPlaying());
+    RunUntil(7.05f);
+    EXPECT_TRUE(fresh->IsPlaying());
 }
 
 } // namespace

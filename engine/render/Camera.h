@@ -9,7 +9,7 @@ namespace Engine {
 
 // A perspective camera looking along its object's +z, with +y up and +x to the right of
 // the picture. The aspect ratio is the screen's. The main camera is the first enabled
-// camera, in order of creation, on an active object tagged "MainCamera".
+// camera, in the order cameras were enabled, on an active object tagged "MainCamera".
 class Camera : public Component {
 public:
     static Camera* Main();

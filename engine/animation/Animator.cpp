@@ -37,12 +37,16 @@ const Animator::BoolParameter* Animator::FindBool(std::string_view name) const {
 }
 
 void Animator::ReportUnknown(std::string_view kind, std::string_view name) const {
-    // Every frame would ask again; one line per name says it.
-    const std::string key = std::string(kind) + ":" + std::string(name);
-    if (std::find(_reported.begin(), _reported.end(), key) != _reported.end()) {
+    // Every frame would ask again; one line per name says it. The check builds no string,
+    // so a misnamed parameter costs no allocation on the frames after the first.
+    const auto isThis = [&](const std::string& key) {
+        return key.size() == kind.size() + 1 + name.size() && key.starts_with(kind) &&
+               key[kind.size()] == ':' && key.ends_with(name);
+    };
+    if (std::find_if(_reported.begin(), _reported.end(), isThis) != _reported.end()) {
         return;
     }
-    _reported.push_back(key);
+    _reported.push_back(std::string(kind) + ":" + std::string(name));
     Log::Warning("Animator has no " + std::string(kind) + " parameter '" + std::string(name) + "'",
                  &GetSceneObject());
 }

@@ -26,10 +26,12 @@ void FieldCodec<LayerMask>::Read(LayerMask& mask, const Json& j, ReadContext& ct
                 throw FieldError("unknown layer '" + name + "' (layers are named in project.json)");
             }
         } else if (item.is_number_integer()) {
-            layer = item.get<int>();
-            if (layer < 0 || layer > 31) {
+            // Read wide: a large number must not wrap onto a layer of the 32.
+            const auto number = item.get<std::int64_t>();
+            if (number < 0 || number > 31) {
                 throw FieldError("layer numbers go from 0 to 31");
             }
+            layer = static_cast<int>(number);
         } else {
             ThrowWrongType("a layer name or number", item);
         }

@@ -49,8 +49,9 @@ int LayerOf(const Project& project, const Json& j, const std::string& pointer) {
         }
         return layer;
     }
-    if (j.is_number_integer() && j.get<int>() >= 0 && j.get<int>() <= 31) {
-        return j.get<int>();
+    // Read wide: a large number must not wrap onto a layer of the 32.
+    if (j.is_number_integer() && j.get<std::int64_t>() >= 0 && j.get<std::int64_t>() <= 31) {
+        return static_cast<int>(j.get<std::int64_t>());
     }
     Fail(project, pointer, "expected a layer name or a number from 0 to 31");
 }

@@ -111,6 +111,9 @@ void ShiftChannel::AddBlock(Engine::SceneObject& source, const Engine::ContactRe
     if (collision.points.empty()) {
         return; // no side and no edge to take a block from
     }
+    if (!HasCorridor()) {
+        return; // its creation would clear the block again
+    }
     auto block = std::make_shared<Block>(source, collision);
     if (block->Right) {
         AddRight(block);
@@ -149,6 +152,9 @@ void ShiftChannel::AddLeft(const BlockPtr& block) {
 
 void ShiftChannel::RemoveBlock(Engine::SceneObject& source,
                                const Engine::ContactReport& collision) {
+    if (!HasCorridor()) {
+        return;
+    }
     Block probe;
     probe.Source = source;
     probe.Blocker = collision.other;

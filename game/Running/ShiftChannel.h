@@ -65,6 +65,9 @@ public:
     static void Reflect(Engine::Fields<ShiftChannel>& f);
 
 private:
+    // False until the creation call (late for an object that starts inactive) has set up
+    // the sentinels that every border is measured from.
+    bool HasCorridor() const { return _leftActive != nullptr && _rightActive != nullptr; }
     void DrawDebug();
     void AddRight(const BlockPtr& block);
     void AddLeft(const BlockPtr& block);

@@ -38,7 +38,12 @@ void Shifting::OnDestroy() {
 
 void Shifting::StartMove(glm::vec2 cursorPos) {
     _lastCursorPos = cursorPos;
-    GameInput::CursorUpdatedEvent.Subscribe<&Shifting::OnCursorUpdated>(this);
+    // A second finger raises the pressed event again while the first is held. A second
+    // entry would outlive the one that Deactivate takes out and keep shifting after the
+    // level ends.
+    if (GameInput::CursorUpdatedEvent.CountOf<&Shifting::OnCursorUpdated>(this) == 0) {
+        GameInput::CursorUpdatedEvent.Subscribe<&Shifting::OnCursorUpdated>(this);
+    }
 }
 
 void Shifting::OnCursorUpdated(glm::vec2 cursorPos) {

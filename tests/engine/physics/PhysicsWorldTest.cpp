@@ -3,6 +3,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactEndListener.h"
 #include "engine/physics/ContactReport.h"
+#include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/Project.h"
@@ -488,6 +489,31 @@ TEST(PhysicsWorldSettings, BadEntriesNameTheirPlace) {
         EXPECT_EQ(e.Error().line, 4);
         EXPECT_NE(e.Error().reason.find("Nowhere"), std::string::npos);
     }
+}
+
+// A layer number past 31 is refused, however large: it must not wrap onto a real layer.
+TEST(PhysicsWorldSettings, LayerNumbersOutsideTheThirtyTwoAreRefused) {
+    const char* tooLarge[] = {"32", "4294967304", "-1"};
+    for (const char* number : tooLarge) {
+        SCOPED_TRACE(number);
+        TestSupport::TempDir dir;
+        dir.Write("scenes/A.json", R"({"objects": []})");
+        dir.Write("project.json", std::string(R"({"scenes": ["scenes/A.json"],
+  "physics": {"ignoreLayerCollisions": [[)") +
+                                      number + R"(, 9]]}})");
+        Engine::Project project = Engine::Project::Load(dir.Path());
+        EXPECT_THROW(Engine::PhysicsSettings::FromProject(project), Engine::ContentException);
+
+        LayerMask mask;
+        Engine::ReadContext ctx;
+        EXPECT_THROW(Engine::FieldCodec<LayerMask>::Read(
+                         mask, Engine::Json::parse(std::string("[") + number + "]"), ctx),
+                     Engine::FieldError);
+    }
+    LayerMask mask;
+    Engine::ReadContext ctx;
+    Engine::FieldCodec<LayerMask>::Read(mask, Engine::Json::parse("[8, 31]"), ctx);
+    EXPECT_EQ(mask, LayerMask::Of({8, 31}));
 }
 
 } // namespace

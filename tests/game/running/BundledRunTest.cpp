@@ -115,6 +115,20 @@ TEST_F(BundledShiftingTest, FailureStopsTheShiftForGood) {
     ExpectNoShiftAfter(*this, &LevelInfo::LevelFailed);
 }
 
+// A second finger on the surface raises the pressed event again while the first is held;
+// the level's end must still leave no drag handler behind.
+TEST_F(BundledShiftingTest, ASecondFingerLeavesNoDragBehindAfterTheEnd) {
+    Press();
+    finger->Press(at, 1); // where the first one is, so the cursor does not jump
+    rt->RunFrame();
+    DragBy({Screen().x * 0.05f, 0}, 2); // the held step follows the first finger
+    const float before = X();
+    EXPECT_NEAR(before, 0.3f, 1e-4f); // one shift per movement, not one per press
+    LevelInfo::LevelFailed();
+    DragBy({Screen().x * 0.1f, 0}, 3);
+    EXPECT_EQ(X(), before);
+}
+
 class NarrowScreenShiftingTest : public BundledShiftingTest {
 protected:
     NarrowScreenShiftingTest() : BundledShiftingTest({540, 960}) {}

@@ -111,6 +111,26 @@ TEST_F(JumpTest, ZeroStartSpeedCastsAtOnceAndLandsInTheFirstStep) {
     EXPECT_EQ(j.DownRay().direction, glm::vec3(0, -1, 0));
 }
 
+// The cast reaches one step's fall (at the updated speed) beyond half a unit: starting at
+// -5, the first step moves down 0.1 and casts 0.5 + 5.1 * 0.02 = 0.602 from 0.5 above the
+// feet, so the 0.2 sphere meets ground up to 0.402 below where the object stood.
+TEST_F(JumpTest, TheCastReachesOneStepsFallBeyondHalfAUnit) {
+    struct Case {
+        float height;
+        bool lands;
+    };
+    // The landing case first: the same jumper is on the ground again for the second.
+    for (const Case c : {Case{0.38f, true}, Case{0.42f, false}}) {
+        SCOPED_TRACE(c.height);
+        ASSERT_TRUE(jumper().IsLanded());
+        scene.Object("Jumper").GetTransform().SetPosition({0, c.height, 0});
+        jumper().StartJump(-5.0f);
+        jumper().OnPhysicsStep();
+        EXPECT_EQ(jumper().IsLanded(), c.lands);
+        EXPECT_NEAR(Y(), c.lands ? 0.0f : c.height - 0.1f, 2e-3f);
+    }
+}
+
 TEST_F(JumpTest, WithoutGroundOrMaskTheFallNeverEnds) {
     for (const char* name : {"Faller", "Blind"}) {
         SCOPED_TRACE(name);

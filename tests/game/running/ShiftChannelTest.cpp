@@ -122,6 +122,25 @@ TEST_F(ShiftChannelTest, LeftBlocksMirrorTheRightOnes) {
     EXPECT_FLOAT_EQ(channel.LeftBorder(), -1.5f);
 }
 
+// On a tie the block that came first stays active, both when a block is added and when the
+// active one goes and the rest are searched in list order.
+TEST_F(ShiftChannelTest, TiesKeepTheEarlierBlockActive) {
+    SceneObject& wallC = rt->CreateObject("wallC");
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "right" : "left");
+        const float s = right ? 1.0f : -1.0f;
+        auto active = [&] { return (right ? channel.RightActive() : channel.LeftActive()); };
+        channel.AddBlock(part, SideContact(&wallA, right, 2 * s));
+        channel.AddBlock(part, SideContact(&wallB, right, 2 * s));
+        EXPECT_EQ(active()->Blocker.Get(), &wallA);
+        channel.AddBlock(part, SideContact(&wallC, right, 1 * s));
+        channel.RemoveBlock(part, SideContact(&wallC, right, 1 * s));
+        EXPECT_EQ(active()->Blocker.Get(), &wallA);
+        EXPECT_FLOAT_EQ(right ? channel.RightBorder() : channel.LeftBorder(), 1.5f * s);
+        channel.ClearBlocks();
+    }
+}
+
 TEST_F(ShiftChannelTest, EqualBlocksAreRemovedOneAtATime) {
     channel.AddBlock(part, SideContact(&wallA, true, 3));
     channel.AddBlock(part, SideContact(&wallA, true, 2)); // same part and wall: equal block
@@ -255,6 +274,33 @@ TEST(RunnerTest, StopTestAndOneBlockPerSideContact) {
     // Without contact points the angle is 180: no stop, and no block either.
     runner.PartCollisionEnter(part, Contact(&wall, {}));
     EXPECT_EQ(channel.RightBlocks().size() + channel.LeftBlocks().size(), 2u);
+}
+
+// A channel whose object has not been active yet has had no creation call, so no
+// sentinels: contacts that reach it must not crash, and its creation opens the corridor.
+TEST(RunnerTest, ContactsBeforeTheChannelIsCreatedAreSafe) {
+    RunningTests::SceneFixture scene(R"({"objects": [
+  {"name": "Character", "components": [
+    {"type": "Running.Runner", "_shiftChannel": "Shifter"}
+  ]},
+  {"name": "Shifter", "active": false, "components": [
+    {"type": "Running.ShiftChannel", "_maxShift": 4}
+  ]},
+  {"name": "Part"},
+  {"name": "Wall"}
+]})");
+    ASSERT_TRUE(scene.loaded);
+    auto& runner = scene.Get<Running::Runner>("Character");
+    SceneObject& part = scene.Object("Part");
+    const ContactReport right = SideContact(&scene.Object("Wall"), true, 2);
+    const ContactReport left = SideContact(&scene.Object("Wall"), false, -2);
+    runner.PartCollisionEnter(part, right);
+    runner.PartCollisionEnter(part, left);
+    runner.PartCollisionExit(part, right);
+    scene.Object("Shifter").SetActive(true);
+    const auto& channel = scene.Get<ShiftChannel>("Shifter");
+    EXPECT_EQ(channel.LeftBorder(), -4.0f);
+    EXPECT_EQ(channel.RightBorder(), 4.0f);
 }
 
 // The relay on a real kinematic body: a wall to the right narrows the corridor while the

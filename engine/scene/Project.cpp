@@ -2,6 +2,7 @@
 
 #include "engine/scene/JsonPositions.h"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -89,7 +90,9 @@ Project Project::Load(const std::filesystem::path& contentDir) {
     if (j.contains("screen")) {
         const Json& sc = j["screen"];
         if (!sc.is_array() || sc.size() != 2 || !sc[0].is_number_integer() ||
-            !sc[1].is_number_integer()) {
+            !sc[1].is_number_integer() || sc[0].get<std::int64_t>() < 1 ||
+            sc[1].get<std::int64_t>() < 1 || sc[0].get<std::int64_t>() > 100000 ||
+            sc[1].get<std::int64_t>() > 100000) {
             Fail(text, "/screen", "expected [width, height] in pixels");
         }
         p.screen_ = glm::ivec2(sc[0].get<int>(), sc[1].get<int>());

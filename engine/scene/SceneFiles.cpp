@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/scene/JsonPositions.h"
 
+#include <cstdint>
 #include <fmt/format.h>
 #include <fstream>
 #include <sstream>
@@ -162,7 +163,9 @@ private:
             if (layer.is_string()) {
                 index = project_.LayerIndex(layer.get<std::string>());
             } else if (layer.is_number_integer()) {
-                index = layer.get<int>();
+                // Read wide, so that a huge number cannot wrap onto a real layer.
+                const auto wide = layer.get<std::int64_t>();
+                index = wide < 0 || wide > 31 ? -1 : static_cast<int>(wide);
             } else {
                 Fail(file, ptr + "/layer", "expected a layer name or number");
             }

@@ -175,7 +175,10 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
                 drawing->debugShapes = !drawing->debugShapes;
             } else if (event.type == SDL_WINDOWEVENT &&
                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                runtime.SetScreenSize(screenOf());
+                // A minimised window has no size; the game keeps the last real one.
+                if (const glm::ivec2 screen = screenOf(); screen.x > 0 && screen.y > 0) {
+                    runtime.SetScreenSize(screen);
+                }
             }
             if (input != nullptr) {
                 glm::ivec2 windowSize;

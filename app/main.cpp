@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     play->add_flag("--headless", headless,
                    "Run without a window (frames of exactly 1/60 s); the default when no "
                    "display is there");
+    bool debugShapes = false;
+    play->add_flag("--debug-shapes", debugShapes,
+                   "In a window, start with the debug shapes shown (F1 toggles them)");
     std::string screenshot;
     int screenshotFrame = 60;
     play->add_option("--screenshot", screenshot, "In a window, save a frame as a PNG file");
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
             options.size = screenSize / 2;
             options.frames = play->count("--frames") > 0 ? frames : 0;
             options.windowInput = inputScript.empty();
+            options.debugShapes = debugShapes;
             if (!screenshot.empty()) {
                 options.screenshot = screenshot;
                 options.screenshotFrame = screenshotFrame;

@@ -54,6 +54,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    void DrawDebug();
     void* physicsEntry_ = nullptr; // the world's record while registered
 };
 

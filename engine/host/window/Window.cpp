@@ -154,6 +154,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     runtime.SetScreenSize(screenOf());
     auto* drawing = static_cast<WindowDrawing*>(
         &runtime.AddSystem(std::make_unique<WindowDrawing>(runtime, window)));
+    drawing->debugShapes = options.debugShapes;
     SdlInput* input = nullptr;
     if (auto* system = runtime.GetSystem<InputSystem>(); system && options.windowInput) {
         auto device = std::make_unique<SdlInput>();

@@ -17,6 +17,8 @@ struct WindowOptions {
     std::optional<std::filesystem::path> saveScene;
     // False keeps the device the runtime already has (a script) instead of the window's.
     bool windowInput = true;
+    // Start with the debug view (F1) on.
+    bool debugShapes = false;
 };
 
 // True when a window can be opened (a display is there and the video driver starts).

@@ -26,6 +26,27 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / "runner-data";
 }
 
+// The source tree's content for a developer build; next to the program (or in its
+// share folder) for a copy that was moved or installed.
+std::filesystem::path DefaultContentDir() {
+    const std::filesystem::path built = RUNNER_CONTENT_DIR;
+    std::error_code ec;
+    if (std::filesystem::exists(built / "project.json", ec)) {
+        return built;
+    }
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (const auto& candidate :
+             {exe.parent_path() / "content",
+              exe.parent_path().parent_path() / "share" / "runner" / "content"}) {
+            if (std::filesystem::exists(candidate / "project.json", ec)) {
+                return candidate;
+            }
+        }
+    }
+    return built;
+}
+
 bool ParseScreen(const std::string& text, glm::ivec2& out) {
     int w = 0;
     int h = 0;
@@ -47,7 +68,7 @@ int main(int argc, char** argv) {
 
     auto* play = app.add_subcommand("play", "Play from the bootstrap scene");
     bool headless = false;
-    std::string content = RUNNER_CONTENT_DIR;
+    std::string content = DefaultContentDir().string();
     std::string dataDir;
     int frames = 3600;
     std::string screen = "1080x1920";

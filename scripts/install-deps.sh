@@ -8,7 +8,7 @@ packages=(
   libbullet-dev libglm-dev nlohmann-json3-dev libsdl2-dev libgl-dev libimgui-dev
   libfmt-dev libcli11-dev libstb-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb libgl1-mesa-dri
+  xvfb libgl1-mesa-dri fonts-dejavu-core
 )
 
 missing=()

@@ -76,7 +76,7 @@ public:
                 }
                 if (const auto* label = o->GetComponent<Label>(); label && label->Enabled()) {
                     const float size = static_cast<float>(label->FontSize()) * toPixels;
-                    ImFont* font = ImGui::GetFont();
+                    ImFont* font = labelFont ? labelFont : ImGui::GetFont();
                     const ImVec2 extent =
                         font->CalcTextSizeA(size, 1e9f, 0.0f, label->Text().c_str());
                     const ImVec2 at((min.x + max.x - extent.x) * 0.5f,
@@ -87,6 +87,7 @@ public:
         }
     }
     bool debugShapes = false;
+    ImFont* labelFont = nullptr;
 
 private:
     Runtime& runtime_;
@@ -138,6 +139,17 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
+    // The interface's labels are drawn large; a vector font keeps them sharp. Without it
+    // the overlay's own bitmap font is scaled.
+    ImFont* labelFont = nullptr;
+    for (const char* font : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+        if (std::filesystem::exists(font)) {
+            ImGui::GetIO().Fonts->AddFontDefault();
+            labelFont = ImGui::GetIO().Fonts->AddFontFromFileTTF(font, 64.0f);
+            break;
+        }
+    }
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL2_Init();
 
@@ -154,6 +166,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     runtime.SetScreenSize(screenOf());
     auto* drawing = static_cast<WindowDrawing*>(
         &runtime.AddSystem(std::make_unique<WindowDrawing>(runtime, window)));
+    drawing->labelFont = labelFont;
     drawing->debugShapes = options.debugShapes;
     SdlInput* input = nullptr;
     if (auto* system = runtime.GetSystem<InputSystem>(); system && options.windowInput) {

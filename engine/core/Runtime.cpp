@@ -219,6 +219,12 @@ void Runtime::Quit() {
 // ---- lifecycle ----
 
 void Runtime::ComponentAttached(Component& c) {
+    if (c.owner_->destroying_) {
+        // Added from a disable or destroy call of its object: it goes with the object, and
+        // no loop may keep a pointer to it.
+        c.destroying_ = true;
+        return;
+    }
     c.order_ = nextOrder_++;
     if (c.calls_ & kCallPhysicsStep) {
         physicsLoop_.push_back(&c);
@@ -314,7 +320,9 @@ void Runtime::ObjectDeactivated(SceneObject& object) {
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
-        for (const auto& c : o->Components()) {
+        // By index: a disable call may add components to the object.
+        for (size_t i = 0; i < o->Components().size(); ++i) {
+            Component* c = o->Components()[i].get();
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
                 c->OnDisable();
@@ -542,10 +550,14 @@ void Runtime::InstallScene(std::unique_ptr<Scene> scene) {
 }
 
 void Runtime::DestroySceneNow(Scene& scene) {
-    for (SceneObject* root : scene.Roots()) {
-        Destroy(*root);
+    // The disable and destroy calls may create objects in the scene that is going; they
+    // go with it, or they would be freed with it without their calls.
+    while (!scene.Objects().empty()) {
+        for (SceneObject* root : scene.Roots()) {
+            Destroy(*root);
+        }
+        ProcessDestruction();
     }
-    ProcessDestruction();
 }
 
 SceneObject& Runtime::CreateObject(std::string name, Transform* parent) {

@@ -1,6 +1,7 @@
 #include "engine/core/SceneObject.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 
 namespace Engine {
 
@@ -53,6 +54,20 @@ void SceneObject::ApplyActiveState() {
 }
 
 void SceneObject::ParentChanged() {
+    // A tree belongs to one scene: put under a parent of another scene, the object moves
+    // there with everything below it, so that it goes when that scene goes.
+    if (SceneObject* parent = Parent(); parent != nullptr && parent->scene_ != scene_) {
+        Scene& to = *parent->scene_;
+        std::vector<SceneObject*> tree{this};
+        for (size_t i = 0; i < tree.size(); ++i) {
+            for (Transform* child : tree[i]->transform_.Children()) {
+                tree.push_back(&child->GetSceneObject());
+            }
+        }
+        for (SceneObject* o : tree) {
+            to.Add(o->scene_->Take(*o));
+        }
+    }
     ApplyActiveState();
 }
 

@@ -137,9 +137,51 @@ JsonPositions::Position JsonPositions::Find(std::string_view pointer) const {
     }
 }
 
+namespace {
+// The position map and the loaders walk values recursively; a text nested deeper than any
+// content needs would run them out of stack.
+constexpr int kMaxDepth = 256;
+
+void CheckDepth(std::string_view text, const std::string& label) {
+    int depth = 0;
+    int line = 1;
+    int column = 1;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+                ++column;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) {
+                throw ContentException(
+                    ContentError{label, line, column, "",
+                                 "values nested more than " + std::to_string(kMaxDepth) + " deep"});
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+}
+} // namespace
+
 nlohmann::json ParseContentJson(std::string_view text, const std::string& label) {
     try {
-        return nlohmann::json::parse(text.begin(), text.end());
+        nlohmann::json json = nlohmann::json::parse(text.begin(), text.end());
+        CheckDepth(text, label);
+        return json;
     } catch (const nlohmann::json::parse_error& e) {
         // The parser gives a byte offset: turn it into a line and a column, and keep only
         // its reason.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fmt/format.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unordered_map>
 
@@ -71,6 +72,9 @@ public:
 
     void ResolveRefs() {
         for (const auto& ref : deferred_) {
+            if (!ref.assign) {
+                continue; // replaced by a later read of the same field
+            }
             const auto* file = static_cast<const FileState*>(ref.file);
             SceneObject* target = ref.resolve(ref.path);
             if (target == nullptr) {
@@ -251,6 +255,15 @@ private:
         if (field == nullptr) {
             Fail(file, ptr, "unknown field of " + info.name);
         }
+        // An override reads a field the prefab has set already. What the first read left
+        // waiting must not land afterwards: not over the override's value, and not into
+        // list storage that the second read has replaced.
+        std::vector<size_t>& waiting = waitingRefs_[{&component, field}];
+        for (size_t i : waiting) {
+            deferred_[i].assign = nullptr;
+        }
+        waiting.clear();
+        const size_t before = deferred_.size();
         ReadContext ctx;
         ctx.resolve = resolve;
         ctx.deferred = &deferred_;
@@ -261,6 +274,9 @@ private:
             field->read(info.self(&component), value, ctx);
         } catch (const FieldError& e) {
             Fail(file, ctx.pointer, e.what());
+        }
+        for (size_t i = before; i < deferred_.size(); ++i) {
+            waiting.push_back(i);
         }
     }
 
@@ -337,8 +353,10 @@ private:
             if (!o.is_object()) {
                 Fail(file, p, "an override must be a JSON object");
             }
-            std::string path =
-                o.contains("path") && o["path"].is_string() ? o["path"].get<std::string>() : "";
+            if (o.contains("path") && !o["path"].is_string()) {
+                Fail(file, p + "/path", "expected a path inside the prefab");
+            }
+            const std::string path = o.contains("path") ? o["path"].get<std::string>() : "";
             SceneObject* target = FindBelow(instance, path);
             if (target == nullptr) {
                 Fail(file, p + "/path", "no object at '" + path + "' in the prefab");
@@ -387,6 +405,8 @@ private:
     const Project& project_;
     Scene& scene_;
     std::vector<ReadContext::DeferredRef> deferred_;
+    // Per component field, the entries of deferred_ its latest read made.
+    std::map<std::pair<const Component*, const FieldInfo*>, std::vector<size_t>> waitingRefs_;
     std::vector<std::unique_ptr<FileState>> files_;
 
 public:
@@ -507,6 +527,11 @@ std::vector<SceneObject*> CopyTree(const SceneObject& original, Scene& scene, Tr
             comps.emplace_back(c.get(), made);
         }
     }
+    std::unordered_map<const Component*, Component*> componentMap(comps.begin(), comps.end());
+    ctx.remapComponent = [&componentMap](const Component* c) -> Component* {
+        auto it = componentMap.find(c);
+        return it == componentMap.end() ? nullptr : it->second;
+    };
     for (auto& [from, to] : comps) {
         const TypeInfo* info = TypeRegistry::Find(typeid(*from));
         for (const FieldInfo& f : info->fields) {

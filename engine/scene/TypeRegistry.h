@@ -4,9 +4,13 @@
 #include "engine/core/Object.h"
 #include "engine/scene/ContentError.h"
 
+#include <cmath>
+#include <cstdint>
+#include <fmt/format.h>
 #include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -55,6 +60,8 @@ struct WriteContext {
 // are mapped onto the copy.
 struct CopyContext {
     std::function<SceneObject*(SceneObject*)> remap;
+    // The copy of a component of the original tree, or none for one that was not copied.
+    std::function<Component*(const Component*)> remapComponent;
 };
 
 std::string_view JsonTypeName(const Json& j);
@@ -183,18 +190,45 @@ template <> struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void Read(T& v, const Json& j, ReadContext&) {
+        // Checked against T's range first: a number that does not fit must not wrap onto
+        // some other, valid-looking value.
+        if (j.is_number_unsigned()) {
+            const auto u = j.get<std::uint64_t>();
+            if (std::in_range<T>(u)) {
+                v = static_cast<T>(u);
+                return;
+            }
+            ThrowOutOfRange(j);
+        }
         if (j.is_number_integer()) {
-            v = j.get<T>();
-            return;
+            const auto i = j.get<std::int64_t>();
+            if (std::in_range<T>(i)) {
+                v = static_cast<T>(i);
+                return;
+            }
+            ThrowOutOfRange(j);
         }
         if (j.is_number_float()) {
+            // [low, high): both bounds are powers of two, exact as doubles.
+            constexpr double high =
+                2.0 * static_cast<double>(std::numeric_limits<T>::max() / 2 + 1);
+            constexpr double low = std::is_signed_v<T> ? -high : 0.0;
             const double d = j.get<double>();
-            if (d == static_cast<double>(static_cast<T>(d))) {
-                v = static_cast<T>(d);
-                return;
+            if (d == std::trunc(d)) {
+                if (d >= low && d < high) {
+                    v = static_cast<T>(d);
+                    return;
+                }
+                ThrowOutOfRange(j);
             }
         }
         ThrowWrongType("an integer", j);
+    }
+    [[noreturn]] static void ThrowOutOfRange(const Json& j) {
+        throw FieldError(fmt::format("expected an integer from {} to {}, got {}",
+                                     static_cast<std::int64_t>(std::numeric_limits<T>::min()),
+                                     static_cast<std::uint64_t>(std::numeric_limits<T>::max()),
+                                     j.dump()));
     }
     static Json Write(const T& v, WriteContext&) { return v; }
     static void Copy(const T& a, T& b, CopyContext&) { b = a; }
@@ -205,7 +239,11 @@ template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_
         if (!j.is_number()) {
             ThrowWrongType("a number", j);
         }
-        v = j.get<T>();
+        const double d = j.get<double>();
+        if (std::abs(d) > static_cast<double>(std::numeric_limits<T>::max())) {
+            throw FieldError(fmt::format("{} is too large a number for this field", j.dump()));
+        }
+        v = static_cast<T>(d);
     }
     static Json Write(const T& v, WriteContext&) { return v; }
     static void Copy(const T& a, T& b, CopyContext&) { b = a; }
@@ -384,16 +422,10 @@ template <class T> struct FieldCodec<Ref<T>> {
         } else if constexpr (std::is_same_v<T, Transform>) {
             b = Ref<T>(&mapped->GetTransform());
         } else {
-            // The component at the same position among the copy's components.
-            const auto& from = original->Components();
-            const auto& to = mapped->Components();
-            for (size_t i = 0; i < from.size() && i < to.size(); ++i) {
-                if (from[i].get() == static_cast<const Component*>(target)) {
-                    b = Ref<T>(dynamic_cast<T*>(to[i].get()));
-                    return;
-                }
-            }
-            b = a;
+            Component* copy = ctx.remapComponent
+                                  ? ctx.remapComponent(dynamic_cast<const Component*>(target))
+                                  : nullptr;
+            b = copy ? Ref<T>(dynamic_cast<T*>(copy)) : a;
         }
     }
 };

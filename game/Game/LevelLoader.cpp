@@ -17,27 +17,29 @@ void LevelLoader::Reflect(Engine::Fields<LevelLoader>& f) {
 }
 
 LevelLoader::Choice LevelLoader::ChooseScene(int sceneCount, int first, int tutorial, int levelId) {
+    // The guards come before any arithmetic, so no step below can overflow: 32-bit signed
+    // arithmetic throughout, and rem truncates toward zero as C++'s % does.
+    if (first < 1 || first >= sceneCount) {
+        return {-1, Problem::NoLevelScenes};
+    }
+    if (levelId < 1) {
+        return {first, Problem::IdBelowOne};
+    }
     const int levels = sceneCount - first;
-    if (levels <= 0 || first < 1) {
-        return {-1, false};
-    }
-    // 32-bit signed arithmetic throughout; rem truncates toward zero as C++'s % does.
     const int k = levelId - 1;
-    int index;
     if (k < levels) {
-        index = first + (k % levels);
-    } else {
-        const int looping = levels - tutorial;
-        if (looping <= 0) {
-            return {sceneCount - 1, false};
-        }
-        index = first + tutorial + ((k - levels) % looping);
+        return {first + (k % levels), Problem::None};
     }
-    if (index < first || index >= sceneCount) {
-        // Only a level id below 1 gets here: it has no scene, so play the first level.
-        return {first, false};
+    Problem problem = Problem::None;
+    if (tutorial < 0) {
+        problem = Problem::NegativeTutorials;
+        tutorial = 0;
     }
-    return {index, true};
+    const int looping = levels - tutorial;
+    if (looping <= 0) {
+        return {sceneCount - 1, Problem::NoLoopingScene};
+    }
+    return {first + tutorial + ((k - levels) % looping), problem};
 }
 
 void LevelLoader::OnCreate() {
@@ -63,23 +65,37 @@ void LevelLoader::OnFirstFrame() {
 void LevelLoader::LoadScene() {
     auto& runtime = Engine::Runtime::Current();
     const int levelId = Shared::LevelInfo::LevelId();
-    const Choice choice =
-        ChooseScene(runtime.BuildListSize(), firstLevelScene, _tutorialSceneCount, levelId);
-    if (!choice.ok) {
-        if (choice.index < 0) {
-            Engine::Log::Error(fmt::format("LevelLoader: no level scene to load: firstLevelScene = "
-                                           "{} with {} scenes in the build list",
-                                           firstLevelScene, runtime.BuildListSize()),
-                               &GetSceneObject());
-            return;
-        }
+    const int count = runtime.BuildListSize();
+    const Choice choice = ChooseScene(count, firstLevelScene, _tutorialSceneCount, levelId);
+    switch (choice.problem) {
+    case Problem::None:
+        break;
+    case Problem::NoLevelScenes:
+        Engine::Log::Error(fmt::format("LevelLoader: no level scene to load: firstLevelScene = "
+                                       "{} with {} scenes in the build list",
+                                       firstLevelScene, count),
+                           &GetSceneObject());
+        return;
+    case Problem::IdBelowOne:
+        Engine::Log::Error(fmt::format("LevelLoader: level id {} is below 1 and has no scene; "
+                                       "loading the first level scene {}",
+                                       levelId, choice.index),
+                           &GetSceneObject());
+        break;
+    case Problem::NoLoopingScene:
         Engine::Log::Error(
             fmt::format("LevelLoader: level id {} has no scene (firstLevelScene = {}, "
                         "_tutorialSceneCount = {}, {} scenes in the build list leave no looping "
                         "level); loading scene {}",
-                        levelId, firstLevelScene, _tutorialSceneCount, runtime.BuildListSize(),
-                        choice.index),
+                        levelId, firstLevelScene, _tutorialSceneCount, count, choice.index),
             &GetSceneObject());
+        break;
+    case Problem::NegativeTutorials:
+        Engine::Log::Error(fmt::format("LevelLoader: _tutorialSceneCount = {} is below 0 and "
+                                       "counts as 0; loading scene {} for level id {}",
+                                       _tutorialSceneCount, choice.index, levelId),
+                           &GetSceneObject());
+        break;
     }
     runtime.LoadScene(choice.index);
 }

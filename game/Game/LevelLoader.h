@@ -13,9 +13,16 @@ public:
     int firstLevelScene = 1;
     int _tutorialSceneCount = 0;
 
+    enum class Problem {
+        None,
+        NoLevelScenes,     // firstLevelScene leaves no level scene in the build list
+        IdBelowOne,        // a hand-edited store, or NextLevel past the largest id: the first level
+        NoLoopingScene,    // past the last level with no looping scene; replays the last one
+        NegativeTutorials, // _tutorialSceneCount below 0 counts as 0
+    };
     struct Choice {
-        int index = -1; // build index to load; -1 loads nothing
-        bool ok = true; // false when the settings leave no valid choice (index is a fallback)
+        int index = -1;                  // build index to load; -1 loads nothing
+        Problem problem = Problem::None; // what the index stands in for, when not None
     };
     // The scene for `levelId` with a build list of `sceneCount` scenes.
     static Choice ChooseScene(int sceneCount, int firstLevelScene, int tutorialSceneCount,

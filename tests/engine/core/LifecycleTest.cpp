@@ -124,6 +124,34 @@ TEST_F(LifecycleTest, DestructionIsDeferredToTheEndOfTheFrame) {
     EXPECT_TRUE(ref == childRef); // neither names a live object
 }
 
+// Adds a component to its own object from its disable and destroy calls.
+struct AddsOnTheWayOut : Engine::Component {
+    void OnDisable() override { GetSceneObject().AddComponent<Recorder>(); }
+    void OnDestroy() override { GetSceneObject().AddComponent<Recorder>(); }
+};
+
+TEST_F(LifecycleTest, ComponentsAddedAsTheirObjectGoesAway) {
+    auto& a = rt->CreateObject("a");
+    a.AddComponent<AddsOnTheWayOut>();
+    a.AddComponent<Recorder>();
+    rt->RunFrame();
+    events.clear();
+    // Deactivated: the component added during the disable calls waits for activation.
+    a.SetActive(false);
+    EXPECT_EQ(events, (std::vector<std::string>{"a.disable"}));
+    events.clear();
+    a.SetActive(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"a.enable", "a.create", "a.enable"}));
+    rt->RunFrame();
+    events.clear();
+    // Destroyed: what its calls add goes with it and never runs.
+    rt->Destroy(a);
+    rt->RunFrames(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"a.step", "a.step", "a.frame", "a.frame", "a.after",
+                                                "a.after", "a.disable", "a.disable", "a.destroy",
+                                                "a.destroy"}));
+}
+
 TEST_F(LifecycleTest, ComponentsWithoutPerFrameWorkAreOnNoLoop) {
     auto& a = rt->CreateObject("a");
     auto* idle = a.AddComponent<Idle>();

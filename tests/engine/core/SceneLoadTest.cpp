@@ -82,4 +82,32 @@ TEST_F(SceneLoadTest, ABadSceneIsNotLoadedAndTheOldOneStays) {
         "expected true or false, got a string"));
 }
 
+// Makes an object in the active scene as it is destroyed.
+struct SpawnsOnDestroy : Engine::Component {
+    void OnDestroy() override {
+        Engine::Runtime::Current().CreateObject("late").AddComponent<Tracer>();
+    }
+};
+
+TEST(SceneReplaceTest, ObjectsMadeOrMovedAsASceneGoesKeepTheirCalls) {
+    events.clear();
+    TestSupport::TestRuntime rt;
+    rt->CreateScene("One");
+    auto& keeper = rt->CreateObject("keeper");
+    rt->MarkSurvivesLoads(keeper);
+    rt->CreateObject("spawner").AddComponent<SpawnsOnDestroy>();
+    auto& moved = rt->CreateObject("moved");
+    moved.AddComponent<Tracer>();
+    // Under a survivor, the object belongs to the survivor's scene.
+    moved.GetTransform().SetParent(&keeper.GetTransform());
+    EXPECT_EQ(&moved.GetScene(), &rt->PersistentScene());
+    rt->RunFrame();
+    events.clear();
+    rt->CreateScene("Two");
+    rt->RunFrames(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"late.create", "late.enable", "late.disable",
+                                                "late.destroy", "moved.frame", "moved.frame"}));
+    EXPECT_TRUE(rt->ActiveScene().Objects().empty());
+}
+
 } // namespace

@@ -26,6 +26,7 @@ struct Sample : Engine::Component {
     Engine::Ref<Engine::SceneObject> target;
     Engine::Ref<Engine::Transform> where;
     Engine::Ref<Sample> peer;
+    std::vector<Engine::Ref<Engine::SceneObject>> targets;
     static void Reflect(Engine::Fields<Sample>& f) {
         f.Field("count", &Sample::count)
             .Field("speed", &Sample::speed)
@@ -35,7 +36,8 @@ struct Sample : Engine::Component {
             .Field("list", &Sample::list)
             .Field("target", &Sample::target)
             .Field("where", &Sample::where)
-            .Field("peer", &Sample::peer);
+            .Field("peer", &Sample::peer)
+            .Field("targets", &Sample::targets);
     }
 };
 ENGINE_REGISTER_COMPONENT(Sample, "Tests.Sample")
@@ -109,6 +111,7 @@ struct BadCase {
 };
 
 TEST_F(SceneFilesTest, BadContentGivesOneClearError) {
+    const std::string deep = "{\"objects\": " + std::string(300, '[') + std::string(300, ']') + "}";
     const BadCase cases[] = {
         {"bad json", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", 2, "", "not valid JSON"},
         {"unknown type",
@@ -145,6 +148,20 @@ TEST_F(SceneFilesTest, BadContentGivesOneClearError) {
         {"layer number that would wrap",
          "{\"objects\": [{\"name\": \"A\", \"layer\": 4294967304}]}", 1, "/objects/0/layer",
          "unknown layer"},
+        {"integer that does not fit the field",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"count\": 4294967297}]}]}",
+         1, "/objects/0/components/0/count",
+         "expected an integer from -2147483648 to 2147483647, got 4294967297"},
+        {"whole number that does not fit the field",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"count\": -1e20}]}]}",
+         1, "/objects/0/components/0/count", "expected an integer from -2147483648"},
+        {"number too large for the field",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"speed\": 1e39}]}]}",
+         1, "/objects/0/components/0/speed", "too large"},
+        {"values nested too deep", deep.c_str(), 1, "", "nested more than 256 deep"},
         {"object without a name", "{\"objects\": [{\"components\": []}]}", 1, "/objects/0",
          "needs a \"name\""},
         {"not a scene", "[1, 2]", 1, "", "a scene file is an object"},
@@ -164,7 +181,8 @@ TEST_F(SceneFilesTest, BadContentGivesOneClearError) {
 
 TEST_F(SceneFilesTest, PrefabsWithOverridesAndInnerReferences) {
     dir.Write("prefabs/Thing.json", R"({"name": "Thing", "components": [
-        {"type": "Tests.Sample", "count": 1, "target": "Part", "peer": "/Outside"}],
+        {"type": "Tests.Sample", "count": 1, "target": "Part", "peer": "/Outside",
+         "targets": ["Part"]}],
       "children": [{"name": "Part", "components": [{"type": "Tests.Sample", "count": 2}]}]})");
     auto scene = Load(R"({"objects": [
       {"name": "Outside", "components": [{"type": "Tests.Sample"}]},
@@ -172,12 +190,20 @@ TEST_F(SceneFilesTest, PrefabsWithOverridesAndInnerReferences) {
       {"prefab": "prefabs/Thing.json", "name": "Second", "transform": {"position": [0, 0, 5]},
        "children": [{"name": "Extra", "components": [{"type": "Tests.Sample", "target": "Second/Part"}]}],
        "overrides": [{"path": "Part", "type": "Tests.Sample", "fields": {"count": 9}},
-                     {"path": "", "active": false}]}
+                     {"path": "", "active": false},
+                     {"path": "", "type": "Tests.Sample", "fields": {"target": null,
+                      "targets": ["Outside", "Second/Part", "Outside", "Second/Part", "Outside"]}}]}
     ]})");
     auto* first = scene->Find("First")->GetComponent<Sample>();
     auto* second = scene->Find("Second")->GetComponent<Sample>();
     EXPECT_EQ(first->target.Get(), scene->Find("First/Part"));
-    EXPECT_EQ(second->target.Get(), scene->Find("Second/Part"));
+    // What an override sets replaces what the prefab set, references included.
+    EXPECT_FALSE(second->target);
+    EXPECT_EQ(first->targets,
+              (std::vector<Engine::Ref<Engine::SceneObject>>{scene->Find("First/Part")}));
+    ASSERT_EQ(second->targets.size(), 5u);
+    EXPECT_EQ(second->targets[0].Get(), scene->Find("Outside"));
+    EXPECT_EQ(second->targets[3].Get(), scene->Find("Second/Part"));
     EXPECT_EQ(first->peer.Get(), scene->Find("Outside")->GetComponent<Sample>());
     EXPECT_EQ(scene->Find("First/Part")->GetComponent<Sample>()->count, 2);
     EXPECT_EQ(scene->Find("Second/Part")->GetComponent<Sample>()->count, 9);
@@ -186,6 +212,10 @@ TEST_F(SceneFilesTest, PrefabsWithOverridesAndInnerReferences) {
     EXPECT_EQ(scene->Find("Second/Extra")->GetComponent<Sample>()->target.Get(),
               scene->Find("Second/Part"));
     EXPECT_FLOAT_EQ(scene->Find("Second")->GetTransform().Position().z, 5.0f);
+
+    const Engine::ContentError badPath =
+        LoadError(R"({"objects": [{"prefab": "prefabs/Thing.json", "overrides": [{"path": 3}]}]})");
+    EXPECT_EQ(badPath.field, "/objects/0/overrides/0/path");
 
     dir.Write("prefabs/Loop.json",
               R"({"name": "L", "children": [{"prefab": "prefabs/Loop.json"}]})");
@@ -212,15 +242,22 @@ TEST_F(SceneFilesTest, SavedSceneLoadsBackTheSame) {
     EXPECT_NEAR(again->Find("A")->GetTransform().Position().z, 3.0f, 1e-6f);
 }
 
+// Not registered, so not copied: the copy has fewer components than the original.
+struct Unregistered : Engine::Component {};
+
 TEST(SceneCopyTest, CopiesFieldsAndMapsInnerReferences) {
     TestSupport::TestRuntime rt;
     auto& outside = rt->CreateObject("Outside");
     auto& original = rt->CreateObject("Template");
     auto& part = rt->CreateObject("Part", &original.GetTransform());
+    part.AddComponent<Unregistered>();
+    auto* partSample = part.AddComponent<Sample>();
+    original.AddComponent<Unregistered>();
     auto* s = original.AddComponent<Sample>();
     s->count = 11;
     s->target = &part;
     s->where = &outside.GetTransform();
+    s->peer = partSample;
     auto& copy = rt->Instantiate(original);
     auto* c = copy.GetComponent<Sample>();
     ASSERT_NE(c, nullptr);
@@ -228,6 +265,8 @@ TEST(SceneCopyTest, CopiesFieldsAndMapsInnerReferences) {
     ASSERT_EQ(copy.GetTransform().ChildCount(), 1);
     EXPECT_EQ(c->target.Get(), &copy.GetTransform().GetChild(0).GetSceneObject());
     EXPECT_EQ(c->where.Get(), &outside.GetTransform());
+    EXPECT_EQ(c->peer.Get(),
+              copy.GetTransform().GetChild(0).GetSceneObject().GetComponent<Sample>());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -14,41 +15,98 @@ namespace {
 using Game::LevelLoader;
 using Shared::LevelInfo;
 
+using Problem = LevelLoader::Problem;
+
 struct LoaderCase {
     int sceneCount, first, tutorial, levelId, index;
-    bool ok;
+    Problem problem;
 };
 
 TEST(LevelLoaderChoice, MapsLevelIdsOntoScenes) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
     const LoaderCase cases[] = {
         // Twelve scenes, three tutorials: 1..11 own scenes, then a loop over 4..11.
-        {12, 1, 3, 1, 1, true},
-        {12, 1, 3, 11, 11, true},
-        {12, 1, 3, 12, 4, true},
-        {12, 1, 3, 19, 11, true},
-        {12, 1, 3, 20, 4, true},
+        {12, 1, 3, 1, 1, Problem::None},
+        {12, 1, 3, 11, 11, Problem::None},
+        {12, 1, 3, 12, 4, Problem::None},
+        {12, 1, 3, 19, 11, Problem::None},
+        {12, 1, 3, 20, 4, Problem::None},
         // No tutorials: the loop starts again at the first level.
-        {6, 1, 0, 1, 1, true},
-        {6, 1, 0, 5, 5, true},
-        {6, 1, 0, 6, 1, true},
-        {6, 1, 0, 7, 2, true},
-        {6, 2, 1, 4, 5, true},
-        {6, 2, 1, 5, 3, true},
-        // No looping scene: the last level scene, reported as not ok.
-        {4, 1, 3, 4, 3, false},
-        {4, 1, 5, 9, 3, false},
-        // Ids with no scene (a store edited by hand): the first level, not ok.
-        {6, 1, 0, 0, 1, false},
-        {6, 1, 0, -7, 1, false},
-        // No level scenes at all: nothing to load.
-        {1, 1, 0, 1, -1, false},
+        {6, 1, 0, 1, 1, Problem::None},
+        {6, 1, 0, 5, 5, Problem::None},
+        {6, 1, 0, 6, 1, Problem::None},
+        {6, 1, 0, 7, 2, Problem::None},
+        {6, 2, 1, 4, 5, Problem::None},
+        {6, 2, 1, 5, 3, Problem::None},
+        // The largest id: (2147483646 - 5) rem 5 = 1.
+        {6, 1, 0, kMax, 2, Problem::None},
+        // No looping scene: the last level scene.
+        {4, 1, 3, 4, 3, Problem::NoLoopingScene},
+        {4, 1, 5, 9, 3, Problem::NoLoopingScene},
+        // Ids below 1 (a store edited by hand, or NextLevel wrapped past the largest id):
+        // the first level, whatever the remainder would have given.
+        {6, 1, 0, 0, 1, Problem::IdBelowOne},
+        {6, 1, 0, -7, 1, Problem::IdBelowOne},
+        {6, 1, 0, -4, 1, Problem::IdBelowOne},
+        {6, 1, 0, kMin, 1, Problem::IdBelowOne},
+        // A tutorial count below 0 counts as 0.
+        {6, 1, -2, 7, 2, Problem::NegativeTutorials},
+        {6, 1, kMin, 6, 1, Problem::NegativeTutorials},
+        // No level scenes at all, or a first level that is the bootstrap: nothing to load.
+        {1, 1, 0, 1, -1, Problem::NoLevelScenes},
+        {6, 0, 0, 1, -1, Problem::NoLevelScenes},
     };
     for (const LoaderCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "N=" << c.sceneCount << " first=" << c.first
                                         << " T=" << c.tutorial << " id=" << c.levelId);
         const auto choice = LevelLoader::ChooseScene(c.sceneCount, c.first, c.tutorial, c.levelId);
         EXPECT_EQ(choice.index, c.index);
-        EXPECT_EQ(choice.ok, c.ok);
+        EXPECT_EQ(choice.problem, c.problem);
+    }
+}
+
+// The loader's own errors, through real loads: three scenes, two of them tutorials, so no
+// level loops.
+TEST(LevelLoaderErrors, IdsWithNoSceneAreReportedAndStayInTheBuildList) {
+    TestSupport::TempDir content;
+    content.Write("project.json",
+                  R"({"scenes": ["scenes/Boot.json", "scenes/A.json", "scenes/B.json"]})");
+    content.Write("scenes/Boot.json", R"({"objects": [{"name": "Loader", "components": [
+        {"type": "Game.LevelLoader", "_tutorialSceneCount": 2}]}]})");
+    content.Write("scenes/A.json", R"({"objects": []})");
+    content.Write("scenes/B.json", R"({"objects": []})");
+    const struct {
+        int levelId;
+        const char* scene;
+        const char* error;
+    } cases[] = {
+        {2, "B", nullptr},
+        {3, "B",
+         "LevelLoader: level id 3 has no scene (firstLevelScene = 1, _tutorialSceneCount = 2, 3 "
+         "scenes in the build list leave no looping level); loading scene 2"},
+        {0, "A",
+         "LevelLoader: level id 0 is below 1 and has no scene; loading the first level "
+         "scene 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levelId);
+        TestSupport::TestRuntime rt(content.Path());
+        rt->Store().SetInt("LevelId", c.levelId);
+        ASSERT_TRUE(rt->LoadSceneNow(0));
+        rt->RunFrames(2);
+        EXPECT_EQ(rt->ActiveSceneName(), c.scene);
+        std::vector<Engine::LogEntry> errors;
+        for (const auto& e : rt.log->entries) {
+            if (e.level == Engine::LogLevel::Error) {
+                errors.push_back(e);
+            }
+        }
+        ASSERT_EQ(errors.size(), c.error ? 1u : 0u);
+        if (c.error) {
+            EXPECT_EQ(errors[0].message, c.error);
+            EXPECT_EQ(errors[0].context, "Loader");
+        }
     }
 }
 
@@ -122,6 +180,10 @@ TEST_F(LevelHubTest, LevelIdIsReadFromTheStoreAndAdvanced) {
     EXPECT_EQ(Engine::SettingsStore(rt.DataDir() / "settings.json").GetInt("LevelId"), 2);
     rt->Store().SetInt("LevelId", 41);
     EXPECT_EQ(LevelInfo::LevelId(), 41); // never cached
+    rt->Store().SetInt("LevelId", std::numeric_limits<int>::max());
+    hub->NextLevel(); // no upper bound: wraps as 32-bit arithmetic does
+    EXPECT_EQ(LevelInfo::LevelId(), std::numeric_limits<int>::min());
+    EXPECT_TRUE(rt.log->Contains("Next level -2147483648"));
 }
 
 TEST_F(LevelHubTest, SecondHubWarnsOnlyWhileTheFirstExists) {

@@ -38,9 +38,8 @@ TEST(WindowHost, PlaysAScriptAndSavesAFrame) {
         "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' " +
         std::string(RUNNER_BINARY) + " play --frames 80 --screenshot " + shot.string() +
         " --screenshot-frame 70 --input " +
-        (TestSupport::BundledContent() / "input" / "start-level.json").string() +
-        " --data-dir " + (dir.Path() / "data").string() + " --log-file " + log.string() +
-        " >/dev/null 2>&1";
+        (TestSupport::BundledContent() / "input" / "start-level.json").string() + " --data-dir " +
+        (dir.Path() / "data").string() + " --log-file " + log.string() + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_NE(TestSupport::ReadFile(log).find("info\tLevel start\n"), std::string::npos);
 

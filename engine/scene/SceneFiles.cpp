@@ -128,17 +128,23 @@ private:
                                resolve);
             }
         }
-        if (entry.contains("children")) {
-            const Json& children = entry["children"];
-            if (!children.is_array()) {
-                Fail(file, ptr + "/children", "expected an array of objects");
-            }
-            for (size_t i = 0; i < children.size(); ++i) {
-                BuildObject(file, children[i], ptr + "/children/" + std::to_string(i),
-                            &object.GetTransform(), resolve, depth);
-            }
-        }
+        BuildChildren(file, entry, ptr, object, resolve, depth);
         return object;
+    }
+
+    void BuildChildren(const FileState& file, const Json& entry, const std::string& ptr,
+                       SceneObject& parent, const Resolver& resolve, int depth) {
+        if (!entry.contains("children")) {
+            return;
+        }
+        const Json& children = entry["children"];
+        if (!children.is_array()) {
+            Fail(file, ptr + "/children", "expected an array of objects");
+        }
+        for (size_t i = 0; i < children.size(); ++i) {
+            BuildObject(file, children[i], ptr + "/children/" + std::to_string(i),
+                        &parent.GetTransform(), resolve, depth);
+        }
     }
 
     void ApplyObjectSettings(const FileState& file, const Json& entry, const std::string& ptr,
@@ -329,16 +335,7 @@ private:
             ApplyOverrides(file, entry["overrides"], ptr + "/overrides", instance, resolve);
         }
         // Objects the scene adds below the instance belong to the scene's file.
-        if (entry.contains("children")) {
-            const Json& children = entry["children"];
-            if (!children.is_array()) {
-                Fail(file, ptr + "/children", "expected an array of objects");
-            }
-            for (size_t i = 0; i < children.size(); ++i) {
-                BuildObject(file, children[i], ptr + "/children/" + std::to_string(i),
-                            &instance.GetTransform(), resolve, depth);
-            }
-        }
+        BuildChildren(file, entry, ptr, instance, resolve, depth);
         return instance;
     }
 

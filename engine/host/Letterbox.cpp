@@ -37,8 +37,8 @@ std::optional<glm::vec2> Letterbox::ToScreen(glm::vec2 windowPoint) const {
 }
 
 glm::vec2 Letterbox::ToWindow(glm::vec2 screenPoint) const {
-    const glm::vec2 fromBottom = glm::vec2(origin) + screenPoint / glm::vec2(screen) *
-                                                         glm::vec2(size);
+    const glm::vec2 fromBottom =
+        glm::vec2(origin) + screenPoint / glm::vec2(screen) * glm::vec2(size);
     return {fromBottom.x, static_cast<float>(window.y) - fromBottom.y};
 }
 

@@ -50,8 +50,7 @@ public:
         for (size_t i = 0; i < events.size(); ++i) {
             script.steps.push_back(ReadStep(events[i], "/events/" + std::to_string(i)));
             if (i > 0 && script.steps[i].frame < script.steps[i - 1].frame) {
-                Fail("/events/" + std::to_string(i) + "/frame",
-                     "events must come in frame order");
+                Fail("/events/" + std::to_string(i) + "/frame", "events must come in frame order");
             }
         }
         return script;

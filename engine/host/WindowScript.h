@@ -19,8 +19,17 @@ namespace Engine {
 // "restore", "resize" ("size": [w, h]), "mouse-down" / "mouse-move" / "mouse-up"
 // ("at": [x, y] in window points, origin top left) and "screenshot" ("file").
 struct WindowScript {
-    enum class Action { Key, Focus, Minimise, Restore, Resize, MouseDown, MouseMove, MouseUp,
-                        Screenshot };
+    enum class Action {
+        Key,
+        Focus,
+        Minimise,
+        Restore,
+        Resize,
+        MouseDown,
+        MouseMove,
+        MouseUp,
+        Screenshot
+    };
     struct Step {
         int frame = 0;
         Action action = Action::Key;

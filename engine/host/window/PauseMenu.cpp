@@ -37,8 +37,7 @@ PauseMenu::Choice PauseMenu::Back() {
     return Choice::Resume;
 }
 
-PauseMenu::Choice PauseMenu::Draw(ImVec2 min, ImVec2 max, ImFont* font,
-                                  PlayerSettings& settings) {
+PauseMenu::Choice PauseMenu::Draw(ImVec2 min, ImVec2 max, ImFont* font, PlayerSettings& settings) {
     if (!open_) {
         return Choice::None;
     }

@@ -13,11 +13,11 @@ struct FitCase {
 // The 1080 x 1920 screen keeps its shape in any window: bars on the long side, centred.
 TEST(Letterbox, FitsTheScreenWholeAndCentred) {
     const FitCase cases[] = {
-        {{540, 960}, {0, 0}, {540, 960}},      // the same shape: no bars
-        {{1200, 500}, {459, 0}, {281, 500}},   // wide: pillarbox
-        {{540, 1500}, {0, 270}, {540, 960}},   // tall: letterbox
-        {{1, 1}, {0, 0}, {1, 1}},              // a window too small still gets a pixel
-        {{0, 0}, {0, 0}, {1, 1}},              // a minimised one has no size at all
+        {{540, 960}, {0, 0}, {540, 960}},    // the same shape: no bars
+        {{1200, 500}, {459, 0}, {281, 500}}, // wide: pillarbox
+        {{540, 1500}, {0, 270}, {540, 960}}, // tall: letterbox
+        {{1, 1}, {0, 0}, {1, 1}},            // a window too small still gets a pixel
+        {{0, 0}, {0, 0}, {1, 1}},            // a minimised one has no size at all
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window.x << "x" << c.window.y);

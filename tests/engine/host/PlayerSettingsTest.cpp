@@ -56,9 +56,12 @@ TEST(PlayerSettings, FrameCapWinsOverTheGamesRate) {
         int expected;
     };
     const Case cases[] = {
-        {PlayerSettings::kGameRate, 60, 60}, {PlayerSettings::kGameRate, 0, 60},
-        {PlayerSettings::kGameRate, 25, 25}, {30, 60, 30},
-        {120, 60, 120},                      {PlayerSettings::kUncapped, 60, 0},
+        {PlayerSettings::kGameRate, 60, 60},
+        {PlayerSettings::kGameRate, 0, 60},
+        {PlayerSettings::kGameRate, 25, 25},
+        {30, 60, 30},
+        {120, 60, 120},
+        {PlayerSettings::kUncapped, 60, 0},
     };
     for (const Case& c : cases) {
         PlayerSettings s;

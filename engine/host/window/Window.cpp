@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/host/window/GlScene.h"
+#include "engine/host/window/SdlHaptics.h"
 #include "engine/host/window/SdlInput.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneFiles.h"
@@ -175,6 +176,8 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         system->SetDevice(std::move(device));
     }
 
+    runtime.GetSystem<Haptics>()->SetDevice(OpenSdlHaptics());
+
     int exitCode = runtime.LoadSceneNow(0) ? 0 : 1;
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
@@ -234,6 +237,8 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         std::ofstream out(*options.saveScene, std::ios::binary);
         out << SceneFiles::Save(runtime.ActiveScene(), runtime.GetProject()).dump(2) << "\n";
     }
+    // The rumble device belongs to SDL, which ends here; the runtime lives on.
+    runtime.GetSystem<Haptics>()->SetDevice(nullptr);
     ImGui_ImplOpenGL2_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();

@@ -66,13 +66,28 @@ public:
     throw ClipFormatError(std::move(pointer), reason);
 }
 
+// An hour of animation, and lists no clip needs to exceed: a value beyond them is a fault
+// that would otherwise cost the game its memory or its frames.
+constexpr double kMaxSeconds = 3600;
+constexpr size_t kMaxCurves = 256;
+constexpr size_t kMaxKeys = 10000;
+constexpr size_t kMaxEvents = 1000;
+
+// Checked before reading, so a huge list costs nothing.
+void CheckCount(const Json& list, size_t max, const std::string& pointer) {
+    if (list.size() > max) {
+        Fail(pointer,
+             std::to_string(list.size()) + " items; the list holds at most " + std::to_string(max));
+    }
+}
+
 float ReadTime(const Json& j, const std::string& pointer) {
     if (!j.is_number()) {
         Fail(pointer, "expected a number of seconds, got " + std::string(JsonTypeName(j)));
     }
     const double t = j.get<double>();
-    if (!std::isfinite(t) || t < 0 || t > 1e6) {
-        Fail(pointer, "expected a time from 0 to 1000000 seconds, got " + j.dump());
+    if (!std::isfinite(t) || t < 0 || t > kMaxSeconds) {
+        Fail(pointer, "expected a time from 0 to 3600 seconds, got " + j.dump());
     }
     return static_cast<float>(t);
 }
@@ -157,6 +172,7 @@ AnimationClip::Curve ReadCurve(const Json& j, const std::string& pointer) {
              "a curve needs a \"keys\" array with at least one key");
     }
     const Json& keys = j["keys"];
+    CheckCount(keys, kMaxKeys, pointer + "/keys");
     for (size_t i = 0; i < keys.size(); ++i) {
         const std::string p = pointer + "/keys/" + std::to_string(i);
         CheckMembers(keys[i], p, {"time", "value"}, "a key");
@@ -229,6 +245,7 @@ AnimationClip AnimationClip::FromJson(const Json& j, std::string defaultName) {
         if (!j["curves"].is_array()) {
             Fail("/curves", "expected an array of curves");
         }
+        CheckCount(j["curves"], kMaxCurves, "/curves");
         for (size_t i = 0; i < j["curves"].size(); ++i) {
             clip.curves.push_back(ReadCurve(j["curves"][i], "/curves/" + std::to_string(i)));
         }
@@ -237,6 +254,7 @@ AnimationClip AnimationClip::FromJson(const Json& j, std::string defaultName) {
         if (!j["events"].is_array()) {
             Fail("/events", "expected an array of events");
         }
+        CheckCount(j["events"], kMaxEvents, "/events");
         for (size_t i = 0; i < j["events"].size(); ++i) {
             const std::string p = "/events/" + std::to_string(i);
             const Json& e = j["events"][i];

@@ -10,7 +10,8 @@ using Shared::LevelInfo;
 
 void CoinGainEffect::Reflect(Engine::Fields<CoinGainEffect>& f) {
     f.Field("_effectPull", &CoinGainEffect::_effectPull)
-        .Field("_pullSize", &CoinGainEffect::_pullSize);
+        .Field("_pullSize", &CoinGainEffect::_pullSize)
+        .Range(0, 1000);
 }
 
 void CoinGainEffect::OnFirstFrame() {

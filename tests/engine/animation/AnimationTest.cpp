@@ -264,7 +264,9 @@ TEST(AnimationClipFormat, BadClipsAreRefusedWithTheMemberAndReason) {
     };
     for (const Case& c : {
              Case{R"({"name": "X", "length": -1})", "/length",
-                  "expected a time from 0 to 1000000 seconds, got -1"},
+                  "expected a time from 0 to 3600 seconds, got -1"},
+             Case{R"({"name": "X", "length": 3601})", "/length",
+                  "expected a time from 0 to 3600 seconds, got 3601"},
              Case{R"({"name": "X", "speed": 1})", "/speed", "unknown member of a clip"},
              Case{R"({"length": 1})", "", "an inline clip needs a \"name\""},
              Case{R"({"name": "X", "curves": [{"property": "colour", "keys": [{"time": 0}]}]})",

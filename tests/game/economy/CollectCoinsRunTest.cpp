@@ -10,15 +10,16 @@ namespace {
 std::string PlayCollectCoins(const TestSupport::TempDir& dir, int run) {
     const auto log = dir.Path() / ("log" + std::to_string(run) + ".txt");
     const std::string command =
-        std::string(RUNNER_BINARY) + " play --headless --data-dir " + (dir.Path() / "data").string() +
-        " --log-file " + log.string() + " --input " +
+        std::string(RUNNER_BINARY) + " play --headless --data-dir " +
+        (dir.Path() / "data").string() + " --log-file " + log.string() + " --input " +
         (TestSupport::BundledContent() / "input" / "collect-coins.json").string() + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return TestSupport::ReadFile(log);
 }
 
 int StoredGold(const TestSupport::TempDir& dir) {
-    const auto j = nlohmann::json::parse(TestSupport::ReadFile(dir.Path() / "data" / "settings.json"));
+    const auto j =
+        nlohmann::json::parse(TestSupport::ReadFile(dir.Path() / "data" / "settings.json"));
     return j["ints"].value("Gold", -1);
 }
 

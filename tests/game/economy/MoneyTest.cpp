@@ -1,7 +1,7 @@
+#include "game/Game/Money.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/Label.h"
 #include "game/Game.UI/MoneyView.h"
-#include "game/Game/Money.h"
 #include "tests/support/TestRuntime.h"
 
 #include <climits>

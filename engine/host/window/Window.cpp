@@ -6,6 +6,7 @@
 #include "engine/host/PlayerSettings.h"
 #include "engine/host/window/GlProgram.h"
 #include "engine/host/window/PauseMenu.h"
+#include "engine/host/window/SdlHaptics.h"
 #include "engine/host/window/SdlInput.h"
 #include "engine/host/window/WindowDrawing.h"
 #include "engine/input/Input.h"
@@ -218,6 +219,8 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     auto shutdown = [&] {
+        // The rumble device belongs to SDL, which ends here; the runtime lives on.
+        runtime.GetSystem<Haptics>()->SetDevice(nullptr);
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
@@ -245,6 +248,8 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         input = device.get();
         system->SetDevice(std::move(device));
     }
+
+    runtime.GetSystem<Haptics>()->SetDevice(OpenSdlHaptics());
 
     PauseMenu menu;
     auto pause = [&] {

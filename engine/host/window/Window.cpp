@@ -6,6 +6,7 @@
 #include "engine/host/window/GlScene.h"
 #include "engine/host/window/SdlInput.h"
 #include "engine/input/Input.h"
+#include "engine/plugins/AnalyticsAppEvents.h"
 #include "engine/scene/SceneFiles.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
@@ -218,6 +219,12 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
                 if (const glm::ivec2 screen = screenOf(); screen.x > 0 && screen.y > 0) {
                     runtime.SetScreenSize(screen);
                 }
+            } else if (event.type == SDL_WINDOWEVENT &&
+                       (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                        event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) {
+                // As a phone hides and shows an app: the app-events SDK tells the game.
+                AppEventsSdk::Get().NotifyGameShown(event.window.event ==
+                                                    SDL_WINDOWEVENT_FOCUS_GAINED);
             }
             if (input != nullptr) {
                 glm::ivec2 windowSize;

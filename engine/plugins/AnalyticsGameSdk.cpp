@@ -28,10 +28,10 @@ const char* StatusName(GameAnalyticsSdk::ProgressionStatus status) {
 } // namespace
 
 GameAnalyticsSdk::GameAnalyticsSdk(Runtime& runtime)
-    : outbox_("game-analytics", runtime.Config().dataDir.empty()
-                                    ? std::filesystem::path{}
-                                    : runtime.Config().dataDir / "analytics" /
-                                          "game-analytics.jsonl") {}
+    : outbox_("game-analytics",
+              runtime.Config().dataDir.empty()
+                  ? std::filesystem::path{}
+                  : runtime.Config().dataDir / "analytics" / "game-analytics.jsonl") {}
 
 GameAnalyticsSdk& GameAnalyticsSdk::Get() {
     auto* sdk = Runtime::Current().GetSystem<GameAnalyticsSdk>();
@@ -68,8 +68,7 @@ void GameAnalyticsSdk::NewProgressionEvent(ProgressionStatus status,
     Send({"progression", StatusName(status), std::nullopt, {std::string(progression01)}});
 }
 
-void GameAnalyticsSdk::NewProgressionEvent(ProgressionStatus status,
-                                           std::string_view progression01,
+void GameAnalyticsSdk::NewProgressionEvent(ProgressionStatus status, std::string_view progression01,
                                            std::string_view progression02) {
     Send({"progression",
           StatusName(status),

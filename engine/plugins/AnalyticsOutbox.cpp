@@ -72,7 +72,8 @@ void AnalyticsOutbox::Send(const AnalyticsRecord& record) {
         {"seq", nextSequence_},
         {"kind", record.kind},
         {"name", record.name},
-        {"value", record.value ? nlohmann::ordered_json(*record.value) : nlohmann::ordered_json(nullptr)},
+        {"value",
+         record.value ? nlohmann::ordered_json(*record.value) : nlohmann::ordered_json(nullptr)},
         {"progression", record.progression},
         {"time", Time::GameTime()},
     };

@@ -26,9 +26,8 @@ template <class F> void Analitics::Report(const char* what, F&& report) {
     try {
         report(Shared::LevelInfo::LevelId());
     } catch (const std::exception& e) {
-        Engine::Log::Error(std::string("Analitics: reporting ") + what +
-                               " failed in a sink: " + e.what(),
-                           this);
+        Engine::Log::Error(
+            std::string("Analitics: reporting ") + what + " failed in a sink: " + e.what(), this);
     }
 }
 

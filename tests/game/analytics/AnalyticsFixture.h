@@ -27,9 +27,7 @@ public:
     Engine::Runtime& Runtime() { return **rt; }
     int LogCount(const std::string& message) const;
     std::vector<std::string> AppEvents() const { return Rows(AppEventsOutbox(rt->DataDir())); }
-    std::vector<std::string> GameEvents() const {
-        return Rows(GameAnalyticsOutbox(rt->DataDir()));
-    }
+    std::vector<std::string> GameEvents() const { return Rows(GameAnalyticsOutbox(rt->DataDir())); }
 
     std::unique_ptr<TestSupport::TestRuntime> rt;
     bool loaded = false;

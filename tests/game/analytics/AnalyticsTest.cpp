@@ -68,8 +68,8 @@ TEST(EventDispatcherTest, FansOutInRegistrationOrderOnceEachAndStopsAtAThrowingS
     EventDispatcher::OnLevelStarted(3);
     EventDispatcher::OnLevelCompleted(4);
     EventDispatcher::CustomEvent("bonus", 5);
-    EXPECT_EQ(calls, (Strings{"a start 3", "b start 3", "a complete 4", "b complete 4",
-                              "a bonus 5", "b bonus 5"}));
+    EXPECT_EQ(calls, (Strings{"a start 3", "b start 3", "a complete 4", "b complete 4", "a bonus 5",
+                              "b bonus 5"}));
     calls.clear();
     // `a` throws: `b` does not hear this report, and the failure reaches the caller.
     EXPECT_THROW(EventDispatcher::OnLevelFailed(6), std::runtime_error);
@@ -117,19 +117,15 @@ TEST(AnalyticsTest, EveryRowOfTheEventTableReachesItsOutbox) {
                                      "app_event fb_mobile_level_achieved 12",
                                      "app_event custom_event 7",
                                  }));
-    EXPECT_EQ(scene.GameEvents(), (Strings{
-                                      "design session_start",
-                                      "progression start level_12",
-                                      "design level_start 12",
-                                      "progression fail level_12 progress_0",
-                                      "design level_failed 12",
-                                      "progression fail level_12 progress_0",
-                                      "design level_failed 12",
-                                      "progression complete level_12 progress_100",
-                                      "design level_end 12",
-                                      "design custom_event 7",
-                                      "design session_end 1", // 60 frames of 1/60 s
-                                  }));
+    EXPECT_EQ(scene.GameEvents(),
+              (Strings{
+                  "design session_start", "progression start level_12", "design level_start 12",
+                  "progression fail level_12 progress_0", "design level_failed 12",
+                  "progression fail level_12 progress_0", "design level_failed 12",
+                  "progression complete level_12 progress_100", "design level_end 12",
+                  "design custom_event 7",
+                  "design session_end 1", // 60 frames of 1/60 s
+              }));
     EXPECT_EQ(Engine::AppEventsSdk::Get().ActivationCount(), 1);
 }
 
@@ -157,10 +153,9 @@ TEST(AnalyticsTest, TheThreeWaysTheAppEventsSdkStarts) {
         LevelInfo::LevelStart();
         EXPECT_EQ(scene.AppEvents(),
                   (Strings{"app_event fb_mobile_activate_app", "app_event lvl_start 1"}));
-        EXPECT_EQ(scene.GameEvents(),
-                  (Strings{"progression start level_1", "design level_start 1",
-                           "design session_start", "progression start level_1",
-                           "design level_start 1"}));
+        EXPECT_EQ(scene.GameEvents(), (Strings{"progression start level_1", "design level_start 1",
+                                               "design session_start", "progression start level_1",
+                                               "design level_start 1"}));
         EXPECT_EQ(Engine::AppEventsSdk::Get().ActivationCount(), 1);
     }
     {
@@ -195,7 +190,7 @@ TEST(AnalyticsTest, HidingPausesTheGameAndTheSessionEndsWithScaledTime) {
     Engine::Time::SetTimeScale(0.5f);
     sdk.NotifyGameShown(true);
     EXPECT_EQ(Engine::Time::TimeScale(), 1.0f); // whatever it was before
-    scene.Runtime().RunFrames(30); // 0.5 s
+    scene.Runtime().RunFrames(30);              // 0.5 s
     scene.Runtime().Quit();
     EXPECT_EQ(scene.GameEvents().back(), "design session_end 1");
 }
@@ -274,8 +269,8 @@ TEST(AnalyticsTest, AThrowingSinkStopsAtTheBridgeAndTheGameGoesOn) {
     EXPECT_EQ(calls, Strings{"thrower fail 1"});
     EXPECT_EQ(scene.LogCount("Analitics: reporting the level failure failed in a sink: sink down"),
               1);
-    EXPECT_EQ(scene.AppEvents(), (Strings{"app_event fb_mobile_activate_app",
-                                          "app_event lvl_fail 1"}));
+    EXPECT_EQ(scene.AppEvents(),
+              (Strings{"app_event fb_mobile_activate_app", "app_event lvl_fail 1"}));
     scene.Runtime().RunFrame(); // the frame loop carries on
 }
 

@@ -54,12 +54,12 @@ TEST(BundledAnalyticsTest, ARunThatStartsFailsAndCompletesLevelsSendsTheTablesEv
     ASSERT_FALSE(game.empty());
     EXPECT_EQ(game.back().rfind("design session_end ", 0), 0u) << game.back();
     game.pop_back();
-    EXPECT_EQ(game, (Strings{"design session_start", "progression start level_1",
-                             "design level_start 1", "progression fail level_1 progress_0",
-                             "design level_failed 1", "progression start level_1",
-                             "design level_start 1", "progression complete level_1 progress_100",
-                             "design level_end 1", "progression start level_2",
-                             "design level_start 2"}));
+    EXPECT_EQ(game,
+              (Strings{"design session_start", "progression start level_1", "design level_start 1",
+                       "progression fail level_1 progress_0", "design level_failed 1",
+                       "progression start level_1", "design level_start 1",
+                       "progression complete level_1 progress_100", "design level_end 1",
+                       "progression start level_2", "design level_start 2"}));
 }
 
 } // namespace

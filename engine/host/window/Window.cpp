@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/host/window/GlProgram.h"
 #include "engine/host/window/GlScene.h"
+#include "engine/host/window/SdlHaptics.h"
 #include "engine/host/window/SdlInput.h"
 #include "engine/input/Input.h"
 #include "engine/plugins/AnalyticsAppEvents.h"
@@ -164,6 +165,8 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     auto shutdown = [&] {
+        // The rumble device belongs to SDL, which ends here; the runtime lives on.
+        runtime.GetSystem<Haptics>()->SetDevice(nullptr);
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
@@ -200,6 +203,8 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         input = device.get();
         system->SetDevice(std::move(device));
     }
+
+    runtime.GetSystem<Haptics>()->SetDevice(OpenSdlHaptics());
 
     int exitCode = runtime.LoadSceneNow(0) ? 0 : 1;
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());

@@ -10,6 +10,7 @@
 #include "engine/host/window/SdlInput.h"
 #include "engine/host/window/WindowDrawing.h"
 #include "engine/input/Input.h"
+#include "engine/plugins/AnalyticsAppEvents.h"
 #include "engine/scene/SceneFiles.h"
 #include "engine/store/SettingsStore.h"
 
@@ -330,6 +331,12 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
                 default:
                     break;
                 }
+            } else if (event.type == SDL_WINDOWEVENT &&
+                       (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                        event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) {
+                // As a phone hides and shows an app: the app-events SDK tells the game.
+                AppEventsSdk::Get().NotifyGameShown(event.window.event ==
+                                                    SDL_WINDOWEVENT_FOCUS_GAINED);
             }
             if (input != nullptr && !menu.IsOpen()) {
                 input->Handle(event, drawing->PictureInPoints());

@@ -262,4 +262,28 @@ TEST_F(WindowHost, AfterAResizeADragStillSteers) {
     EXPECT_LT(now.x1, static_cast<int>(1200 * 0.7));
 }
 
+// Before the first press the start hint shows the hand sprite: a hand's shape (white with
+// a dark outline, transparent around it), not a filled square.
+TEST_F(WindowHost, TheStartHintShowsTheHandSprite) {
+    const std::string script = R"({"events": [
+        {"frame": 20, "do": "screenshot", "file": ")" +
+                               Shot("start.png") + R"("}
+    ]})";
+    ASSERT_EQ(Play("--frames 22", script), 0) << TestSupport::ReadFile(File("out.txt"));
+    const Frame f = Frame::Load(File("start.png"));
+    ASSERT_FALSE(f.Empty());
+    // The hand's rectangle: 150 x 200 of the 1080 x 1920 screen, centred 240 up.
+    const double x0 = (540 - 75) / 1080.0;
+    const double x1 = (540 + 75) / 1080.0;
+    const double y0 = 1 - 340 / 1920.0;
+    const double y1 = 1 - 140 / 1920.0;
+    const double white =
+        f.Share(x0, y0, x1, y1, [](Rgb c) { return c.r > 225 && c.g > 225 && c.b > 225; });
+    const double outline =
+        f.Share(x0, y0, x1, y1, [](Rgb c) { return c.r < 110 && c.g < 110 && c.b < 120; });
+    EXPECT_GT(white, 0.2) << "no hand drawn";
+    EXPECT_LT(white, 0.75) << "a filled rectangle, not a hand";
+    EXPECT_GT(outline, 0.03) << "the hand has no outline";
+}
+
 } // namespace

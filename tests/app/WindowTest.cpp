@@ -1,6 +1,6 @@
+#include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -27,20 +27,19 @@ namespace {
 // The program in a real window on a virtual display: it plays a script, draws the level
 // and its interface, and saves a frame.
 TEST(WindowHost, PlaysAScriptAndSavesAFrame) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+    if (!TestSupport::HasVirtualDisplay()) {
         GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
     }
     TestSupport::TempDir dir;
     const auto shot = dir.Path() / "frame.png";
     const auto log = dir.Path() / "log.txt";
     // The display's libraries keep memory until exit; that is theirs, not ours.
-    const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' " +
-        std::string(RUNNER_BINARY) + " play --frames 80 --screenshot " + shot.string() +
-        " --screenshot-frame 70 --input " +
-        (TestSupport::BundledContent() / "input" / "start-level.json").string() + " --data-dir " +
-        (dir.Path() / "data").string() + " --log-file " + log.string() + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const TestSupport::ProgramResult run = TestSupport::RunRunner(
+        {"play", "--frames", "80", "--screenshot", shot.string(), "--screenshot-frame", "70",
+         "--input", (TestSupport::BundledContent() / "input" / "start-level.json").string(),
+         "--data-dir", (dir.Path() / "data").string(), "--log-file", log.string()},
+        TestSupport::VirtualDisplay());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(TestSupport::ReadFile(log).find("info\tLevel start\n"), std::string::npos);
 
     int w = 0;

@@ -2,10 +2,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/host/SaveScene.h"
 #include "engine/host/window/GlScene.h"
 #include "engine/host/window/SdlInput.h"
 #include "engine/input/Input.h"
-#include "engine/scene/SceneFiles.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
@@ -16,7 +16,6 @@
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 #include <cstdlib>
-#include <fstream>
 #include <imgui.h>
 #include <stb/stb_image_write.h>
 #include <vector>
@@ -97,17 +96,49 @@ private:
 
 } // namespace
 
-bool DisplayAvailable() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
-        return false;
+namespace {
+// The window's OpenGL needs, for the check of the display as for the real window.
+void SetGlAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+} // namespace
+
+std::optional<std::string> DisplayProblem() {
+    // Without a display SDL would fall back to its offscreen driver, which "works" with
+    // nothing to see; an explicit driver choice is the user's to make.
+    const auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value == nullptr || *value == '\0';
+    };
+    if (unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
+        return "neither DISPLAY nor WAYLAND_DISPLAY is set";
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return false;
+        return std::string("no video driver starts: ") + SDL_GetError();
+    }
+    std::optional<std::string> problem;
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+        problem = "SDL's video driver is '" + driver + "', which shows nothing";
+    } else {
+        SetGlAttributes();
+        SDL_Window* probe =
+            SDL_CreateWindow("Runner", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (probe == nullptr) {
+            problem = std::string("cannot open a window: ") + SDL_GetError();
+        } else if (SDL_GLContext gl = SDL_GL_CreateContext(probe); gl == nullptr) {
+            problem = std::string("cannot create an OpenGL context: ") + SDL_GetError();
+        } else {
+            SDL_GL_DeleteContext(gl);
+        }
+        if (probe != nullptr) {
+            SDL_DestroyWindow(probe);
+        }
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    return problem;
 }
 
 int RunWindow(Runtime& runtime, const WindowOptions& options) {
@@ -117,8 +148,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     }
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SetGlAttributes();
     SDL_Window* window = SDL_CreateWindow(
         "Runner", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x, options.size.y,
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -179,7 +209,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     double frameSeconds = 1.0 / 60.0;
-    for (int frame = 0; exitCode == 0 && (options.frames <= 0 || frame < options.frames); ++frame) {
+    bool screenshotTaken = false;
+    int frame = 0;
+    for (; exitCode == 0 && (options.frames <= 0 || frame < options.frames); ++frame) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             ImGui_ImplSDL2_ProcessEvent(&event);
@@ -214,7 +246,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
             SDL_GL_GetDrawableSize(window, &pixels.x, &pixels.y);
             if (!SavePng(*options.screenshot, pixels)) {
                 Log::Error("Cannot write the screenshot " + options.screenshot->string());
+                exitCode = 1;
             }
+            screenshotTaken = true;
         }
         SDL_GL_SwapWindow(window);
 
@@ -230,9 +264,13 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         last = now;
     }
     runtime.Quit();
-    if (options.saveScene) {
-        std::ofstream out(*options.saveScene, std::ios::binary);
-        out << SceneFiles::Save(runtime.ActiveScene(), runtime.GetProject()).dump(2) << "\n";
+    if (options.screenshot && !screenshotTaken && exitCode == 0) {
+        Log::Error("No screenshot: the run ended after " + std::to_string(frame) +
+                   " frames, before frame " + std::to_string(options.screenshotFrame));
+        exitCode = 1;
+    }
+    if (options.saveScene && !SaveActiveScene(runtime, *options.saveScene)) {
+        exitCode = 1;
     }
     ImGui_ImplOpenGL2_Shutdown();
     ImGui_ImplSDL2_Shutdown();

@@ -181,8 +181,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
                           playGiven ? "runner play --help" : "runner --help");
     }
 
-    options.host = headless ? HostChoice::Headless
-                            : (window ? HostChoice::Window : HostChoice::Automatic);
+    options.host =
+        headless ? HostChoice::Headless : (window ? HostChoice::Window : HostChoice::Automatic);
     options.content = content;
     if (!dataDir.empty()) {
         options.dataDir = dataDir;

@@ -32,8 +32,9 @@ std::optional<std::filesystem::path> PlayerDataFolder() {
     std::optional<std::filesystem::path> home = AbsoluteFromEnvironment("HOME");
     if (!home) {
         // A service started without HOME still has a home in the user database.
-        if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr &&
-                                                      std::filesystem::path(user->pw_dir).is_absolute()) {
+        if (const passwd* user = getpwuid(getuid());
+            user != nullptr && user->pw_dir != nullptr &&
+            std::filesystem::path(user->pw_dir).is_absolute()) {
             home = std::filesystem::path(user->pw_dir);
         }
     }

@@ -50,7 +50,10 @@ std::vector<BadInvocation> BadInvocations() {
          {"play", "--headless", "--screenshot", "{dir}/f.png"},
          2,
          "--screenshot needs a window"},
-        {"HeadlessAndWindow", {"play", "--headless", "--window"}, 2, "--headless excludes --window"},
+        {"HeadlessAndWindow",
+         {"play", "--headless", "--window"},
+         2,
+         "--headless excludes --window"},
         {"ScreenshotAfterTheLastFrame",
          {"play", "--frames", "10", "--screenshot", "{dir}/f.png"},
          2,
@@ -88,7 +91,8 @@ std::vector<BadInvocation> BadInvocations() {
          "",
          true},
         {"WindowUnwritableScreenshot",
-         {"play", "--frames", "5", "--screenshot-frame", "2", "--screenshot", "{dir}/no/such/f.png"},
+         {"play", "--frames", "5", "--screenshot-frame", "2", "--screenshot",
+          "{dir}/no/such/f.png"},
          1,
          "Cannot write the screenshot",
          "",
@@ -121,8 +125,7 @@ TEST_P(ExitCodes, BadInvocationsSayWhatIsWrongOnOneLine) {
     if (!args.empty() && args[0] == "play") {
         args.insert(args.begin() + 1, {"--data-dir", (dir.Path() / "data").string()});
     }
-    const auto run =
-        RunRunner(args, c.window ? TestSupport::VirtualDisplay() : c.environment);
+    const auto run = RunRunner(args, c.window ? TestSupport::VirtualDisplay() : c.environment);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     if (c.exitCode == 2) {
@@ -164,15 +167,14 @@ TEST(CommandLine, AHeadlessRunLeavesThePlayersSaveAlone) {
     dir.Write("xdg/runner/settings.json", "{\"LevelId\": 1}\n");
     dir.Write("tmp/.keep", "");
     const auto log = dir.Path() / "log.txt";
-    const std::string environment = NoDisplay + " XDG_DATA_HOME=" +
-                                    ShellQuote((dir.Path() / "xdg").string()) + " HOME=" +
-                                    ShellQuote((dir.Path() / "home").string()) + " TMPDIR=" +
-                                    ShellQuote((dir.Path() / "tmp").string());
+    const std::string environment = NoDisplay +
+                                    " XDG_DATA_HOME=" + ShellQuote((dir.Path() / "xdg").string()) +
+                                    " HOME=" + ShellQuote((dir.Path() / "home").string()) +
+                                    " TMPDIR=" + ShellQuote((dir.Path() / "tmp").string());
     const auto run = RunRunner({"play", "--frames", "0", "--log-file", log.string()}, environment);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(TestSupport::ReadFile(log).find("Next level 2"), std::string::npos);
-    EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "xdg/runner/settings.json"),
-              "{\"LevelId\": 1}\n");
+    EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "xdg/runner/settings.json"), "{\"LevelId\": 1}\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "home"));
     std::vector<std::filesystem::path> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "tmp")) {
@@ -201,9 +203,9 @@ TEST(CommandLine, TheAutopilotStopsAfterTheLastLevel) {
 TEST(CommandLine, AStaleDisplayRunsHeadlessWithAMessage) {
     TestSupport::TempDir dir;
     const auto start = std::chrono::steady_clock::now();
-    const auto run = RunRunner({"play", "--frames", "120", "--data-dir",
-                                (dir.Path() / "data").string()},
-                               "timeout 30 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4242");
+    const auto run =
+        RunRunner({"play", "--frames", "120", "--data-dir", (dir.Path() / "data").string()},
+                  "timeout 30 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4242");
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("runner: no usable display ("), std::string::npos) << run.output;

@@ -64,10 +64,9 @@ TEST(Install, TheDebianPackageInstallsAndPlays) {
     }
     TestSupport::TempDir dir;
     const auto out = dir.Path() / "package output";
-    const ProgramResult pack =
-        RunProgram(CPACK_COMMAND, {"-G", "DEB", "--config",
-                                   std::string(RUNNER_BUILD_DIR) + "/CPackConfig.cmake", "-B",
-                                   out.string()});
+    const ProgramResult pack = RunProgram(
+        CPACK_COMMAND, {"-G", "DEB", "--config",
+                        std::string(RUNNER_BUILD_DIR) + "/CPackConfig.cmake", "-B", out.string()});
     ASSERT_EQ(pack.exitCode, 0) << pack.output;
     const auto deb = out / (std::string("runner_") + RUNNER_VERSION + "_amd64.deb");
     ASSERT_TRUE(std::filesystem::exists(deb)) << pack.output;

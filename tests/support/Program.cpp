@@ -44,8 +44,8 @@ bool HasVirtualDisplay() {
     return RunShell("command -v xvfb-run").exitCode == 0;
 }
 
-ProgramResult RunProgram(const std::filesystem::path& program,
-                         const std::vector<std::string>& args, const std::string& environment) {
+ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::string& environment) {
     std::string command = environment.empty() ? "" : environment + " ";
     command += ShellQuote(program.string());
     for (const std::string& arg : args) {

@@ -19,8 +19,7 @@ std::string ShellQuote(const std::string& word);
 
 // Runs `program` with `args`, each passed as one word; `environment` is prepended as
 // shell assignments (for example "DISPLAY=:1 HOME=/x", already quoted).
-ProgramResult RunProgram(const std::filesystem::path& program,
-                         const std::vector<std::string>& args,
+ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const std::string& environment = "");
 
 // The same with the `runner` program of this build.

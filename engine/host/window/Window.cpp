@@ -2,11 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-<<<<<<< HEAD
 #include "engine/host/SaveScene.h"
-=======
 #include "engine/host/window/GlProgram.h"
->>>>>>> main
 #include "engine/host/window/GlScene.h"
 #include "engine/host/window/SdlHaptics.h"
 #include "engine/host/window/SdlInput.h"
@@ -110,6 +107,9 @@ private:
 namespace {
 // The window's OpenGL needs, for the check of the display as for the real window.
 void SetGlAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
@@ -140,7 +140,7 @@ std::optional<std::string> DisplayProblem() {
         if (probe == nullptr) {
             problem = std::string("cannot open a window: ") + SDL_GetError();
         } else if (SDL_GLContext gl = SDL_GL_CreateContext(probe); gl == nullptr) {
-            problem = std::string("cannot create an OpenGL context: ") + SDL_GetError();
+            problem = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
         } else {
             SDL_GL_DeleteContext(gl);
         }
@@ -159,15 +159,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     }
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-<<<<<<< HEAD
     SetGlAttributes();
-=======
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
->>>>>>> main
     SDL_Window* window = SDL_CreateWindow(
         "Runner", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x, options.size.y,
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -119,6 +119,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     std::string saveScene;
     std::string inputScript;
     std::string screenshot;
+    std::string windowScript;
 
     auto* headlessFlag = play->add_flag(
         "--headless", headless,
@@ -143,7 +144,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
         ->check(WholeNumber(0, INT_MAX));
     play->add_option("--screen", screen,
                      "Screen size in pixels the game lays out for, WIDTHxHEIGHT, each side 1 to " +
-                         std::to_string(MaxScreenSide) + " (the window opens at half of it)")
+                         std::to_string(MaxScreenSide) +
+                         " (in a window, the picture keeps its shape)")
         ->check(ScreenSize())
         ->capture_default_str();
     play->add_option("--log-file", logFile,
@@ -158,6 +160,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
                    "autopilot play");
     play->add_option("--screenshot", screenshot,
                      "In a window, save frame --screenshot-frame as a PNG file");
+    play->add_option("--window-script", windowScript,
+                     "In a window, play keys, focus changes, resizes, mouse events and "
+                     "screenshots from this script (see the README)")
+        ->check(CLI::ExistingFile);
     play->add_option("--screenshot-frame", options.screenshotFrame,
                      "The frame --screenshot saves, counted from 0, 0 to " +
                          std::to_string(INT_MAX))
@@ -198,10 +204,18 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     options.saveScene = optionalPath(saveScene);
     options.inputScript = optionalPath(inputScript);
     options.screenshot = optionalPath(screenshot);
+    options.windowScript = optionalPath(windowScript);
 
-    if (options.screenshot && options.host == HostChoice::Headless) {
-        return UsageError("--screenshot needs a window; a headless run draws nothing",
-                          "runner play --help");
+    if (options.host == HostChoice::Headless) {
+        for (const auto& [given, name] :
+             {std::pair{options.screenshot.has_value(), "--screenshot"},
+              std::pair{options.windowScript.has_value(), "--window-script"}}) {
+            if (given) {
+                return UsageError(std::string(name) +
+                                      " needs a window; a headless run draws nothing",
+                                  "runner play --help");
+            }
+        }
     }
     if (options.screenshot && options.frames && *options.frames > 0 &&
         *options.frames <= options.screenshotFrame) {

@@ -29,6 +29,7 @@ struct PlayOptions {
     std::optional<std::filesystem::path> saveScene;
     std::optional<std::filesystem::path> inputScript;
     std::optional<std::filesystem::path> screenshot;
+    std::optional<std::filesystem::path> windowScript;
     int screenshotFrame = 60;
     bool noAutopilot = false;
     bool debugShapes = false;

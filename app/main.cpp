@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/Project.h"
+#include "game/Shared/LevelInfo.h"
 
 #include <cstdio>
 #include <memory>
@@ -112,8 +113,25 @@ int Play(const Runner::PlayOptions& o) {
         }
         if (window) {
             Engine::WindowOptions options;
-            // The window opens at half the screen size, which is what the game lays out for.
-            options.size = o.screen / 2;
+            if (o.windowScript) {
+                try {
+                    options.script = Engine::WindowScript::Load(*o.windowScript);
+                } catch (const Engine::ContentException& e) {
+                    std::fprintf(stderr, "runner: bad window script: %s\n",
+                                 e.Error().Describe().c_str());
+                    return Runner::ExitFailure;
+                }
+            }
+            // The pause menu restarts through the level hub, as the restart button does.
+            options.restartLevel = [](Engine::Runtime& rt) {
+                for (const auto& object : rt.ActiveScene().Objects()) {
+                    if (auto* hub = object->GetComponent<Shared::LevelInfo>()) {
+                        hub->Restart();
+                        return;
+                    }
+                }
+                rt.LoadScene(rt.ActiveSceneIndex());
+            };
             options.frames = frames;
             options.windowInput = !o.inputScript;
             options.debugShapes = o.debugShapes;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  libbullet-dev libglm-dev nlohmann-json3-dev libsdl2-dev libgl-dev libimgui-dev
+  libbullet-dev libglm-dev nlohmann-json3-dev libsdl2-dev libgl-dev libepoxy-dev libimgui-dev
   libfmt-dev libcli11-dev libstb-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb libgl1-mesa-dri fonts-dejavu-core

@@ -9,12 +9,12 @@ namespace Engine {
 ENGINE_REGISTER_COMPONENT(Renderer, "Renderer")
 
 namespace {
-constexpr const char* kMeshNames[] = {"cube", "sphere", "capsule", "plane"};
+constexpr const char* kMeshNames[] = {"cube", "sphere", "capsule", "plane", "cylinder"};
 } // namespace
 
 void FieldCodec<MeshKind>::Read(MeshKind& kind, const Json& j, ReadContext&) {
     if (!j.is_string()) {
-        ThrowWrongType("a mesh: \"cube\", \"sphere\", \"capsule\" or \"plane\"", j);
+        ThrowWrongType("a mesh: \"cube\", \"sphere\", \"capsule\", \"plane\" or \"cylinder\"", j);
     }
     std::string name = j.get<std::string>();
     std::transform(name.begin(), name.end(), name.begin(),
@@ -26,7 +26,7 @@ void FieldCodec<MeshKind>::Read(MeshKind& kind, const Json& j, ReadContext&) {
         }
     }
     throw FieldError("unknown mesh \"" + j.get<std::string>() +
-                     "\" (cube, sphere, capsule or plane)");
+                     "\" (cube, sphere, capsule, plane or cylinder)");
 }
 
 Json FieldCodec<MeshKind>::Write(const MeshKind& kind, WriteContext&) {

@@ -9,11 +9,12 @@
 namespace Engine {
 
 // The unit meshes a renderer can draw, each centred on its object's origin and one unit
-// across (the plane: one unit square in x and z, facing +y).
-enum class MeshKind { Cube, Sphere, Capsule, Plane };
+// across; the capsule and the cylinder stand two units tall along y, as a capsule
+// collider's defaults do; the plane is one unit square in x and z, facing +y.
+enum class MeshKind { Cube, Sphere, Capsule, Plane, Cylinder };
 
 template <> struct FieldCodec<MeshKind> {
-    // "cube", "sphere", "capsule" or "plane".
+    // "cube", "sphere", "capsule", "plane" or "cylinder".
     static void Read(MeshKind& kind, const Json& j, ReadContext&);
     static Json Write(const MeshKind& kind, WriteContext&);
     static void Copy(const MeshKind& from, MeshKind& to, CopyContext&) { to = from; }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/host/window/GlProgram.h"
 #include "engine/host/window/GlScene.h"
 #include "engine/host/window/SdlInput.h"
 #include "engine/input/Input.h"
@@ -10,10 +11,9 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 
-#include <GL/gl.h>
 #include <SDL.h>
 #include <algorithm>
-#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <cstdlib>
 #include <fstream>
@@ -38,12 +38,19 @@ bool SavePng(const std::filesystem::path& file, glm::ivec2 size) {
 // Draws, and runs the immediate-mode pass, in the frame's drawing step.
 class WindowDrawing final : public System {
 public:
-    WindowDrawing(Runtime& runtime, SDL_Window* window) : runtime_(runtime), window_(window) {}
+    // Throws ShaderError when the driver refuses the shaders.
+    WindowDrawing(Runtime& runtime, SDL_Window* window)
+        : runtime_(runtime), window_(window), scene_(std::make_unique<GlScene>()) {}
+    // The GL objects go while their context is still there; the system itself lives on
+    // with the runtime.
+    void ReleaseGl() { scene_.reset(); }
     void Draw() override {
         glm::ivec2 size;
         SDL_GL_GetDrawableSize(window_, &size.x, &size.y);
-        scene_.Draw(runtime_, size, debugShapes);
-        ImGui_ImplOpenGL2_NewFrame();
+        if (scene_) {
+            scene_->Draw(runtime_, glm::ivec4(0, 0, size.x, size.y), debugShapes);
+        }
+        ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         DrawInterface(size);
@@ -92,7 +99,7 @@ public:
 private:
     Runtime& runtime_;
     SDL_Window* window_;
-    GlScene scene_;
+    std::unique_ptr<GlScene> scene_;
 };
 
 } // namespace
@@ -117,6 +124,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     }
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_Window* window = SDL_CreateWindow(
@@ -129,7 +139,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     }
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (gl == nullptr) {
-        Log::Error(std::string("Cannot create the OpenGL context: ") + SDL_GetError());
+        Log::Error(std::string("Cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
         SDL_DestroyWindow(window);
         SDL_Quit();
         return 1;
@@ -151,7 +161,15 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         }
     }
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
-    ImGui_ImplOpenGL2_Init();
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    auto shutdown = [&] {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+        SDL_GL_DeleteContext(gl);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    };
 
     // The game lays out for its configured screen height whatever the window's size: the
     // logical screen has that height and the window's aspect ratio, and drawing scales it
@@ -164,8 +182,15 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         return glm::ivec2(glm::round(glm::vec2(size) * scale));
     };
     runtime.SetScreenSize(screenOf());
-    auto* drawing = static_cast<WindowDrawing*>(
-        &runtime.AddSystem(std::make_unique<WindowDrawing>(runtime, window)));
+    std::unique_ptr<WindowDrawing> made;
+    try {
+        made = std::make_unique<WindowDrawing>(runtime, window);
+    } catch (const ShaderError& e) {
+        Log::Error(e.what());
+        shutdown();
+        return 1;
+    }
+    auto* drawing = static_cast<WindowDrawing*>(&runtime.AddSystem(std::move(made)));
     drawing->labelFont = labelFont;
     drawing->debugShapes = options.debugShapes;
     SdlInput* input = nullptr;
@@ -208,7 +233,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
             exitCode = 1;
         }
         ImGui::Render();
-        ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         if (options.screenshot && frame == options.screenshotFrame) {
             glm::ivec2 pixels;
             SDL_GL_GetDrawableSize(window, &pixels.x, &pixels.y);
@@ -234,12 +259,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         std::ofstream out(*options.saveScene, std::ios::binary);
         out << SceneFiles::Save(runtime.ActiveScene(), runtime.GetProject()).dump(2) << "\n";
     }
-    ImGui_ImplOpenGL2_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-    SDL_GL_DeleteContext(gl);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    // The drawing system holds GL objects: it goes while the context is still there.
+    drawing->ReleaseGl();
+    shutdown();
     return exitCode;
 }
 

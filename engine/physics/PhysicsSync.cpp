@@ -1,0 +1,632 @@
+#include "engine/physics/PhysicsWorldImpl.h"
+
+#include "engine/core/Transform.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine {
+
+namespace {
+
+// Bullet's capsule only resizes through local scaling, which scales its radius and half
+// height by the same factor and so cannot follow a capsule given as total height; this one
+// resizes its dimensions in place, so a collider whose object is scaled every step
+// allocates nothing.
+class CapsuleShape final : public btCapsuleShape {
+public:
+    explicit CapsuleShape(int axis) { m_upAxis = axis; }
+    void Resize(btScalar radius, btScalar halfHeight) {
+        m_implicitShapeDimensions.setValue(radius, radius, radius);
+        m_implicitShapeDimensions[m_upAxis] = halfHeight;
+        m_collisionMargin = radius;
+    }
+};
+
+std::uint64_t SplitMix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+} // namespace
+
+// ---- entries ----
+
+PhysicsWorld::Impl::Entry& PhysicsWorld::Impl::NewEntry(Collider* collider, Body* body,
+                                                        bool drives) {
+    auto owned = std::make_unique<Entry>();
+    Entry& e = *owned;
+    e.collider = collider;
+    e.body = body;
+    e.drives = drives;
+    if (collider != nullptr) {
+        e.trigger = collider->IsTrigger();
+        e.serial = collider->InstanceId();
+        e.transform = &collider->GetTransform();
+        e.shapeDesc = collider->GetShape();
+        e.center = collider->Center();
+        collider->physicsEntry_ = &e;
+    } else {
+        e.serial = body->rb->InstanceId();
+        e.transform = &body->rb->GetTransform();
+    }
+    if (drives) {
+        body->driver = &e;
+    }
+    e.index = entries.size();
+    entries.push_back(std::move(owned));
+    AddTo(pending, e, Entry::List::Pending);
+    return e;
+}
+
+void PhysicsWorld::Impl::DestroyEntry(Entry* e) {
+    if (e->InWorld()) {
+        RemoveFromWorld(*e);
+    }
+    if (e->list == Entry::List::Pending) {
+        RemoveFrom(pending, *e);
+    }
+    if (e->collider != nullptr && e->collider->physicsEntry_ == e) {
+        e->collider->physicsEntry_ = nullptr;
+    }
+    if (e->body != nullptr && e->body->driver == e) {
+        e->body->driver = nullptr;
+    }
+    const std::size_t i = e->index;
+    entries[i] = std::move(entries.back());
+    entries[i]->index = i;
+    entries.pop_back();
+}
+
+void PhysicsWorld::Impl::AddTo(std::vector<Entry*>& list, Entry& e, Entry::List which) {
+    e.list = which;
+    e.slot = list.size();
+    list.push_back(&e);
+}
+void PhysicsWorld::Impl::RemoveFrom(std::vector<Entry*>& list, Entry& e) {
+    list[e.slot] = list.back();
+    list[e.slot]->slot = e.slot;
+    list.pop_back();
+    e.list = Entry::List::None;
+}
+
+void PhysicsWorld::Impl::RemoveFromWorld(Entry& e) {
+    if (e.rigid != nullptr) {
+        world.removeRigidBody(e.rigid);
+    } else if (e.body != nullptr) {
+        world.removeCollisionObject(e.object.get());
+    } else if (btBroadphaseProxy* proxy = e.object->getBroadphaseHandle()) {
+        broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+        broadphase.destroyProxy(proxy, &dispatcher);
+        e.object->setBroadphaseHandle(nullptr);
+    }
+    if (e.list == Entry::List::Statics) {
+        statics.Remove(e);
+    } else {
+        RemoveFrom(movers, e);
+    }
+}
+
+// ---- shapes and placement ----
+
+glm::vec3 PhysicsWorld::Impl::Extent(glm::vec3 scale) {
+    return glm::max(glm::abs(scale), glm::vec3(kMinExtent));
+}
+
+void PhysicsWorld::Impl::ResizeShape(Entry& e) {
+    if (e.collider == nullptr) {
+        return;
+    }
+    const glm::vec3 s = Extent(e.scale);
+    const Collider::Shape& d = e.shapeDesc;
+    switch (d.kind) {
+    case Collider::Kind::Box: {
+        // A unit box scaled to size; Bullet keeps its margin inside the box, and small
+        // boxes get a smaller one.
+        auto* box = static_cast<btBoxShape*>(e.shape.get());
+        const glm::vec3 size = glm::max(glm::abs(d.size) * s, glm::vec3(2 * kMinExtent));
+        box->setLocalScaling(ToBt(size));
+        box->setMargin(std::min<btScalar>(CONVEX_DISTANCE_MARGIN,
+                                          0.1f * 0.5f * std::min({size.x, size.y, size.z})));
+        break;
+    }
+    case Collider::Kind::Sphere: {
+        const float r = std::max(std::abs(d.radius) * std::max({s.x, s.y, s.z}), kMinExtent);
+        static_cast<btSphereShape*>(e.shape.get())->setUnscaledRadius(r);
+        break;
+    }
+    case Collider::Kind::Capsule: {
+        const int axis = std::clamp(d.axis, 0, 2);
+        const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+        const float r = std::max(std::abs(d.radius) * across, kMinExtent);
+        const float total = std::abs(d.height) * s[axis];
+        static_cast<CapsuleShape*>(e.shape.get())->Resize(r, std::max(0.0f, total * 0.5f - r));
+        break;
+    }
+    }
+}
+
+std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(const Entry& e) {
+    if (e.collider == nullptr) {
+        return std::make_unique<btEmptyShape>();
+    }
+    switch (e.shapeDesc.kind) {
+    case Collider::Kind::Box:
+        return std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
+    case Collider::Kind::Sphere:
+        return std::make_unique<btSphereShape>(0.5f);
+    case Collider::Kind::Capsule:
+        return std::make_unique<CapsuleShape>(std::clamp(e.shapeDesc.axis, 0, 2));
+    }
+    return nullptr;
+}
+
+// The Bullet placement: the object's, moved by the collider's centre.
+btTransform PhysicsWorld::Impl::PoseOf(const Entry& e) {
+    const glm::vec3 p = e.transform->Position();
+    const glm::quat q = e.transform->Rotation();
+    return btTransform(ToBt(q), ToBt(p + q * (e.center * e.scale)));
+}
+
+// Reads the transform again; true when the scale changed the shape.
+bool PhysicsWorld::Impl::ReadPlacement(Entry& e) {
+    e.stamp = e.transform->ChangeStamp();
+    const glm::vec3 scale = e.transform->LossyScale();
+    bool resized = false;
+    if (scale != e.scale) {
+        e.scale = scale;
+        ResizeShape(e);
+        resized = true;
+    }
+    return resized;
+}
+
+void PhysicsWorld::Impl::UpdateMassProperties(Entry& e) {
+    Rigidbody& rb = *e.body->rb;
+    btRigidBody& b = *e.rigid;
+    if (e.Kinematic()) {
+        b.setMassProps(0, btVector3(0, 0, 0));
+        // A zero mass makes Bullet call the body static, and static bodies are put to
+        // sleep and never tested against other sleepers: the kinematic flag alone is what
+        // a body moved by the scene needs.
+        b.setCollisionFlags(b.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+    } else {
+        const btScalar mass = std::max(rb._mass, 1e-6f);
+        btVector3 inertia(0, 0, 0);
+        if (e.collider != nullptr) {
+            e.shape->calculateLocalInertia(mass, inertia);
+        } else {
+            // A body with no shape of its own turns like a solid ball of unit size.
+            inertia = btVector3(1, 1, 1) * (0.1f * mass);
+        }
+        b.setMassProps(mass, inertia);
+    }
+    b.updateInertiaTensor();
+}
+
+void PhysicsWorld::Impl::ApplyBodySettings(Entry& e, bool wasKinematic) {
+    Rigidbody& rb = *e.body->rb;
+    btRigidBody& b = *e.rigid;
+    const bool kinematic = rb._isKinematic;
+    int flags = b.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (kinematic) {
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    }
+    b.setCollisionFlags(flags);
+    UpdateMassProperties(e);
+    // Drag as a rate per second: v' = v * exp(-drag * t), which Bullet's damping
+    // (v' = v * (1 - d)^t) gives with d = 1 - exp(-drag).
+    b.setDamping(1.0f - std::exp(-std::max(rb._drag, 0.0f)),
+                 1.0f - std::exp(-std::max(rb._angularDrag, 0.0f)));
+    const std::uint32_t c = rb._constraints;
+    b.setLinearFactor(btVector3((c & FreezePositionX) ? 0 : 1, (c & FreezePositionY) ? 0 : 1,
+                                (c & FreezePositionZ) ? 0 : 1));
+    b.setAngularFactor(btVector3((c & FreezeRotationX) ? 0 : 1, (c & FreezeRotationY) ? 0 : 1,
+                                 (c & FreezeRotationZ) ? 0 : 1));
+    if (kinematic || !rb._useGravity) {
+        b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        b.setGravity(btVector3(0, 0, 0));
+    } else {
+        b.setFlags(b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        b.setGravity(world.getGravity());
+    }
+    if (kinematic) {
+        b.forceActivationState(DISABLE_DEACTIVATION);
+        b.setLinearVelocity(btVector3(0, 0, 0));
+        b.setAngularVelocity(btVector3(0, 0, 0));
+    } else {
+        b.forceActivationState(ACTIVE_TAG);
+        b.setDeactivationTime(0);
+        if (wasKinematic && !rb.velocitySet_) {
+            // A body let go by the scene starts at rest.
+            rb.velocity_ = glm::vec3(0.0f);
+            rb.angularVelocity_ = glm::vec3(0.0f);
+        }
+        b.setLinearVelocity(ToBt(rb.velocity_) * b.getLinearFactor());
+        b.setAngularVelocity(ToBt(rb.angularVelocity_) * b.getAngularFactor());
+        rb.velocitySet_ = false;
+    }
+}
+
+void PhysicsWorld::Impl::Build(Entry& e) {
+    e.scale = e.transform->LossyScale();
+    e.stamp = e.transform->ChangeStamp();
+    e.shape = MakeShape(e);
+    ResizeShape(e);
+    const btTransform pose = PoseOf(e);
+    if (e.drives) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, e.shape.get());
+        auto rigid = std::make_unique<btRigidBody>(info);
+        e.rigid = rigid.get();
+        e.object = std::move(rigid);
+        e.rigid->setWorldTransform(pose);
+        e.rigid->setInterpolationWorldTransform(pose);
+        ApplyBodySettings(e, e.Kinematic());
+    } else {
+        e.object = std::make_unique<btCollisionObject>();
+        e.object->setCollisionShape(e.shape.get());
+        e.object->setWorldTransform(pose);
+        e.object->setInterpolationWorldTransform(pose);
+        int flags = e.body != nullptr ? btCollisionObject::CF_KINEMATIC_OBJECT
+                                      : btCollisionObject::CF_STATIC_OBJECT;
+        if (e.trigger) {
+            flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        }
+        e.object->setCollisionFlags(flags);
+        if (e.body != nullptr) {
+            // Followers move with their body every step; two sleeping objects are never
+            // tested against each other, and statics sleep.
+            e.object->forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            e.object->forceActivationState(ISLAND_SLEEPING);
+        }
+    }
+    e.object->setUserPointer(&e);
+}
+
+void PhysicsWorld::Impl::Prepare(Entry& e) {
+    if (!e.object) {
+        Build(e);
+    } else {
+        ReadPlacement(e);
+        e.object->setWorldTransform(PoseOf(e));
+        e.object->setInterpolationWorldTransform(PoseOf(e));
+    }
+}
+
+void PhysicsWorld::Impl::AddToWorld(Entry& e) {
+    constexpr int group = btBroadphaseProxy::DefaultFilter;
+    constexpr int mask = btBroadphaseProxy::AllFilter;
+    if (e.rigid != nullptr) {
+        world.addRigidBody(e.rigid, group, mask);
+        e.rigid->forceActivationState(e.Kinematic() ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    } else if (e.body != nullptr) {
+        world.addCollisionObject(e.object.get(), group, mask);
+    } else {
+        // Static colliders live in the broadphase only. Bullet walks every object of its
+        // world several times a step (bounding boxes, islands, kinematic state), sleeping
+        // ones included; the broadphase, the narrowphase and the queries need nothing
+        // but the proxy. So a static collider that stays put costs Bullet nothing.
+        btVector3 lo, hi;
+        e.shape->getAabb(e.object->getWorldTransform(), lo, hi);
+        const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
+                               gContactBreakingThreshold);
+        e.object->setBroadphaseHandle(
+            broadphase.createProxy(lo - margin, hi + margin, e.shape->getShapeType(),
+                                   e.object.get(), group, mask, &dispatcher));
+    }
+}
+
+void PhysicsWorld::Impl::AddToLists(Entry& e) {
+    if (e.body != nullptr) {
+        AddTo(movers, e, Entry::List::Movers);
+    } else {
+        statics.Add(e);
+    }
+}
+
+void PhysicsWorld::Impl::Insert(Entry& e) {
+    Prepare(e);
+    AddToWorld(e);
+    AddToLists(e);
+}
+
+// Entries are built and listed in creation order, so the per-step check of the static
+// ones walks their transforms in the order they were made. They enter the broadphase
+// in a shuffled order: Bullet's bounding-volume tree
+// degenerates into a list when leaves arrive sorted along a line (a level laid out along
+// its path), which makes loading quadratic. The shuffle is seeded the same way every
+// time, so runs stay repeatable.
+void PhysicsWorld::Impl::FlushPending() {
+    if (pending.empty()) {
+        return;
+    }
+    std::vector<Entry*> batch;
+    batch.swap(pending);
+    std::sort(batch.begin(), batch.end(),
+              [](const Entry* a, const Entry* b) { return a->serial < b->serial; });
+    for (Entry* e : batch) {
+        e->list = Entry::List::None;
+        Prepare(*e);
+        AddToLists(*e);
+    }
+    std::uint64_t state = 0x5EED5EEDull + batch.size();
+    for (std::size_t i = batch.size(); i > 1; --i) {
+        const std::size_t j = static_cast<std::size_t>(SplitMix(state) % i);
+        std::swap(batch[i - 1], batch[j]);
+    }
+    for (Entry* e : batch) {
+        AddToWorld(*e);
+    }
+    batch.clear();
+    if (pending.empty()) {
+        pending.swap(batch); // keep the capacity
+    }
+}
+
+// ---- rigid bodies ----
+
+PhysicsWorld::Impl::Body* PhysicsWorld::Impl::NearestBody(const SceneObject& from) const {
+    for (const SceneObject* o = &from; o != nullptr; o = o->Parent()) {
+        for (const auto& c : o->Components()) {
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get());
+                rb != nullptr && rb->physicsBody_ != nullptr) {
+                return static_cast<Body*>(rb->physicsBody_);
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool PhysicsWorld::Impl::IsPrimaryCandidate(const Body& b, const Collider& c) {
+    return !c.IsTrigger() && &c.GetSceneObject() == &b.rb->GetSceneObject();
+}
+
+// The collider that carries the body: the first solid one on the body's own object.
+Collider* PhysicsWorld::Impl::PrimaryOf(const Body& b) {
+    Collider* best = nullptr;
+    for (Collider* c : b.colliders) {
+        if (IsPrimaryCandidate(b, *c) &&
+            (best == nullptr || c->InstanceId() < best->InstanceId())) {
+            best = c;
+        }
+    }
+    return best;
+}
+
+void PhysicsWorld::Impl::RebuildBody(Body& b) {
+    if (b.driver != nullptr && b.driver->rigid != nullptr && b.driver->Dynamic() &&
+        b.driver->InWorld()) {
+        b.rb->velocity_ = ToGlm(b.driver->rigid->getLinearVelocity());
+        b.rb->angularVelocity_ = ToGlm(b.driver->rigid->getAngularVelocity());
+    }
+    if (b.driver != nullptr) {
+        DestroyEntry(b.driver);
+    }
+    for (Collider* c : b.colliders) {
+        if (auto* e = static_cast<Entry*>(c->physicsEntry_)) {
+            DestroyEntry(e);
+        }
+    }
+    std::sort(b.colliders.begin(), b.colliders.end(), [](const Collider* x, const Collider* y) {
+        return x->InstanceId() < y->InstanceId();
+    });
+    Collider* primary = PrimaryOf(b);
+    NewEntry(primary, &b, true);
+    for (Collider* c : b.colliders) {
+        if (c != primary) {
+            NewEntry(c, &b, false);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::AttachCollider(Collider& c) {
+    Body* b = NearestBody(c.GetSceneObject());
+    if (b == nullptr) {
+        NewEntry(&c, nullptr, false);
+        return;
+    }
+    b->colliders.push_back(&c);
+    const Collider* primary = b->driver ? b->driver->collider : nullptr;
+    const bool becomesPrimary =
+        IsPrimaryCandidate(*b, c) && (primary == nullptr || c.InstanceId() < primary->InstanceId());
+    if (becomesPrimary) {
+        RebuildBody(*b);
+    } else {
+        NewEntry(&c, b, false);
+    }
+}
+
+void PhysicsWorld::Impl::DetachCollider(Collider& c) {
+    auto* e = static_cast<Entry*>(c.physicsEntry_);
+    if (e == nullptr) {
+        return;
+    }
+    Body* b = e->body;
+    const bool wasDriver = e->drives;
+    DestroyEntry(e);
+    if (b != nullptr) {
+        b->colliders.erase(std::remove(b->colliders.begin(), b->colliders.end(), &c),
+                           b->colliders.end());
+        if (wasDriver) {
+            RebuildBody(*b);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
+    auto owned = std::make_unique<Body>();
+    Body& b = *owned;
+    b.rb = &rb;
+    b.index = bodies.size();
+    bodies.push_back(std::move(owned));
+    // The colliders below that belonged to a body further up, or to none, are ours now.
+    std::vector<Collider*> taken;
+    std::vector<Body*> losers;
+    std::vector<SceneObject*> stack{&rb.GetSceneObject()};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        bool ownBody = false;
+        for (const auto& comp : o->Components()) {
+            if (auto* other = dynamic_cast<Rigidbody*>(comp.get());
+                other != nullptr && other != &rb && other->physicsBody_ != nullptr) {
+                ownBody = true;
+            }
+        }
+        if (ownBody) {
+            continue;
+        }
+        for (const auto& comp : o->Components()) {
+            auto* c = dynamic_cast<Collider*>(comp.get());
+            if (c == nullptr || c->physicsEntry_ == nullptr) {
+                continue;
+            }
+            auto* e = static_cast<Entry*>(c->physicsEntry_);
+            if (Body* old = e->body) {
+                old->colliders.erase(std::remove(old->colliders.begin(), old->colliders.end(), c),
+                                     old->colliders.end());
+                if (std::find(losers.begin(), losers.end(), old) == losers.end()) {
+                    losers.push_back(old);
+                }
+            }
+            DestroyEntry(e);
+            taken.push_back(c);
+        }
+        for (Transform* child : o->GetTransform().Children()) {
+            stack.push_back(&child->GetSceneObject());
+        }
+    }
+    rb.physicsBody_ = &b;
+    for (Body* old : losers) {
+        RebuildBody(*old);
+    }
+    b.colliders = std::move(taken);
+    RebuildBody(b);
+}
+
+void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
+    auto* b = static_cast<Body*>(rb.physicsBody_);
+    if (b == nullptr) {
+        return;
+    }
+    if (b->driver != nullptr && b->driver->rigid != nullptr && b->driver->Dynamic() &&
+        b->driver->InWorld()) {
+        rb.velocity_ = ToGlm(b->driver->rigid->getLinearVelocity());
+        rb.angularVelocity_ = ToGlm(b->driver->rigid->getAngularVelocity());
+    }
+    if (b->driver != nullptr) {
+        DestroyEntry(b->driver);
+    }
+    std::vector<Collider*> colliders = std::move(b->colliders);
+    for (Collider* c : colliders) {
+        if (auto* e = static_cast<Entry*>(c->physicsEntry_)) {
+            DestroyEntry(e);
+        }
+    }
+    rb.physicsBody_ = nullptr;
+    const std::size_t i = b->index;
+    bodies[i] = std::move(bodies.back());
+    bodies[i]->index = i;
+    bodies.pop_back();
+    // They fall to the next body up, or become static.
+    for (Collider* c : colliders) {
+        AttachCollider(*c);
+    }
+}
+
+// ---- the step ----
+
+void PhysicsWorld::Impl::SyncFromScene() {
+    staticsMoved = 0;
+    // The one cost of a static collider that stays put: one stamp compared per step,
+    // from arrays laid out for it.
+    const std::size_t n = statics.entries.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t stamp = statics.transforms[i]->ChangeStamp();
+        if (stamp == statics.stamps[i]) {
+            continue;
+        }
+        Entry* e = statics.entries[i];
+        ReadPlacement(*e);
+        statics.stamps[i] = e->stamp;
+        e->object->setWorldTransform(PoseOf(*e));
+        world.updateSingleAabb(e->object.get());
+        ++staticsMoved;
+    }
+    for (Entry* e : movers) {
+        if (e->transform->ChangeStamp() == e->stamp) {
+            continue;
+        }
+        const bool resized = ReadPlacement(*e);
+        const btTransform pose = PoseOf(*e);
+        e->object->setWorldTransform(pose);
+        if (e->Dynamic()) {
+            // Put somewhere by the scene: a jump, not a motion.
+            e->rigid->setInterpolationWorldTransform(pose);
+            e->rigid->activate(true);
+            if (resized) {
+                UpdateMassProperties(*e);
+            }
+        }
+        // A kinematic body keeps its previous placement as the interpolation start, so
+        // Bullet derives its velocity from the move and pushes simulated bodies.
+    }
+}
+
+void PhysicsWorld::Impl::ApplyForces() {
+    for (const auto& owned : bodies) {
+        Rigidbody& rb = *owned->rb;
+        Entry* e = owned->driver;
+        if (e == nullptr || !e->InWorld() || !e->Dynamic()) {
+            rb.pendingForce_ = glm::vec3(0.0f);
+            rb.pendingVelocityChange_ = glm::vec3(0.0f);
+            continue;
+        }
+        btRigidBody& b = *e->rigid;
+        if (rb.velocitySet_) {
+            b.setLinearVelocity(ToBt(rb.velocity_) * b.getLinearFactor());
+            b.setAngularVelocity(ToBt(rb.angularVelocity_) * b.getAngularFactor());
+            rb.velocitySet_ = false;
+            b.activate(true);
+        }
+        if (rb.pendingVelocityChange_ != glm::vec3(0.0f)) {
+            b.setLinearVelocity(b.getLinearVelocity() +
+                                ToBt(rb.pendingVelocityChange_) * b.getLinearFactor());
+            b.activate(true);
+        }
+        if (rb.pendingForce_ != glm::vec3(0.0f)) {
+            b.applyCentralForce(ToBt(rb.pendingForce_));
+            b.activate(true);
+        }
+        rb.pendingForce_ = glm::vec3(0.0f);
+        rb.pendingVelocityChange_ = glm::vec3(0.0f);
+    }
+}
+
+void PhysicsWorld::Impl::WriteBack() {
+    for (const auto& owned : bodies) {
+        Entry* e = owned->driver;
+        if (e == nullptr || !e->InWorld()) {
+            continue;
+        }
+        Rigidbody& rb = *owned->rb;
+        rb.velocity_ = ToGlm(e->rigid->getLinearVelocity());
+        rb.angularVelocity_ = ToGlm(e->rigid->getAngularVelocity());
+        if (!e->Dynamic() || !e->rigid->isActive()) {
+            continue;
+        }
+        const btTransform& t = e->rigid->getWorldTransform();
+        const glm::quat q = ToGlm(t.getRotation());
+        const glm::vec3 p = ToGlm(t.getOrigin()) - q * (e->center * e->scale);
+        e->transform->SetPositionAndRotation(p, q);
+        e->stamp = e->transform->ChangeStamp();
+    }
+}
+
+} // namespace Engine

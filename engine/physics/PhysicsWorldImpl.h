@@ -1,0 +1,220 @@
+#pragma once
+
+// The physics world's own state, shared by the files that each do one of its jobs:
+// PhysicsSync.cpp (colliders and bodies entering the world, following the scene and writing
+// back), PhysicsContacts.cpp (which pairs touch, and the calls that report it) and
+// PhysicsQueries.cpp (casts). Nothing outside engine/physics includes this.
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/ContactReport.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Engine {
+
+class Transform;
+
+struct PhysicsWorld::Impl {
+    struct Body;
+
+    // One Bullet collision object: a collider without a rigid body (static), the collider
+    // that carries a rigid body (the driver, a btRigidBody), or another collider of a rigid
+    // body, which follows its own transform like a kinematic object (a follower). A rigid
+    // body whose object has no solid collider of its own gets a driver without a shape.
+    struct Entry {
+        enum class List { None, Pending, Statics, Movers };
+
+        Collider* collider = nullptr;
+        Body* body = nullptr;
+        bool drives = false;
+        bool trigger = false;
+        std::uint64_t serial = 0;
+        Transform* transform = nullptr;
+        std::uint64_t stamp = 0;
+        glm::vec3 scale{1.0f};
+        Collider::Shape shapeDesc;
+        glm::vec3 center{0.0f};
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btCollisionObject> object;
+        btRigidBody* rigid = nullptr;
+        List list = List::None;
+        std::size_t slot = 0;
+        std::size_t index = 0;
+
+        bool Kinematic() const;
+        bool Dynamic() const { return drives && !Kinematic(); }
+        bool InWorld() const { return list == List::Statics || list == List::Movers; }
+        SceneObject& Party() const;
+    };
+
+    struct Body {
+        Rigidbody* rb = nullptr;
+        Entry* driver = nullptr;
+        std::vector<Collider*> colliders;
+        std::size_t index = 0;
+    };
+
+    struct Filter final : btOverlapFilterCallback {
+        const Impl* impl = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            const Entry* a = EntryOf(p0);
+            const Entry* b = EntryOf(p1);
+            return a != nullptr && b != nullptr && impl->MayPair(*a, *b);
+        }
+    };
+
+    // A pair of colliders in contact (or overlapping, for triggers), by creation order.
+    struct Touch {
+        std::uint64_t lo = 0, hi = 0;
+        bool trigger = false;
+        Ref<Collider> a, b;
+        Ref<SceneObject> partyA, partyB;
+    };
+    // A pair with contact points after this step.
+    struct Current {
+        std::uint64_t lo = 0, hi = 0;
+        Entry* a = nullptr; // the lower serial
+        Entry* b = nullptr;
+        const btPersistentManifold* manifold = nullptr;
+        bool swapped = false; // the lower serial is the manifold's second body
+    };
+    // Contact points as seen from the lower-serial collider.
+    struct RawPoint {
+        glm::vec3 onA{0.0f}, onB{0.0f};
+        glm::vec3 normalTowardsA{0.0f};
+        float separation = 0;
+    };
+    struct Event {
+        enum class Kind { ContactEnd, ContactBegin, TriggerEnter };
+        Kind kind = Kind::ContactBegin;
+        Touch pair;
+        std::size_t first = 0, count = 0;
+    };
+
+    explicit Impl(PhysicsSettings s);
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // A zero scale would give shapes without volume, which Bullet cannot sweep or collide.
+    static constexpr float kMinExtent = 1e-4f;
+
+    static Entry* EntryOf(const btBroadphaseProxy* proxy) {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return object ? static_cast<Entry*>(object->getUserPointer()) : nullptr;
+    }
+    static Entry* EntryOf(const btCollisionObject* object) {
+        return object ? static_cast<Entry*>(object->getUserPointer()) : nullptr;
+    }
+
+    // ---- entries (PhysicsSync.cpp) ----
+    Entry& NewEntry(Collider* collider, Body* body, bool drives);
+    void DestroyEntry(Entry* e);
+    static void AddTo(std::vector<Entry*>& list, Entry& e, Entry::List which);
+    static void RemoveFrom(std::vector<Entry*>& list, Entry& e);
+    void RemoveFromWorld(Entry& e);
+
+    // ---- shapes and placement (PhysicsSync.cpp) ----
+    static glm::vec3 Extent(glm::vec3 scale);
+    static void ResizeShape(Entry& e);
+    static std::unique_ptr<btCollisionShape> MakeShape(const Entry& e);
+    // The Bullet placement: the object's, moved by the collider's centre.
+    static btTransform PoseOf(const Entry& e);
+    // Reads the transform again; true when the scale changed the shape.
+    bool ReadPlacement(Entry& e);
+    void UpdateMassProperties(Entry& e);
+    void ApplyBodySettings(Entry& e, bool wasKinematic);
+    void Build(Entry& e);
+    void Prepare(Entry& e);
+    void AddToWorld(Entry& e);
+    void AddToLists(Entry& e);
+    void Insert(Entry& e);
+    void FlushPending();
+
+    // ---- rigid bodies (PhysicsSync.cpp) ----
+    Body* NearestBody(const SceneObject& from) const;
+    static bool IsPrimaryCandidate(const Body& b, const Collider& c);
+    // The collider that carries the body: the first solid one on the body's own object.
+    static Collider* PrimaryOf(const Body& b);
+    void RebuildBody(Body& b);
+    void AttachCollider(Collider& c);
+    void DetachCollider(Collider& c);
+    void AddBody(Rigidbody& rb);
+    void RemoveBody(Rigidbody& rb);
+
+    // ---- the step ----
+    void Step(float dt);
+    // PhysicsSync.cpp
+    void SyncFromScene();
+    void ApplyForces();
+    void WriteBack();
+    // PhysicsContacts.cpp
+    bool MayPair(const Entry& a, const Entry& b) const;
+    bool Reportable(const Entry& a, const Entry& b) const;
+    static void Fill(Touch& t, Entry& a, Entry& b);
+    void CollectContacts();
+    void EndPair(const Touch& pair);
+    void Dispatch();
+    // Calls the components of one side: the collider's object, and the object of its rigid
+    // body when that is another one.
+    void Deliver(const Event& ev, bool sideA);
+
+    // ---- queries (PhysicsQueries.cpp) ----
+    struct SweepCallback;
+    bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
+                    float maxDistance, LayerMask mask, bool hitTriggers);
+
+    PhysicsSettings settings;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Filter filter;
+
+    std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<std::unique_ptr<Body>> bodies;
+    // Static colliders in the world, as parallel arrays so the per-step check of their
+    // transforms walks memory in order.
+    struct StaticList {
+        std::vector<Entry*> entries;
+        std::vector<const Transform*> transforms;
+        std::vector<std::uint64_t> stamps;
+        void Add(Entry& e) {
+            e.list = Entry::List::Statics;
+            e.slot = entries.size();
+            entries.push_back(&e);
+            transforms.push_back(e.transform);
+            stamps.push_back(e.stamp);
+        }
+        void Remove(Entry& e) {
+            const std::size_t i = e.slot;
+            entries[i] = entries.back();
+            transforms[i] = transforms.back();
+            stamps[i] = stamps.back();
+            entries[i]->slot = i;
+            entries.pop_back();
+            transforms.pop_back();
+            stamps.pop_back();
+            e.list = Entry::List::None;
+        }
+    };
+
+    std::vector<Entry*> pending, movers;
+    StaticList statics;
+    std::size_t staticsMoved = 0;
+
+    std::vector<Touch> touching, nextTouching;
+    std::vector<Current> current;
+    std::vector<Event> ends, begins;
+    std::vector<RawPoint> points;
+    ContactReport report;
+};
+
+} // namespace Engine

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/render/Renderer.h"
+
+#include <glm/glm.hpp>
+#include <vector>
+
+namespace Engine {
+
+struct MeshVertex {
+    glm::vec3 position{0.0f};
+    glm::vec3 normal{0.0f, 1.0f, 0.0f};
+};
+
+// The triangles (three vertices each, counter-clockwise seen from outside) of a renderer's
+// unit mesh: centred on the origin and one unit across, the capsule and the cylinder one
+// unit across and two tall along y as their colliders are, the plane one unit square in x
+// and z facing +y. Built once by whoever draws them.
+std::vector<MeshVertex> BuildUnitMesh(MeshKind kind);
+
+} // namespace Engine

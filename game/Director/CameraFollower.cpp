@@ -27,7 +27,7 @@ glm::quat BlendRotation(glm::quat from, glm::quat to, float t) {
         to = -to;
     }
     return glm::normalize(glm::quat(from.w + (to.w - from.w) * t, from.x + (to.x - from.x) * t,
-                                     from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t));
+                                    from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "game/Director/Zoom.h"
 #include "engine/core/Transform.h"
+#include "game/Director/Zoom.h"
 #include "game/Orvel.Director/AspectAdjustment.h"
 #include "tests/game/obstacles/ObstacleProject.h"
 #include "tests/game/running/SceneFixture.h"
@@ -17,7 +17,8 @@ std::string AspectScene(const std::string& camera, const std::string& target,
     return R"({"objects": [
   {"name": "Target", "transform": {"position": )" +
            target + R"(}},
-  {"name": "Cam", "tag": "MainCamera", "transform": {"position": )" + camera + R"(},
+  {"name": "Cam", "tag": "MainCamera", "transform": {"position": )" +
+           camera + R"(},
    "components": [{"type": "Camera"},
      {"type": "Orvel.Director.AspectAdjustment", "_targetTransform": "Target",
       "_defaultAspect": )" +
@@ -39,9 +40,9 @@ TEST(AspectAdjustmentTest, MovesAlongItsForwardAxisByTheArcsineOfTheShapeDiffere
     // (0, 6, -16), so m = sqrt(292), not the plain distance.
     const float offset = -8 + std::sqrt(292.0f) * (std::asin(0.75f * 16 / 9 - 1) * 2);
     const Case cases[] = {
-        {{1080, 1920}, "[0, 6, -8]", "[0, 0, 0]", 6, -8}, // the reference shape: k = 0
+        {{1080, 1920}, "[0, 6, -8]", "[0, 0, 0]", 6, -8},     // the reference shape: k = 0
         {{1080, 2160}, "[0, 6, -8]", "[0, 0, 0]", 6, narrow}, // 9:18, k = -0.1113
-        {{1536, 2048}, "[0, 6, -8]", "[0, 0, 0]", 6, wide}, // 3:4, k = 0.3398
+        {{1536, 2048}, "[0, 6, -8]", "[0, 0, 0]", 6, wide},   // 3:4, k = 0.3398
         {{1536, 2048}, "[0, 6, -8]", "[0, 0, 4]", 6, offset},
         {{1536, 2048}, "[0, 0, 0]", "[0, 0, 0]", 0, 0}, // m = 0: no move, whatever the shape
     };
@@ -54,7 +55,7 @@ TEST(AspectAdjustmentTest, MovesAlongItsForwardAxisByTheArcsineOfTheShapeDiffere
         const glm::vec3 p = s.Object("Cam").GetTransform().Position();
         EXPECT_NEAR(p.z, c.z, 1e-4f) << c.screen.x << "x" << c.screen.y << " " << c.target;
         EXPECT_FLOAT_EQ(p.y, c.y); // along its own forward axis only
-        s.Runtime().RunFrames(5); // once only
+        s.Runtime().RunFrames(5);  // once only
         EXPECT_NEAR(s.Object("Cam").GetTransform().Position().z, c.z, 1e-4f);
     }
 }
@@ -66,8 +67,8 @@ TEST(AspectAdjustmentTest, AnUndefinedArcsineIsReportedAndTheObjectStays) {
     };
     // More than twice as wide as the reference; a reference of no width.
     for (const Case& c : {Case{{3240, 1920}, "[9, 16]"}, Case{{1080, 1920}, "[0, 16]"}}) {
-        RunningTests::SceneFixture s(AspectScene("[0, 6, -8]", "[0, 0, 0]", c.reference),
-                                     c.screen, ObstacleTests::kProject);
+        RunningTests::SceneFixture s(AspectScene("[0, 6, -8]", "[0, 0, 0]", c.reference), c.screen,
+                                     ObstacleTests::kProject);
         ASSERT_TRUE(s.loaded);
         s.Runtime().RunFrame();
         EXPECT_EQ(s.Object("Cam").GetTransform().Position(), glm::vec3(0, 6, -8));
@@ -89,16 +90,15 @@ struct ZoomTest : ::testing::Test {
         s.Runtime().RunFrame();
     }
     Director::Zoom& zoom(const std::string& path) { return s.Get<Director::Zoom>(path); }
-    glm::vec3 At(const std::string& path) {
-        return s.Object(path).GetTransform().LocalPosition();
-    }
+    glm::vec3 At(const std::string& path) { return s.Object(path).GetTransform().LocalPosition(); }
     RunningTests::SceneFixture s{R"({"objects": [
   {"name": "Rig", "transform": {"position": [5, 5, 5]}, "children": [
     {"name": "Slow", "components": [{"type": "Director.Zoom"}]},
     {"name": "Snap", "transform": {"position": [1, 2, 3]},
      "components": [{"type": "Director.Zoom", "_speed": 60, "_zoomStep": 0.5}]}]}
 ]})",
-                                 {1080, 1920}, ObstacleTests::kProject};
+                                 {1080, 1920},
+                                 ObstacleTests::kProject};
 };
 
 TEST_F(ZoomTest, CountsAboveTheThresholdStepBackAndAFullFractionSnapsInOneFrame) {

@@ -80,7 +80,8 @@ TEST_F(CameraFollowerTest, SnapsBeforeTheStartFollowsAfterSnapsOnRestartAndStops
 
 struct HalfEased : CameraFollowerTest {
     HalfEased()
-        : CameraFollowerTest(R"(, "_positionSmooth": 0.5, "_shiftingSmooth": 0.5, "_rotationSpeed": 50)") {}
+        : CameraFollowerTest(
+              R"(, "_positionSmooth": 0.5, "_shiftingSmooth": 0.5, "_rotationSpeed": 50)") {}
 };
 
 // a = b = (1 - 0.5) 0.02 = 0.01: the horizontal axes cover 1 - 0.99 * 0.99 = 0.0199 of the
@@ -127,7 +128,8 @@ TEST_F(CameraFollowerTest, ATurnedOrScaledTargetTurnsAndScalesTheOffset) {
 
 struct Stiff : CameraFollowerTest {
     Stiff()
-        : CameraFollowerTest(R"(, "_positionSmooth": -100, "_shiftingSmooth": -100, "_rotationSpeed": 50)") {}
+        : CameraFollowerTest(
+              R"(, "_positionSmooth": -100, "_shiftingSmooth": -100, "_rotationSpeed": 50)") {}
 };
 
 TEST_F(Stiff, StopFollowSettlesAtTheJointPlusTheOffsetAndKeepsLooking) {

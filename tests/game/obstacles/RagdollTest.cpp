@@ -63,7 +63,8 @@ TEST(RagdollTest, EachTypeHoldsAndLetsGoItsOwnWay) {
     const Case cases[] = {
         {"Disable", {false, false, true, 0, true}, {true, true, false, 0, false}},
         // Colliders stay as the scene set them: A on, B off.
-        {"FreezeRigidbody", {true, false, false, Engine::FreezeAll, true},
+        {"FreezeRigidbody",
+         {true, false, false, Engine::FreezeAll, true},
          {true, false, false, 0, false}},
         {"DeactivateListOnly", {true, false, false, 0, true}, {true, false, false, 0, false}},
         // An unknown number holds nothing, as DeactivateListOnly.

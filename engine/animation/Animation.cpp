@@ -29,6 +29,7 @@ glm::vec3 AnimationClip::OffsetAt(float time) const {
 
 void Animation::Reflect(Fields<Animation>& f) {
     f.Field("_clips", &Animation::_clips)
+        .Items(0, 1000)
         .Field("_defaultClip", &Animation::_defaultClip)
         .Field("_playAutomatically", &Animation::_playAutomatically);
     f.Operation("Play", &Animation::PlayOperation);

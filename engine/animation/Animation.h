@@ -32,7 +32,9 @@ struct AnimationClip {
     static void Reflect(Fields<AnimationClip>& f) {
         f.Field("name", &AnimationClip::name)
             .Field("length", &AnimationClip::length)
-            .Field("positionKeys", &AnimationClip::positionKeys);
+            .Range(0, 3600)
+            .Field("positionKeys", &AnimationClip::positionKeys)
+            .Items(0, 10000);
     }
 };
 

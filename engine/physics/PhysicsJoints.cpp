@@ -121,10 +121,10 @@ void PhysicsWorld::Impl::BuildConstraint(JointRecord& j, btRigidBody& a, btRigid
         // The joint's frame at the anchor, turned so that the constraint's own axis lies
         // along the joint's; the same frame seen from the other object.
         const glm::vec3 axis = AxisOf(joint);
-        const btQuaternion turn = glm::length(axis) > 0
-                                      ? shortestArcQuat(NativeAxis(joint.GetKind()),
-                                                        ToBt(glm::normalize(axis)))
-                                      : btQuaternion::getIdentity();
+        const btQuaternion turn =
+            glm::length(axis) > 0
+                ? shortestArcQuat(NativeAxis(joint.GetKind()), ToBt(glm::normalize(axis)))
+                : btQuaternion::getIdentity();
         j.frameOnA = btTransform(turn, ToBt(joint.Anchor() * ta.LossyScale()));
         j.frameOnB = ObjectPose(tb).inverse() * ObjectPose(ta) * j.frameOnA;
         j.framed = true;

@@ -166,8 +166,8 @@ TEST(JointSceneTest, BodiesThatAreMissingOrTheSameAreRefusedWithTheirField) {
     const Case cases[] = {
         {R"({"type": "HingeJoint"})", "/objects/1/components/2/_connectedBody",
          "the body it connects to"},
-        {R"({"type": "FixedJoint", "_connectedBody": "B"})", "/objects/1/components/2/_connectedBody",
-         "itself"},
+        {R"({"type": "FixedJoint", "_connectedBody": "B"})",
+         "/objects/1/components/2/_connectedBody", "itself"},
         {R"({"type": "ConeTwistJoint", "_connectedBody": "C"})",
          "/objects/1/components/2/_connectedBody", "nothing of the referenced type"},
     };

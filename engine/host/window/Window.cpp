@@ -261,6 +261,14 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
             }
         }
     };
+    // A minimise comes with a focus loss, a restore with a gain: only changes count.
+    auto setFocus = [&](bool focused) {
+        if (focused != AppFocus::Focused()) {
+            AppFocus::Set(focused);
+            // As a phone hides and shows an app: the app-events SDK tells the game.
+            AppEventsSdk::Get().NotifyGameShown(focused);
+        }
+    };
     bool resumed = false;
     auto act = [&](PauseMenu::Choice choice) {
         switch (choice) {
@@ -321,22 +329,16 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
                 case SDL_WINDOWEVENT_HIDDEN:
                     // The player looked away: nothing may go on behind their back, and
                     // coming back shows the menu rather than a game already running.
-                    AppFocus::Set(false);
+                    setFocus(false);
                     pause();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED:
-                    AppFocus::Set(true);
+                    setFocus(true);
                     break;
                 default:
                     break;
                 }
-            } else if (event.type == SDL_WINDOWEVENT &&
-                       (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                        event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) {
-                // As a phone hides and shows an app: the app-events SDK tells the game.
-                AppEventsSdk::Get().NotifyGameShown(event.window.event ==
-                                                    SDL_WINDOWEVENT_FOCUS_GAINED);
             }
             if (input != nullptr && !menu.IsOpen()) {
                 input->Handle(event, drawing->PictureInPoints());

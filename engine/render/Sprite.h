@@ -13,9 +13,9 @@ namespace Engine {
 // and takes its size from the header, so a bad name fails when the scene loads, not when
 // a window first draws it. The pixels are loaded by whoever draws.
 struct Sprite {
-    std::string path;            // as written, relative to the content folder; empty: none
-    std::filesystem::path file;  // where it is
-    glm::ivec2 size{0, 0};       // pixels
+    std::string path;           // as written, relative to the content folder; empty: none
+    std::filesystem::path file; // where it is
+    glm::ivec2 size{0, 0};      // pixels
 
     bool Empty() const { return path.empty(); }
     bool operator==(const Sprite& other) const { return path == other.path; }

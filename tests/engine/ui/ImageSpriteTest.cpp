@@ -34,8 +34,8 @@ TEST(ImageSprite, ReadsItsSizeAndRefusesWhatIsNotAPng) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetSprite().path, "sprites/Hand.png");
     EXPECT_EQ(image->GetSprite().size, glm::ivec2(96, 128));
-    EXPECT_EQ(Engine::SceneFiles::Save(*scene, rt->GetProject())["objects"][0]["components"][0]
-                                                                  ["_sprite"],
+    EXPECT_EQ(Engine::SceneFiles::Save(*scene,
+                                       rt->GetProject())["objects"][0]["components"][0]["_sprite"],
               "sprites/Hand.png");
 
     struct Case {

@@ -32,19 +32,40 @@ glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
 }
 
 Transform::~Transform() {
-    if (parent_ != nullptr) {
-        auto& siblings = parent_->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
+    Unlink();
     for (Transform* child : children_) {
-        child->parent_ = nullptr;
+        if (child != nullptr) {
+            child->parent_ = nullptr;
+        }
     }
+}
+
+void Transform::Unlink() {
+    if (parent_ != nullptr) {
+        parent_->children_[slotInParent_] = nullptr;
+        ++parent_->childHoles_;
+        parent_ = nullptr;
+    }
+}
+
+void Transform::CompactChildren() const {
+    std::size_t kept = 0;
+    for (Transform* child : children_) {
+        if (child != nullptr) {
+            child->slotInParent_ = kept;
+            children_[kept++] = child;
+        }
+    }
+    children_.resize(kept);
+    childHoles_ = 0;
 }
 
 void Transform::MarkChanged() {
     changeStamp_ = NextStamp();
     for (Transform* child : children_) {
-        child->MarkChanged();
+        if (child != nullptr) {
+            child->MarkChanged();
+        }
     }
 }
 
@@ -143,8 +164,8 @@ int Transform::SiblingIndex() const {
     if (parent_ == nullptr) {
         return 0;
     }
-    const auto& s = parent_->children_;
-    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+    parent_->Children(); // closes the holes before it
+    return static_cast<int>(slotInParent_);
 }
 
 void Transform::SetParent(Transform* parent, bool worldStays) {
@@ -154,12 +175,13 @@ void Transform::SetParent(Transform* parent, bool worldStays) {
     const glm::vec3 pos = Position();
     const glm::quat rot = Rotation();
     const glm::vec3 scale = LossyScale();
-    if (parent_ != nullptr) {
-        auto& siblings = parent_->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
+    Unlink();
     parent_ = parent;
     if (parent_ != nullptr) {
+        if (parent_->childHoles_ * 2 > parent_->children_.size()) {
+            parent_->CompactChildren();
+        }
+        slotInParent_ = parent_->children_.size();
         parent_->children_.push_back(this);
     }
     if (worldStays) {

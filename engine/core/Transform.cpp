@@ -12,7 +12,34 @@ std::uint64_t NextStamp() {
     static std::uint64_t stamp = 0;
     return ++stamp;
 }
+
+std::vector<Transform*>& Moved() {
+    static std::vector<Transform*> moved;
+    return moved;
+}
 } // namespace
+
+const std::vector<Transform*>& Transform::MovedWatched() {
+    return Moved();
+}
+
+void Transform::ClearMovedWatched() {
+    for (Transform* t : Moved()) {
+        t->movedSlot_ = kNotMoved;
+    }
+    Moved().clear();
+}
+
+void Transform::Unwatch() {
+    --watchers_;
+    if (watchers_ == 0 && movedSlot_ != kNotMoved) {
+        auto& moved = Moved();
+        moved[movedSlot_] = moved.back();
+        moved[movedSlot_]->movedSlot_ = movedSlot_;
+        moved.pop_back();
+        movedSlot_ = kNotMoved;
+    }
+}
 
 glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
     const float len = glm::length(forward);
@@ -32,6 +59,10 @@ glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
 }
 
 Transform::~Transform() {
+    if (watchers_ > 0) {
+        watchers_ = 1;
+        Unwatch();
+    }
     Unlink();
     for (Transform* child : children_) {
         if (child != nullptr) {
@@ -62,6 +93,10 @@ void Transform::CompactChildren() const {
 
 void Transform::MarkChanged() {
     changeStamp_ = NextStamp();
+    if (watchers_ > 0 && movedSlot_ == kNotMoved) {
+        movedSlot_ = static_cast<std::uint32_t>(Moved().size());
+        Moved().push_back(this);
+    }
     for (Transform* child : children_) {
         if (child != nullptr) {
             child->MarkChanged();

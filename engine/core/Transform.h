@@ -76,6 +76,14 @@ public:
     // consumers (physics) compare it with the stamp they saw last.
     std::uint64_t ChangeStamp() const { return changeStamp_; }
 
+    // Watched transforms (those of static colliders) enter a list of moved ones when their
+    // world placement changes, once until the list is cleared, so that whoever watches
+    // them walks what moved rather than everything it watches. Watches are counted.
+    void Watch() { ++watchers_; }
+    void Unwatch();
+    static const std::vector<Transform*>& MovedWatched();
+    static void ClearMovedWatched();
+
 private:
     void MarkChanged();
     void Unlink();
@@ -93,6 +101,9 @@ private:
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1.0f};
     std::uint64_t changeStamp_ = 0;
+    std::uint32_t watchers_ = 0;
+    std::uint32_t movedSlot_ = kNotMoved;
+    static constexpr std::uint32_t kNotMoved = ~0u;
 };
 
 } // namespace Engine

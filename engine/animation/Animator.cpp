@@ -9,7 +9,10 @@ namespace Engine {
 ENGINE_REGISTER_COMPONENT(Animator, "Animator")
 
 void Animator::Reflect(Fields<Animator>& f) {
-    f.Field("_floats", &Animator::_floats).Field("_bools", &Animator::_bools);
+    f.Field("_floats", &Animator::_floats)
+        .Items(0, 256)
+        .Field("_bools", &Animator::_bools)
+        .Items(0, 256);
 }
 
 namespace {

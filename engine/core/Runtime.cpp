@@ -151,14 +151,21 @@ void Runtime::RunFrame(double unscaled) {
         for (auto& s : systems_) {
             s->PhysicsStep(static_cast<float>(step));
         }
+        // What a step switched on (a panel opened by a trigger) is set up before anything
+        // else sees it: the next step, the input, the frame calls, the drawing.
+        RunFirstFrames();
     }
     for (auto& s : systems_) {
         s->PollInput();
     }
+    RunFirstFrames();
     RunLoop(frameLoop_, [](Component& c) { c.OnFrame(); });
+    RunFirstFrames();
     RunRoutines();
     RunDelayedCalls();
+    RunFirstFrames();
     RunLoop(afterLoop_, [](Component& c) { c.OnAfterFrame(); });
+    RunFirstFrames();
     for (auto& s : systems_) {
         s->Draw();
     }
@@ -364,23 +371,26 @@ void Runtime::ComponentDisabled(Component& c) {
 }
 
 void Runtime::RunFirstFrames() {
-    const size_t n = firstFrameQueue_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = firstFrameQueue_[i];
-        if (c == nullptr) {
-            continue;
+    // Until none is left: what a first-frame call switches on is served in the same pass.
+    while (!firstFrameQueue_.empty()) {
+        const size_t n = firstFrameQueue_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = firstFrameQueue_[i];
+            if (c == nullptr) {
+                continue;
+            }
+            c->inFirstFrameQueue_ = false;
+            if (c->destroying_ || c->firstFrameDone_ || !c->IsActiveAndEnabled()) {
+                continue; // queued again when it becomes active and enabled
+            }
+            c->firstFrameDone_ = true;
+            if (c->calls_ & kCallFirstFrame) {
+                c->OnFirstFrame();
+            }
         }
-        c->inFirstFrameQueue_ = false;
-        if (c->destroying_ || c->firstFrameDone_ || !c->IsActiveAndEnabled()) {
-            continue; // queued again when it becomes active and enabled
-        }
-        c->firstFrameDone_ = true;
-        if (c->calls_ & kCallFirstFrame) {
-            c->OnFirstFrame();
-        }
+        firstFrameQueue_.erase(firstFrameQueue_.begin(),
+                               firstFrameQueue_.begin() + static_cast<std::ptrdiff_t>(n));
     }
-    firstFrameQueue_.erase(firstFrameQueue_.begin(),
-                           firstFrameQueue_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 // ---- routines and delayed calls ----

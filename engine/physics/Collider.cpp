@@ -108,7 +108,7 @@ void Collider::ShapeChanged() {
 
 void BoxCollider::Reflect(Fields<BoxCollider>& f) {
     ReflectCommon(f);
-    f.Field("_size", &BoxCollider::_size);
+    f.Field("_size", &BoxCollider::_size).Range(0, 10000);
 }
 
 void BoxCollider::SetSize(glm::vec3 size) {
@@ -125,7 +125,7 @@ Collider::Shape BoxCollider::GetShape() const {
 
 void SphereCollider::Reflect(Fields<SphereCollider>& f) {
     ReflectCommon(f);
-    f.Field("_radius", &SphereCollider::_radius);
+    f.Field("_radius", &SphereCollider::_radius).Range(0, 10000);
 }
 
 void SphereCollider::SetRadius(float radius) {
@@ -143,7 +143,9 @@ Collider::Shape SphereCollider::GetShape() const {
 void CapsuleCollider::Reflect(Fields<CapsuleCollider>& f) {
     ReflectCommon(f);
     f.Field("_radius", &CapsuleCollider::_radius)
+        .Range(0, 10000)
         .Field("_height", &CapsuleCollider::_height)
+        .Range(0, 10000)
         .Field("_direction", &CapsuleCollider::_direction);
 }
 

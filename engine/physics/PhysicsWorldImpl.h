@@ -72,6 +72,8 @@ struct PhysicsWorld::Impl {
     // A pair of colliders in contact (or overlapping, for triggers), by creation order.
     struct Touch {
         std::uint64_t lo = 0, hi = 0;
+        // This touch's number, from its begin to its end (ContactReport::id).
+        std::uint64_t id = 0;
         bool trigger = false;
         Ref<Collider> a, b;
         Ref<SceneObject> partyA, partyB;
@@ -184,6 +186,7 @@ struct PhysicsWorld::Impl {
     std::size_t staticsMoved = 0;
 
     std::vector<Touch> touching, nextTouching;
+    std::uint64_t lastTouchId = 0;
     std::vector<Current> current;
     std::vector<Event> ends, begins;
     std::vector<RawPoint> points;

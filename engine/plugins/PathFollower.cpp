@@ -18,6 +18,7 @@ constexpr int kSamplesPerSegment = 128;
 
 void PathFollower::Reflect(Fields<PathFollower>& f) {
     f.Field("_points", &PathFollower::_points)
+        .Items(0, 10000)
         .Field("_followSpeed", &PathFollower::_followSpeed)
         .Field("_distance", &PathFollower::_distance)
         .Field("_faceAlongPath", &PathFollower::_faceAlongPath);

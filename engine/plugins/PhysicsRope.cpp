@@ -11,10 +11,14 @@ ENGINE_REGISTER_COMPONENT(PhysicsRope, "PhysicsRope")
 
 void PhysicsRope::Reflect(Fields<PhysicsRope>& f) {
     f.Field("_segmentCount", &PhysicsRope::_segmentCount)
+        .Range(1, 1000)
         .Field("_segmentLength", &PhysicsRope::_segmentLength)
+        .Range(0.001, 100)
         .Field("_gravity", &PhysicsRope::_gravity)
         .Field("_damping", &PhysicsRope::_damping)
+        .Range(0, 1)
         .Field("_iterations", &PhysicsRope::_iterations)
+        .Range(1, 100)
         .Field("_end", &PhysicsRope::_end);
 }
 

@@ -3,12 +3,17 @@
 #include "engine/scene/JsonPositions.h"
 
 #include <cstdint>
+#include <fmt/format.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace Engine {
 
 namespace {
+// More than any game ships; a longer list would only make the start-up check slow.
+constexpr size_t kMaxScenes = 1000;
+
 [[noreturn]] void Fail(const std::string& text, const std::string& pointer, std::string reason) {
     const JsonPositions positions(text);
     const auto pos = positions.Find(pointer);
@@ -36,6 +41,14 @@ Project Project::Load(const std::filesystem::path& contentDir) {
     if (!j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty()) {
         Fail(text, "/scenes", "the build list \"scenes\" must be a non-empty array of scene files");
     }
+    if (j["scenes"].size() > kMaxScenes) {
+        Fail(text, "/scenes",
+             fmt::format("the build list has {} scenes; at most {} are allowed", j["scenes"].size(),
+                         kMaxScenes));
+    }
+    // A scene is loaded by its name (a restart, a level by name), so a name must say which
+    // file it means.
+    std::map<std::string, size_t, std::less<>> byName;
     for (size_t i = 0; i < j["scenes"].size(); ++i) {
         const Json& entry = j["scenes"][i];
         const std::string ptr = "/scenes/" + std::to_string(i);
@@ -48,9 +61,16 @@ Project Project::Load(const std::filesystem::path& contentDir) {
         } catch (const ContentException& e) {
             Fail(text, ptr, e.Error().reason);
         }
-        p.scenes_.push_back(
-            SceneEntry{std::filesystem::path(entry.get<std::string>()).stem().string(),
-                       std::filesystem::path(entry.get<std::string>())});
+        SceneEntry scene{std::filesystem::path(entry.get<std::string>()).stem().string(),
+                         std::filesystem::path(entry.get<std::string>())};
+        if (auto [it, fresh] = byName.emplace(scene.name, i); !fresh) {
+            Fail(text, ptr,
+                 fmt::format("the scene name '{}' is taken twice: by '{}' (/scenes/{}) and by "
+                             "'{}'; scenes are loaded by name, so their file names must differ",
+                             scene.name, p.scenes_[it->second].file.string(), it->second,
+                             scene.file.string()));
+        }
+        p.scenes_.push_back(std::move(scene));
     }
     if (j.contains("tags")) {
         if (!j["tags"].is_array()) {
@@ -125,6 +145,23 @@ int Project::LayerIndex(std::string_view name) const {
         }
     }
     return -1;
+}
+
+void Project::FailAt(const std::string& pointer, std::string reason) const {
+    // The parsed document keeps no positions; read the text again to find them.
+    JsonPositions::Position pos;
+    if (!contentDir_.empty()) {
+        std::ifstream in(contentDir_ / "project.json", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        try {
+            pos = JsonPositions(text.str()).Find(pointer);
+        } catch (const std::exception&) {
+            pos = {};
+        }
+    }
+    throw ContentException(
+        ContentError{"project.json", pos.line, pos.column, pointer, std::move(reason)});
 }
 
 std::filesystem::path Project::Resolve(const std::string& relative, const std::string& file,

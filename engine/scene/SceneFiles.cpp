@@ -451,7 +451,8 @@ Json SaveObject(const SceneObject& object, const Project& project) {
                           {"scale", FieldCodec<glm::vec3>::Write(t.LocalScale(), ctx)}};
     Json comps = Json::array();
     for (const auto& c : object.Components()) {
-        const TypeInfo* info = TypeRegistry::Find(typeid(*c));
+        const Component& component = *c;
+        const TypeInfo* info = TypeRegistry::Find(typeid(component));
         if (info == nullptr) {
             continue;
         }
@@ -515,7 +516,8 @@ std::vector<SceneObject*> CopyTree(const SceneObject& original, Scene& scene, Tr
     std::vector<std::pair<const Component*, Component*>> comps;
     for (auto& [from, to] : pairs) {
         for (const auto& c : from->Components()) {
-            const TypeInfo* info = TypeRegistry::Find(typeid(*c));
+            const Component& component = *c;
+            const TypeInfo* info = TypeRegistry::Find(typeid(component));
             if (info == nullptr) {
                 continue; // unregistered types (test doubles) are not copied
             }

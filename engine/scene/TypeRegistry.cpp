@@ -101,6 +101,15 @@ void ThrowWrongType(std::string_view expected, const Json& got) {
     throw FieldError(fmt::format("expected {}, got {}", expected, JsonTypeName(got)));
 }
 
+void ThrowOutsideRange(double value, const FieldRange& r) {
+    throw FieldError(fmt::format("{} is outside the field's range, {} to {}", value, r.min, r.max));
+}
+
+void ThrowItemCount(size_t count, size_t min, size_t max) {
+    throw FieldError(min == 0 ? fmt::format("{} items; the list holds at most {}", count, max)
+                              : fmt::format("{} items; the list holds {} to {}", count, min, max));
+}
+
 glm::quat QuatFromEulerDegrees(glm::vec3 degrees) {
     const glm::vec3 r = glm::radians(degrees);
     // Yaw (y) outermost, then pitch (x), then roll (z).

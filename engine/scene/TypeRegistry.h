@@ -4,6 +4,7 @@
 #include "engine/core/Object.h"
 #include "engine/scene/ContentError.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -66,7 +68,55 @@ struct CopyContext {
 
 std::string_view JsonTypeName(const Json& j);
 
+// The values a designer may give a number field: files with a value outside are refused
+// at load, with the field and the range. Counts, sizes, lengths and pool sizes declare one
+// wide enough for any level and small enough that no value can stall or exhaust the game.
+struct FieldRange {
+    double min = 0;
+    double max = 0;
+};
+
 template <class T, class Enable = void> struct FieldCodec;
+
+// Which values of a field type a FieldRange bounds: the number itself, each component of a
+// vector, each item of a list of those.
+template <class T, class Enable = void> struct RangeCheck {
+    static constexpr bool kApplies = false;
+};
+template <class T>
+struct RangeCheck<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+    static constexpr bool kApplies = true;
+    static void Check(const T& v, const FieldRange& r);
+};
+template <int N> struct RangeCheck<glm::vec<N, float, glm::defaultp>> {
+    static constexpr bool kApplies = true;
+    static void Check(const glm::vec<N, float, glm::defaultp>& v, const FieldRange& r) {
+        for (int i = 0; i < N; ++i) {
+            RangeCheck<float>::Check(v[i], r);
+        }
+    }
+};
+template <class T> struct RangeCheck<std::vector<T>, std::enable_if_t<RangeCheck<T>::kApplies>> {
+    static constexpr bool kApplies = true;
+    static void Check(const std::vector<T>& v, const FieldRange& r) {
+        for (const T& item : v) {
+            RangeCheck<T>::Check(item, r);
+        }
+    }
+};
+[[noreturn]] void ThrowOutsideRange(double value, const FieldRange& r);
+[[noreturn]] void ThrowItemCount(size_t count, size_t min, size_t max);
+template <class T>
+void RangeCheck<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>::Check(
+    const T& v, const FieldRange& r) {
+    const auto d = static_cast<double>(v);
+    if (!(d >= r.min && d <= r.max)) {
+        ThrowOutsideRange(d, r);
+    }
+}
+
+template <class T> struct IsList : std::false_type {};
+template <class T> struct IsList<std::vector<T>> : std::true_type {};
 
 template <class T> struct Fields;
 
@@ -75,6 +125,14 @@ struct FieldInfo {
     std::function<void(void*, const Json&, ReadContext&)> read;
     std::function<Json(const void*, WriteContext&)> write;
     std::function<void(const void*, void*, CopyContext&)> copy;
+    std::optional<FieldRange> range;
+    // How many items a list field may hold.
+    std::optional<FieldRange> items;
+    // Set for field types a range applies to (numbers, vectors, lists of them): throws
+    // FieldError when a value of the field lies outside [min, max].
+    std::function<void(const void*, const FieldRange&)> checkRange;
+    // Set for list fields: the number of items.
+    std::function<size_t(const void*)> countItems;
 };
 
 struct TypeInfo {
@@ -118,7 +176,48 @@ template <class T> struct Fields {
             FieldCodec<F>::Copy(static_cast<const T*>(from)->*member, static_cast<T*>(to)->*member,
                                 ctx);
         };
+        if constexpr (RangeCheck<F>::kApplies) {
+            info.checkRange = [member](const void* self, const FieldRange& r) {
+                RangeCheck<F>::Check(static_cast<const T*>(self)->*member, r);
+            };
+        }
+        if constexpr (IsList<F>::value) {
+            info.countItems = [member](const void* self) {
+                return (static_cast<const T*>(self)->*member).size();
+            };
+        }
         fields->push_back(std::move(info));
+        return *this;
+    }
+
+    // The range of the field declared last: `f.Field("_count", &T::_count).Range(1, 100)`.
+    // A value outside it is refused at load with the field and the range.
+    Fields& Range(double min, double max) {
+        assert(!fields->empty() && fields->back().checkRange && min <= max &&
+               "Range() follows the Field() of a number, vector or list of numbers");
+        FieldInfo& f = fields->back();
+        f.range = FieldRange{min, max};
+        f.read = [read = std::move(f.read), check = f.checkRange,
+                  range = *f.range](void* self, const Json& j, ReadContext& ctx) {
+            read(self, j, ctx);
+            check(self, range);
+        };
+        return *this;
+    }
+
+    // How many items the list field declared last may hold.
+    Fields& Items(size_t min, size_t max) {
+        assert(!fields->empty() && fields->back().countItems && min <= max &&
+               "Items() follows the Field() of a list");
+        FieldInfo& f = fields->back();
+        f.items = FieldRange{static_cast<double>(min), static_cast<double>(max)};
+        f.read = [read = std::move(f.read), min, max](void* self, const Json& j, ReadContext& ctx) {
+            // Checked before reading, so a huge list costs nothing.
+            if (j.is_array() && (j.size() < min || j.size() > max)) {
+                ThrowItemCount(j.size(), min, max);
+            }
+            read(self, j, ctx);
+        };
         return *this;
     }
 
@@ -234,17 +333,20 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     static void Copy(const T& a, T& b, CopyContext&) { b = a; }
 };
 
-template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-    static void Read(T& v, const Json& j, ReadContext&) {
-        if (!j.is_number()) {
-            ThrowWrongType("a number", j);
-        }
-        const double d = j.get<double>();
-        if (std::abs(d) > static_cast<double>(std::numeric_limits<T>::max())) {
-            throw FieldError(fmt::format("{} is too large a number for this field", j.dump()));
-        }
-        v = static_cast<T>(d);
+// A number that fits T (a 32-bit float field refuses what it would turn into infinity).
+template <class T> T ReadFloatingPoint(const Json& j) {
+    if (!j.is_number()) {
+        ThrowWrongType("a number", j);
     }
+    const double d = j.get<double>();
+    if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<T>::max()))) {
+        throw FieldError(fmt::format("{} is too large a number for this field", j.dump()));
+    }
+    return static_cast<T>(d);
+}
+
+template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static void Read(T& v, const Json& j, ReadContext&) { v = ReadFloatingPoint<T>(j); }
     static Json Write(const T& v, WriteContext&) { return v; }
     static void Copy(const T& a, T& b, CopyContext&) { b = a; }
 };
@@ -269,12 +371,20 @@ template <int N> struct VecCodec {
                                     : "an array of 4 numbers",
                            j);
         }
+        V read{};
         for (int i = 0; i < N; ++i) {
-            if (!j[static_cast<size_t>(i)].is_number()) {
-                ThrowWrongType("an array of numbers", j);
+            const Json& item = j[static_cast<size_t>(i)];
+            if (!item.is_number()) {
+                throw FieldError(
+                    fmt::format("item {} is {}, expected a number", i, JsonTypeName(item)));
             }
-            v[i] = j[static_cast<size_t>(i)].template get<float>();
+            try {
+                read[i] = ReadFloatingPoint<float>(item);
+            } catch (const FieldError& e) {
+                throw FieldError(fmt::format("item {}: {}", i, e.what()));
+            }
         }
+        v = read;
     }
     static Json Write(const V& v, WriteContext&) {
         Json out = Json::array();

@@ -161,7 +161,10 @@ std::optional<std::string> ParseSettings(const std::string& text, ValueMap& valu
         return std::string("expected a JSON object at the top, found ") + j.type_name();
     }
     std::map<std::string, const char*, std::less<>> sectionOf;
-    for (const auto& [section, members] : j.items()) {
+    for (auto sectionIt = j.begin(); sectionIt != j.end(); ++sectionIt) {
+        // Named variables, not a structured binding: lambdas below capture them.
+        const std::string& section = sectionIt.key();
+        const Json& members = sectionIt.value();
         const char* kind = section == kInts      ? kInts
                            : section == kFloats  ? kFloats
                            : section == kStrings ? kStrings
@@ -174,7 +177,9 @@ std::optional<std::string> ParseSettings(const std::string& text, ValueMap& valu
             return "section " + Quoted(section) + " is " + members.type_name() +
                    ", expected an object";
         }
-        for (const auto& [key, v] : members.items()) {
+        for (auto memberIt = members.begin(); memberIt != members.end(); ++memberIt) {
+            const std::string& key = memberIt.key();
+            const Json& v = memberIt.value();
             const auto wrong = [&](std::string_view expected) {
                 return "the value of " + Quoted(key) + " in " + Quoted(section) +
                        " has the wrong type (" + v.dump() + ", expected " + std::string(expected) +

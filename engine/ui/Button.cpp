@@ -76,7 +76,9 @@ void FieldCodec<ButtonCall>::Copy(const ButtonCall& from, ButtonCall& to, CopyCo
 }
 
 void Button::Reflect(Fields<Button>& f) {
-    f.Field("_onClick", &Button::_onClick).Field("_interactable", &Button::_interactable);
+    f.Field("_onClick", &Button::_onClick)
+        .Items(0, 64)
+        .Field("_interactable", &Button::_interactable);
     f.Operation("Click", &Button::Click);
 }
 

@@ -6,7 +6,7 @@ ENGINE_REGISTER_COMPONENT(Label, "UI.Label")
 
 void Label::Reflect(Fields<Label>& f) {
     ReflectGraphic(f);
-    f.Field("_text", &Label::_text).Field("_fontSize", &Label::_fontSize);
+    f.Field("_text", &Label::_text).Field("_fontSize", &Label::_fontSize).Range(1, 1000);
 }
 
 } // namespace Engine

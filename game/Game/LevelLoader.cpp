@@ -13,7 +13,8 @@ ENGINE_REGISTER_COMPONENT(LevelLoader, "Game.LevelLoader")
 
 void LevelLoader::Reflect(Engine::Fields<LevelLoader>& f) {
     f.Field("firstLevelScene", &LevelLoader::firstLevelScene);
-    f.Field("_tutorialSceneCount", &LevelLoader::_tutorialSceneCount);
+    // No more tutorial levels than the build list can hold.
+    f.Field("_tutorialSceneCount", &LevelLoader::_tutorialSceneCount).Range(0, 1000);
 }
 
 LevelLoader::Choice LevelLoader::ChooseScene(int sceneCount, int first, int tutorial, int levelId) {

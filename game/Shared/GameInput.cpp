@@ -152,6 +152,13 @@ void GameInput::OnPressed(glm::vec2 position) {
 }
 
 void GameInput::OnPointerDown(const Engine::PointerEventData& eventData) {
+    if (_IsPressed && _pressPointerDown) {
+        // A second finger: the first one drives, so nothing may jump to this one or start
+        // a drag from it.
+        return;
+    }
+    _pressPointer = eventData.pointerId;
+    _pressPointerDown = true;
     const glm::vec2 q = eventData.position;
     _IsPressed = true;
     if (_isRelativePos) {
@@ -162,6 +169,12 @@ void GameInput::OnPointerDown(const Engine::PointerEventData& eventData) {
     }
     _prepareEndTime = Engine::Time::GameTime() + _prepareTime;
     CursorPressedEvent.Raise(_CursorPosition);
+}
+
+void GameInput::OnPointerUp(const Engine::PointerEventData& eventData) {
+    if (eventData.pointerId == _pressPointer) {
+        _pressPointerDown = false;
+    }
 }
 
 void GameInput::UpdateCursorPosition() {

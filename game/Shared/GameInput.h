@@ -16,7 +16,9 @@ namespace Shared {
 
 // The player's one finger (or the mouse) as one virtual cursor in screen pixels, published
 // through four static callback lists.
-class GameInput : public Engine::Component, public Engine::PointerDownHandler {
+class GameInput : public Engine::Component,
+                  public Engine::PointerDownHandler,
+                  public Engine::PointerUpHandler {
 public:
     static inline Engine::Event<GameInput, glm::vec2> CursorPressedEvent;
     static inline Engine::Event<GameInput, glm::vec2> CursorPreparedEvent;
@@ -54,6 +56,7 @@ public:
     GameInput();
 
     void OnPointerDown(const Engine::PointerEventData& eventData) override;
+    void OnPointerUp(const Engine::PointerEventData& eventData) override;
 
     void OnCreate() override;
     void OnFirstFrame() override;
@@ -89,6 +92,10 @@ private:
     float _prepareEndTime = 0;
     glm::vec2 _prevPos{0, 0};
     bool _isRelativePos = false;
+    // The pointer whose press is held, while it is down: another finger that lands meanwhile
+    // starts no press of its own.
+    int _pressPointer = 0;
+    bool _pressPointerDown = false;
 };
 
 } // namespace Shared

@@ -4,6 +4,7 @@
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,67 @@ TEST_F(LifecycleTest, DelayedCallsRunOnTimeEvenWhileInactive) {
         }
     }
     EXPECT_EQ(pingFrame, 30); // the first frame whose game time reaches 0.5 s
+}
+
+// Switches its target on in one step of the frame, once.
+struct Switcher : Engine::Component {
+    enum class When { PhysicsStep, Frame, DelayedCall, AfterFrame };
+    When when = When::PhysicsStep;
+    Engine::Ref<Engine::SceneObject> target;
+    void SwitchOn(When now) {
+        if (now == when && target) {
+            target->SetActive(true);
+            target.Reset();
+        }
+    }
+    void OnPhysicsStep() override { SwitchOn(When::PhysicsStep); }
+    void OnFrame() override { SwitchOn(When::Frame); }
+    void OnAfterFrame() override { SwitchOn(When::AfterFrame); }
+    void Switch() { SwitchOn(When::DelayedCall); }
+    static void Reflect(Engine::Fields<Switcher>& f) { f.Operation("Switch", &Switcher::Switch); }
+};
+ENGINE_REGISTER_COMPONENT(Switcher, "Tests.Switcher")
+
+// Marks where the input and drawing steps fall among the components' calls.
+struct StepMarks : Engine::System {
+    void PollInput() override { events.emplace_back("input"); }
+    void Draw() override { events.emplace_back("draw"); }
+};
+
+TEST_F(LifecycleTest, ComponentsSwitchedOnDuringAFrameHaveTheirFirstFrameBeforeTheNextStep) {
+    using When = Switcher::When;
+    struct Case {
+        When when;
+        std::vector<std::string> frame;
+    };
+    const Case cases[] = {
+        {When::PhysicsStep,
+         {"c.create", "c.enable", "c.first", "input", "c.frame", "c.after", "draw"}},
+        {When::Frame, {"input", "c.create", "c.enable", "c.first", "c.after", "draw"}},
+        {When::DelayedCall, {"input", "c.create", "c.enable", "c.first", "c.after", "draw"}},
+        {When::AfterFrame, {"input", "c.create", "c.enable", "c.first", "draw"}},
+    };
+    rt->AddSystem(std::make_unique<StepMarks>());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.when));
+        auto& target = rt->CreateObject("c");
+        target.SetActive(false);
+        target.AddComponent<Recorder>();
+        auto* switcher = rt->CreateObject("s").AddComponent<Switcher>();
+        switcher->when = k.when;
+        // Frames of 0.025 s: one physics step in each.
+        rt->RunFrame(0.025);
+        switcher->target = &target;
+        if (k.when == When::DelayedCall) {
+            switcher->InvokeLater("Switch", 0);
+        }
+        events.clear();
+        rt->RunFrame(0.025);
+        EXPECT_EQ(events, k.frame);
+        rt->Destroy(target);
+        rt->Destroy(switcher->GetSceneObject());
+        rt->RunFrame(0.025);
+    }
 }
 
 TEST_F(LifecycleTest, QuitCallsReachEveryCreatedComponentOnce) {

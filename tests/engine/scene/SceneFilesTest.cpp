@@ -27,6 +27,9 @@ struct Sample : Engine::Component {
     Engine::Ref<Engine::Transform> where;
     Engine::Ref<Sample> peer;
     std::vector<Engine::Ref<Engine::SceneObject>> targets;
+    int ranged = 5;
+    glm::vec3 extent{1, 1, 1};
+    std::vector<float> few;
     static void Reflect(Engine::Fields<Sample>& f) {
         f.Field("count", &Sample::count)
             .Field("speed", &Sample::speed)
@@ -37,7 +40,14 @@ struct Sample : Engine::Component {
             .Field("target", &Sample::target)
             .Field("where", &Sample::where)
             .Field("peer", &Sample::peer)
-            .Field("targets", &Sample::targets);
+            .Field("targets", &Sample::targets)
+            .Field("ranged", &Sample::ranged)
+            .Range(1, 10)
+            .Field("extent", &Sample::extent)
+            .Range(0, 100)
+            .Field("few", &Sample::few)
+            .Items(0, 3)
+            .Range(0, 1);
     }
 };
 ENGINE_REGISTER_COMPONENT(Sample, "Tests.Sample")
@@ -162,6 +172,34 @@ TEST_F(SceneFilesTest, BadContentGivesOneClearError) {
          "\"speed\": 1e39}]}]}",
          1, "/objects/0/components/0/speed", "too large"},
         {"values nested too deep", deep.c_str(), 1, "", "nested more than 256 deep"},
+        {"vector item too large for a float",
+         "{\"objects\": [{\"name\": \"A\",\n\"transform\": {\"position\": [0, 1e39, 0]}}]}", 2,
+         "/objects/0/transform/position", "item 1: 1e+39 is too large"},
+        {"vector item that is not a number",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"offset\": [0, null, 0]}]}]}",
+         1, "/objects/0/components/0/offset", "item 1 is null, expected a number"},
+        {"number below the field's range",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"ranged\": 0}]}]}",
+         1, "/objects/0/components/0/ranged", "0 is outside the field's range, 1 to 10"},
+        {"vector item outside the field's range",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"extent\": [1, -0.5, 1]}]}]}",
+         1, "/objects/0/components/0/extent", "-0.5 is outside the field's range, 0 to 100"},
+        {"list item outside the field's range",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"few\": [0.5, 2]}]}]}",
+         1, "/objects/0/components/0/few", "2 is outside the field's range, 0 to 1"},
+        {"list longer than the field holds",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Tests.Sample\", "
+         "\"few\": [0, 0, 0, 0]}]}]}",
+         1, "/objects/0/components/0/few", "4 items; the list holds at most 3"},
+        {"rope count that would exhaust memory when the rope falls",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"PhysicsRope\", "
+         "\"_segmentCount\": 2147483647}]}]}",
+         1, "/objects/0/components/0/_segmentCount",
+         "2147483647 is outside the field's range, 1 to 1000"},
         {"object without a name", "{\"objects\": [{\"components\": []}]}", 1, "/objects/0",
          "needs a \"name\""},
         {"not a scene", "[1, 2]", 1, "", "a scene file is an object"},

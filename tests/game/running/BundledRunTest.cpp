@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,6 +233,39 @@ TEST(BundledScripts, DeadZoneRestartFailsShowsThePanelAndRestartsTheSameLevel) {
     EXPECT_EQ(rt->ActiveSceneName(), "Level1");
     EXPECT_NE(&Find(*rt, "Character"), character); // a fresh scene
     EXPECT_FALSE(Find(*rt, "Interface/FailPanel/RestartButton").ActiveSelf());
+}
+
+// The character's sideways place and its body's shape in every frame of a bundled script.
+std::vector<glm::vec4> XAndShapeUnder(const std::string& script, int frames) {
+    TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    Engine::InputSystem::Current()->SetDevice(std::make_unique<Engine::ScriptedInput>(
+        Engine::InputScript::Load(TestSupport::BundledContent() / "input" / script)));
+    EXPECT_TRUE(rt->LoadSceneNow(0));
+    std::vector<glm::vec4> seen;
+    for (int i = 0; i < frames; ++i) {
+        rt->RunFrame();
+        if (rt->ActiveSceneName() == "Level1") {
+            const float x = Find(*rt, "Character/Shifter").GetTransform().Position().x;
+            const glm::vec3 shape =
+                Find(*rt, "Character/Shifter/Jumper/Rotor/Body").GetTransform().LocalScale();
+            seen.emplace_back(x, shape);
+        }
+    }
+    return seen;
+}
+
+TEST(ScriptedSecondFinger, ASecondFingerDuringTheStretchChangesNeitherPlaceNorShape) {
+    const auto alone = XAndShapeUnder("stretch-up.json", 100);
+    const auto withSecond = XAndShapeUnder("stretch-up-second-finger.json", 100);
+    ASSERT_EQ(alone.size(), withSecond.size());
+    ASSERT_FALSE(alone.empty());
+    EXPECT_GT(alone.back().z, alone.front().z * 1.2f); // the stretch did make it taller
+    for (size_t i = 0; i < alone.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(alone[i].x, withSecond[i].x) << "sideways place";
+        EXPECT_EQ(alone[i].y, withSecond[i].y) << "width";
+        EXPECT_EQ(alone[i].z, withSecond[i].z) << "height";
+    }
 }
 
 } // namespace

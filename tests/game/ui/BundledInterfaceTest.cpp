@@ -7,11 +7,14 @@
 #include "game/Shared/LevelInfo.h"
 #include "tests/support/TestRuntime.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,45 @@ TEST_F(BundledInterfaceTest, NextButtonAppearsAfterItsDelayAndLoadsTheNextLevel)
     EXPECT_EQ(Find("Interface/Title").GetComponent<Engine::Label>()->Text(), "Level 2");
     // No press started the level: the gate is not fooled by the finger that pressed Next.
     EXPECT_EQ(LogCount("Level start"), 0);
+}
+
+// Reaches the finish from a physics step, as the finish trigger does.
+struct FinishInAStep : Engine::Component {
+    bool armed = false;
+    bool fired = false;
+    void OnPhysicsStep() override {
+        if (armed && !fired) {
+            fired = true;
+            LevelInfo::FinishReached();
+        }
+    }
+};
+
+// Whether an element is there to see in each frame's drawing step.
+struct DrawnWatch : Engine::System {
+    Engine::Ref<Engine::SceneObject> element;
+    std::vector<bool> drawn;
+    void Draw() override { drawn.push_back(element && element->ActiveInHierarchy()); }
+};
+
+TEST_F(BundledInterfaceTest, TheNextButtonIsNeverThereInTheFrameTheFinishIsReached) {
+    auto* finish = rt->CreateObject("FinishProbe").AddComponent<FinishInAStep>();
+    auto& watch = static_cast<DrawnWatch&>(rt->AddSystem(std::make_unique<DrawnWatch>()));
+    watch.element = &Find("Interface/FinishPanel/NextButton");
+    const glm::vec2 next = Middle("Interface/FinishPanel/NextButton");
+    // A tap on the button's place in the very frame the finish comes.
+    finish->armed = true;
+    finger->Press(next);
+    finger->Release();
+    rt->RunFrame();
+    ASSERT_TRUE(finish->fired) << "the fourth frame of 1/60 s has a 0.02 s step";
+    EXPECT_FALSE(rt.log->Contains("Next level 2"));
+    rt->RunFrames(71);
+    // A second of 60 frames: hidden in the finish frame and the 59 after it.
+    ASSERT_EQ(watch.drawn.size(), 72u);
+    const auto firstShown = std::find(watch.drawn.begin(), watch.drawn.end(), true);
+    EXPECT_EQ(firstShown - watch.drawn.begin(), 60);
+    EXPECT_TRUE(std::all_of(firstShown, watch.drawn.end(), [](bool b) { return b; }));
 }
 
 TEST(ScriptedPlay, TheStartScriptStartsLevelOneFromAFreshInstall) {

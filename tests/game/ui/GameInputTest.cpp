@@ -266,15 +266,63 @@ TEST_F(GameInputTest, AStartPositionOutsideTheAreaIsClampedByTheFirstStep) {
     EXPECT_EQ(GameInput::CursorPosition(), glm::vec2(100, 1500));
 }
 
-TEST_F(GameInputTest, ASecondFingerPressesAgainAndTheFirstOneLeads) {
+TEST_F(GameInputTest, ASecondFingerNeitherPressesAgainNorMovesTheCursor) {
+    struct Case {
+        const char* fields;
+        glm::vec2 cursor; // where the first finger's press left the cursor
+    };
+    const Case cases[] = {
+        {"", {300, 400}},
+        {R"("_startShift": {"StartPos": [0.5, 0.3], "IsRelativePosition": true})", {540, 576}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        Open(c.fields);
+        Finger().Press({300, 400}, 0);
+        Frame(10);
+        const float prepare = GameInput::PrepareProgress();
+        heard.clear();
+        Finger().Press({700, 900}, 1);
+        Frame();
+        EXPECT_EQ(Events(),
+                  std::vector<std::string>{fmt::format("updated {},{}", c.cursor.x, c.cursor.y)});
+        EXPECT_EQ(GameInput::CursorPosition(), c.cursor);
+        EXPECT_NEAR(GameInput::PrepareProgress(), prepare + 1.0f / 30, 1e-4f); // not restarted
+        // The first finger still leads, from where it was, whatever the second one does.
+        Finger().Move({710, 880}, 1);
+        Finger().Move({330, 390}, 0);
+        Frame();
+        EXPECT_EQ(GameInput::CursorPosition(), c.cursor + glm::vec2(30, -10));
+        Finger().Release(1);
+        Frame();
+        // A tap of the second finger within one frame.
+        Finger().Press({800, 300}, 1);
+        Finger().Release(1);
+        Frame();
+        EXPECT_EQ(GameInput::CursorPosition(), c.cursor + glm::vec2(30, -10));
+        EXPECT_EQ(Count("pressed"), 0);
+    }
+}
+
+TEST_F(GameInputTest, FingersThatComeTogetherMakeOnePressAndAFreshFingerANewOne) {
     Open("");
+    // Two fingers down in one frame: the first is the press.
     Finger().Press({300, 400}, 0);
-    Frame(10);
     Finger().Press({700, 900}, 1);
     Frame();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"pressed 300,400", "updated 300,400"}));
+    Finger().Release(0);
+    Finger().Release(1);
+    Frame();
+    heard.clear();
+    // A finger lifted and another put down within one frame: a new press there.
+    Finger().Press({300, 400}, 0);
+    Frame();
+    Finger().Release(0);
+    Finger().Press({600, 700}, 1);
+    Frame();
     EXPECT_EQ(Count("pressed"), 2);
-    EXPECT_EQ(GameInput::CursorPosition(), glm::vec2(300, 400));
-    EXPECT_NEAR(GameInput::PrepareProgress(), 1.0f / 30, 1e-4f); // started again
+    EXPECT_EQ(GameInput::CursorPosition(), glm::vec2(600, 700));
 }
 
 TEST_F(GameInputTest, TheMouseIsPolledWhenThereIsNoTouchScreen) {

@@ -57,8 +57,15 @@ template <class... Args> class CallbackList {
 
 public:
     CallbackList() = default;
-    CallbackList(const CallbackList&) = delete;
-    CallbackList& operator=(const CallbackList&) = delete;
+    // A copy has the same entries; the walks of raises in progress are the original's own.
+    CallbackList(const CallbackList& other) : entries_(other.entries_) {}
+    CallbackList& operator=(const CallbackList& other) {
+        if (this != &other) {
+            Detach();
+            entries_ = other.entries_;
+        }
+        return *this;
+    }
     ~CallbackList() { assert(raising_ == 0 && "a callback list destroyed during its own raise"); }
 
     template <auto Method, class T> void Subscribe(T* subscriber) {

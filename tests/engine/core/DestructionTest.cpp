@@ -96,7 +96,7 @@ TEST_F(DestructionTest, AnObjectDestroyedInTheFrameItWasMadeIsNeverCalled) {
     rt->RunFrames(3); // the spawner's first frame call comes in the first frame
     // Each frame: the spawner's object made one and destroyed it; it never ticked.
     EXPECT_EQ(calls, (std::vector<std::string>{"after", "made.destroy", "after", "made.destroy",
-                                                "after", "made.destroy"}));
+                                               "after", "made.destroy"}));
     EXPECT_EQ(rt->ActiveScene().Objects().size(), 2u);
 }
 
@@ -114,8 +114,8 @@ TEST_F(DestructionTest, AChildDestroyedWhileItsParentIsUnloaded) {
     rt->CreateScene("next");
     std::vector<std::string> destroyed = calls;
     std::sort(destroyed.begin(), destroyed.end());
-    EXPECT_EQ(destroyed, (std::vector<std::string>{"a.destroy", "b.destroy", "c.destroy",
-                                                   "parent.destroy"}));
+    EXPECT_EQ(destroyed,
+              (std::vector<std::string>{"a.destroy", "b.destroy", "c.destroy", "parent.destroy"}));
     EXPECT_TRUE(rt->ActiveScene().Objects().empty());
     calls.clear();
     rt->RunFrame();

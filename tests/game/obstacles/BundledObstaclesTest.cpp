@@ -110,8 +110,7 @@ TEST(BundledObstacles, RunningIntoAGarbagePackSpreadsItsPieces) {
     const float width = saved.Object("GarbagePack").GetComponent<Engine::BoxCollider>()->Size().x;
     EXPECT_FALSE(saved.Object("GarbagePack/Band").ActiveSelf());
     float lo = 1e9f, hi = -1e9f;
-    for (Engine::Transform* piece :
-         saved.Object("GarbagePack/Pieces").GetTransform().Children()) {
+    for (Engine::Transform* piece : saved.Object("GarbagePack/Pieces").GetTransform().Children()) {
         EXPECT_EQ(piece->GetSceneObject().GetComponent<Engine::Rigidbody>()->Constraints(), 0u);
         lo = std::min(lo, piece->Position().x);
         hi = std::max(hi, piece->Position().x);
@@ -141,6 +140,20 @@ TEST(BundledObstacles, TheCameraIsFramedForTheScreensShape) {
     }
     EXPECT_LT(glm::dot(narrow - reference, forward), -2.0f); // back
     EXPECT_GT(glm::dot(wide - reference, forward), 1.5f);    // forward
+}
+
+} // namespace
+
+namespace {
+
+// The autopilot steers round the obstacles of both levels and finishes them.
+TEST(BundledObstacles, TheAutopilotBeatsBothLevelsPastTheirObstacles) {
+    TestSupport::TempDir dir;
+    const std::string log = Play(dir, "--frames 2600");
+    EXPECT_GE(Count(log, "info\tFinish reached\n"), 2) << log;
+    EXPECT_NE(log.find("info\tLevel start 2\n"), std::string::npos);
+    EXPECT_EQ(log.find("Level failed"), std::string::npos);
+    EXPECT_EQ(log.find("Dead zone reached"), std::string::npos);
 }
 
 } // namespace

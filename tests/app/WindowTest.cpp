@@ -281,7 +281,7 @@ TEST_F(WindowHost, TheStartHintShowsTheHandSprite) {
         {"frame": 20, "do": "screenshot", "file": ")" +
                                Shot("start.png") + R"("}
     ]})";
-    ASSERT_EQ(Play("--frames 22", script), 0) << TestSupport::ReadFile(File("out.txt"));
+    ASSERT_EQ(Play({"--frames", "22"}, script), 0) << TestSupport::ReadFile(File("out.txt"));
     const Frame f = Frame::Load(File("start.png"));
     ASSERT_FALSE(f.Empty());
     // The hand's rectangle: 150 x 200 of the 1080 x 1920 screen, centred 240 up.

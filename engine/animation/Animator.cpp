@@ -16,7 +16,18 @@ void Animator::Reflect(Fields<Animator>& f) {
     f.Field("_floats", &Animator::_floats)
         .Items(0, 256)
         .Field("_bools", &Animator::_bools)
-        .Items(0, 256);
+        .Items(0, 256)
+        .Field("_avatar", &Animator::_avatar)
+        .Field("_joints", &Animator::_joints)
+        .Items(0, 256)
+        .Field("_states", &Animator::_states)
+        .Items(0, 64)
+        .Field("_poses", &Animator::_poses)
+        .Items(0, 64)
+        .Field("_blendX", &Animator::_blendX)
+        .Field("_blendY", &Animator::_blendY)
+        .Field("_fadeTime", &Animator::_fadeTime)
+        .Range(0, 10);
 }
 
 namespace {

@@ -61,6 +61,7 @@ public:
         static void Reflect(Fields<State>& f) {
             f.Field("name", &State::name)
                 .Field("when", &State::when)
+                .Items(0, 16)
                 .Field("clip", &State::clip)
                 .Field("speed", &State::speed)
                 .Range(0, 100);

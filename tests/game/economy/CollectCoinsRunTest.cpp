@@ -54,21 +54,21 @@ TEST(CollectCoinsRun, TheBalanceRisesByTheCoinsCollectedAndTheNextRunContinuesIt
     TestSupport::TempDir dir;
     const std::string first = PlayCollectCoins(dir, 1);
     ASSERT_NE(first.find("info\tFinish reached\n"), std::string::npos) << first;
-    // Every collected coin gives one pulse; level 1 has 14 coins and the run takes them all.
+    // Every collected coin gives one pulse; level 1 has 17 coins and the run, steering round the
+    // block, takes them all.
     const std::string pulse = "debug\tHaptics: light impact ";
     const int collected = Count(first, pulse);
-    EXPECT_EQ(collected, 14);
+    EXPECT_EQ(collected, 17);
     EXPECT_EQ(StoredGold(dir), collected);
     // All of them between the level's start and its completion, which the app-events
     // service heard as level 1 started and completed, and nothing else.
     EXPECT_LT(first.find("info\tLevel start\n"), first.find(pulse));
     EXPECT_GT(first.find("info\tLevel completed\n"), first.rfind(pulse));
-    const std::vector<std::string> played{"fb_mobile_activate_app", "lvl_start 1.0",
-                                          "lvl_end 1.0"};
+    const std::vector<std::string> played{"fb_mobile_activate_app", "lvl_start 1.0", "lvl_end 1.0"};
     EXPECT_EQ(AppEvents(dir, 0), played);
 
     const std::string second = PlayCollectCoins(dir, 2);
-    EXPECT_EQ(Count(second, pulse), 14);
+    EXPECT_EQ(Count(second, pulse), 17);
     EXPECT_EQ(StoredGold(dir), 2 * collected);
     EXPECT_EQ(AppEvents(dir, played.size()), played);
 }

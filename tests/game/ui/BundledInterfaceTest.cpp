@@ -4,6 +4,8 @@
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "game/Game.UI/ProgressSlider.h"
 #include "game/Shared/LevelInfo.h"
 #include "tests/support/TestRuntime.h"
 
@@ -138,6 +140,19 @@ TEST_F(BundledInterfaceTest, TheNextButtonIsNeverThereInTheFrameTheFinishIsReach
     const auto firstShown = std::find(watch.drawn.begin(), watch.drawn.end(), true);
     EXPECT_EQ(firstShown - watch.drawn.begin(), 60);
     EXPECT_TRUE(std::all_of(firstShown, watch.drawn.end(), [](bool b) { return b; }));
+}
+
+TEST_F(BundledInterfaceTest, TheProgressBarIsFullAtTheFinish) {
+    Tap({540, 800});
+    for (int i = 0; i < 60 * 20 && !rt.log->Contains("Finish reached"); ++i) {
+        rt->RunFrame();
+    }
+    ASSERT_TRUE(rt.log->Contains("Finish reached"));
+    rt->RunFrames(90); // the bar eases towards the progress
+    const auto* bar = Find("Interface/Progress").GetComponent<Game::UI::ProgressSlider>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Progress(), 1.0f);
+    EXPECT_GT(Find("Interface/Progress").GetComponent<Engine::Slider>()->Value(), 0.9999f);
 }
 
 TEST(ScriptedPlay, TheStartScriptStartsLevelOneFromAFreshInstall) {

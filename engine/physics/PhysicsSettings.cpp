@@ -1,11 +1,8 @@
 #include "engine/physics/PhysicsSettings.h"
 
 #include "engine/scene/ContentError.h"
-#include "engine/scene/JsonPositions.h"
 #include "engine/scene/Project.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace Engine {
@@ -25,20 +22,7 @@ void PhysicsSettings::SetCollide(int a, int b, bool collide) {
 namespace {
 
 [[noreturn]] void Fail(const Project& project, const std::string& pointer, std::string reason) {
-    // The parsed document keeps no positions; read the text again to find them.
-    JsonPositions::Position pos;
-    if (!project.ContentDir().empty()) {
-        std::ifstream in(project.ContentDir() / "project.json", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        try {
-            pos = JsonPositions(text.str()).Find(pointer);
-        } catch (const std::exception&) {
-            pos = {};
-        }
-    }
-    throw ContentException(
-        ContentError{"project.json", pos.line, pos.column, pointer, std::move(reason)});
+    project.FailAt(pointer, std::move(reason));
 }
 
 int LayerOf(const Project& project, const Json& j, const std::string& pointer) {

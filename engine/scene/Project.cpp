@@ -147,6 +147,23 @@ int Project::LayerIndex(std::string_view name) const {
     return -1;
 }
 
+void Project::FailAt(const std::string& pointer, std::string reason) const {
+    // The parsed document keeps no positions; read the text again to find them.
+    JsonPositions::Position pos;
+    if (!contentDir_.empty()) {
+        std::ifstream in(contentDir_ / "project.json", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        try {
+            pos = JsonPositions(text.str()).Find(pointer);
+        } catch (const std::exception&) {
+            pos = {};
+        }
+    }
+    throw ContentException(
+        ContentError{"project.json", pos.line, pos.column, pointer, std::move(reason)});
+}
+
 std::filesystem::path Project::Resolve(const std::string& relative, const std::string& file,
                                        const std::string& field) const {
     const std::filesystem::path rel(relative);

@@ -1,5 +1,6 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/input/SimulatedInput.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/Label.h"
@@ -143,17 +144,22 @@ TEST_F(BundledInterfaceTest, TheNextButtonIsNeverThereInTheFrameTheFinishIsReach
     EXPECT_TRUE(std::all_of(firstShown, watch.drawn.end(), [](bool b) { return b; }));
 }
 
-TEST_F(BundledInterfaceTest, TheProgressBarIsFullAtTheFinish) {
-    Tap({540, 800});
-    for (int i = 0; i < 60 * 20 && !rt.log->Contains("Finish reached"); ++i) {
+TEST(ScriptedPlay, TheProgressBarIsFullAtTheFinish) {
+    // The bundled run to the finish (it steers round level 1's block).
+    TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    Engine::InputSystem::Current()->SetDevice(
+        std::make_unique<Engine::ScriptedInput>(Engine::InputScript::Load(
+            TestSupport::BundledContent() / "input" / "finish-and-next.json")));
+    ASSERT_TRUE(rt->LoadSceneNow(0));
+    while (!rt.log->Contains("Finish reached") && !rt->QuitRequested()) {
         rt->RunFrame();
     }
     ASSERT_TRUE(rt.log->Contains("Finish reached"));
-    rt->RunFrames(90); // the bar eases towards the progress
-    const auto* bar = Find("Interface/Progress").GetComponent<Game::UI::ProgressSlider>();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->Progress(), 1.0f);
-    EXPECT_GT(Find("Interface/Progress").GetComponent<Engine::Slider>()->Value(), 0.9999f);
+    rt->RunFrames(60); // the bar eases towards the progress
+    ASSERT_EQ(rt->ActiveSceneName(), "Level1");
+    Engine::SceneObject& bar = TestSupport::FindObject(*rt, "Interface/Progress");
+    EXPECT_EQ(bar.GetComponent<Game::UI::ProgressSlider>()->Progress(), 1.0f);
+    EXPECT_GT(bar.GetComponent<Engine::Slider>()->Value(), 0.9999f);
 }
 
 TEST(ScriptedPlay, TheStartScriptStartsLevelOneFromAFreshInstall) {

@@ -153,7 +153,7 @@ bool Figure(Rgb c) {
     }
     const double g = static_cast<double>(c.g) / c.r;
     const double b = static_cast<double>(c.b) / c.r;
-    const bool shirt = g > 0.4 && g < 0.68 && b < 0.35;
+    const bool shirt = g > 0.4 && g < 0.68 && b > 0.12 && b < 0.35;
     const bool skin = g > 0.72 && g < 0.9 && b > 0.55 && b < 0.8;
     return shirt || skin;
 }
@@ -272,7 +272,7 @@ TEST_F(WindowHost, EscAndFocusLossPauseUntilThePlayerResumes) {
 // drag in window points still steers the character.
 TEST_F(WindowHost, AfterAResizeADragStillSteers) {
     // The 9:16 picture in a 1200 x 500 window is 281 points wide, centred at x = 600.
-    const std::string script = R"({"events": [
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": [
         {"frame": 5, "do": "resize", "size": [1200, 500]},
         {"frame": 30, "do": "mouse-down", "at": [600, 300]},
         {"frame": 31, "do": "mouse-up", "at": [600, 300]},
@@ -318,7 +318,9 @@ TEST_F(WindowHost, AfterAResizeADragStillSteers) {
 // The animator's blend is what the player sees: a drag up stretches the figure, arms up,
 // taller than wide; a drag down squats it, arms out, wider than tall.
 TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
-    const std::string script = R"({"events": [
+    // Frames of 1/60 s of game time however busy the machine is: the figure must not reach
+    // the first obstacle before the second picture.
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": [
         {"frame": 10, "do": "mouse-down", "at": [244, 600]},
         {"frame": 12, "do": "mouse-move", "at": [244, 520]},
         {"frame": 14, "do": "mouse-move", "at": [244, 420]},

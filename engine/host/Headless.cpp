@@ -37,10 +37,9 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
     }
     runtime.Quit();
     if (options.saveScene) {
-        std::ofstream out(*options.saveScene, std::ios::binary);
-        out << SceneFiles::Save(runtime.ActiveScene(), runtime.GetProject()).dump(2) << "\n";
-        if (!out) {
-            Log::Error("Cannot write the scene to " + options.saveScene->string());
+        if (auto problem = SceneFiles::SaveFile(runtime.ActiveScene(), runtime.GetProject(),
+                                                *options.saveScene)) {
+            Log::Error(*problem);
             return 1;
         }
     }

@@ -1,11 +1,8 @@
 #include "engine/physics/PhysicsSettings.h"
 
 #include "engine/scene/ContentError.h"
-#include "engine/scene/JsonPositions.h"
 #include "engine/scene/Project.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace Engine {
@@ -25,20 +22,7 @@ void PhysicsSettings::SetCollide(int a, int b, bool collide) {
 namespace {
 
 [[noreturn]] void Fail(const Project& project, const std::string& pointer, std::string reason) {
-    // The parsed document keeps no positions; read the text again to find them.
-    JsonPositions::Position pos;
-    if (!project.ContentDir().empty()) {
-        std::ifstream in(project.ContentDir() / "project.json", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        try {
-            pos = JsonPositions(text.str()).Find(pointer);
-        } catch (const std::exception&) {
-            pos = {};
-        }
-    }
-    throw ContentException(
-        ContentError{"project.json", pos.line, pos.column, pointer, std::move(reason)});
+    throw ContentException(project.ErrorAt(pointer, std::move(reason)));
 }
 
 int LayerOf(const Project& project, const Json& j, const std::string& pointer) {
@@ -76,13 +60,15 @@ PhysicsSettings PhysicsSettings::FromProject(const Project& project) {
                  "ignoreLayerCollisions)");
         }
     }
+    ReadContext context;
+    context.project = &project;
     if (p.contains("gravity")) {
         const Json& g = p["gravity"];
-        if (!g.is_array() || g.size() != 3 || !g[0].is_number() || !g[1].is_number() ||
-            !g[2].is_number()) {
-            Fail(project, "/physics/gravity", "expected [x, y, z]");
+        try {
+            FieldCodec<glm::vec3>::Read(s.gravity, g, context);
+        } catch (const FieldError& e) {
+            Fail(project, "/physics/gravity", std::string("expected [x, y, z]: ") + e.what());
         }
-        s.gravity = {g[0].get<float>(), g[1].get<float>(), g[2].get<float>()};
     }
     if (p.contains("queriesHitTriggers")) {
         if (!p["queriesHitTriggers"].is_boolean()) {

@@ -34,6 +34,10 @@ public:
     std::optional<glm::ivec2> Screen() const { return screen_; }
     // The whole file, for modules with settings of their own (physics).
     const Json& Raw() const { return raw_; }
+    // An error about the value at `pointer` in project.json, with its line and column.
+    ContentError ErrorAt(const std::string& pointer, std::string reason) const;
+    // The known key nearest to an unknown one, or "" when none is near.
+    static std::string SuggestKey(std::string_view key);
     // A path inside the content folder, or a ContentException naming `file` when `relative`
     // would lead outside it.
     std::filesystem::path Resolve(const std::string& relative, const std::string& file,
@@ -54,6 +58,7 @@ private:
     float fixedStep_ = 0.02f;
     std::optional<glm::ivec2> screen_;
     Json raw_ = Json::object();
+    std::string text_; // project.json as read, for the positions of errors
 };
 
 } // namespace Engine

@@ -256,8 +256,11 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     }
     runtime.Quit();
     if (options.saveScene) {
-        std::ofstream out(*options.saveScene, std::ios::binary);
-        out << SceneFiles::Save(runtime.ActiveScene(), runtime.GetProject()).dump(2) << "\n";
+        if (auto problem = SceneFiles::SaveFile(runtime.ActiveScene(), runtime.GetProject(),
+                                                *options.saveScene)) {
+            Log::Error(*problem);
+            exitCode = 1;
+        }
     }
     // The drawing system holds GL objects: it goes while the context is still there.
     drawing->ReleaseGl();

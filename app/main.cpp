@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/Project.h"
+#include "engine/store/SettingsStore.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -163,6 +164,15 @@ int main(int argc, char** argv) {
             device = std::make_unique<Runner::Autopilot>();
         }
         Engine::Runtime runtime(config);
+        // One program per data folder. In a window the player can still play (the store
+        // has said it will not save); headless, a run that cannot keep its results fails.
+        if (const auto& holder = runtime.Store().HeldBy(); holder && !window) {
+            std::fprintf(stderr,
+                         "runner: the data folder %s is in use by another runner (process %ld); "
+                         "give this one its own with --data-dir\n",
+                         config.dataDir.string().c_str(), *holder);
+            return 1;
+        }
         if (device) {
             runtime.GetSystem<Engine::InputSystem>()->SetDevice(std::move(device));
         }
@@ -190,6 +200,11 @@ int main(int argc, char** argv) {
         return Engine::RunHeadless(runtime, options);
     } catch (const Engine::ContentException& e) {
         std::fprintf(stderr, "runner: bad content: %s\n", e.Error().Describe().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        // Not expected (every reader turns its problems into content errors), but a file
+        // must never end the program with an abort.
+        std::fprintf(stderr, "runner: %s\n", e.what());
         return 1;
     }
 }

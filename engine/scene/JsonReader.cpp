@@ -44,7 +44,8 @@ private:
         std::unordered_set<std::string> keys;
     };
 
-    [[noreturn]] void Fail(int line, int column, std::string reason, bool withPointer = true) const {
+    [[noreturn]] void Fail(int line, int column, std::string reason,
+                           bool withPointer = true) const {
         std::string pointer;
         if (!withPointer) {
             throw ContentException(ContentError{label_, line, column, "", std::move(reason)});
@@ -53,7 +54,9 @@ private:
             pointer += "/";
             if (f.object) {
                 for (char ch : f.key) {
-                    pointer += ch == '~' ? std::string("~0") : ch == '/' ? "~1" : std::string(1, ch);
+                    pointer += ch == '~'   ? std::string("~0")
+                               : ch == '/' ? "~1"
+                                           : std::string(1, ch);
                 }
             } else {
                 pointer += std::to_string(f.index);
@@ -85,8 +88,8 @@ private:
             const std::string number(c_.NumberText());
             const double d = std::strtod(number.c_str(), nullptr);
             if (!std::isfinite(d)) {
-                Fail(line, column, fmt::format("the number {} is too large to be read",
-                                               number.substr(0, 40)));
+                Fail(line, column,
+                     fmt::format("the number {} is too large to be read", number.substr(0, 40)));
             }
             return true;
         }
@@ -184,10 +187,9 @@ std::string ParserReason(const nlohmann::json::exception& e) {
 
 nlohmann::json ParseJson(std::string_view text, const std::string& label, const JsonKind& kind) {
     if (text.size() > kind.maxBytes) {
-        throw ContentException(ContentError{
-            label, 0, 0, "",
-            fmt::format("the {} is {} bytes; at most {} are read", kind.what, text.size(),
-                        kind.maxBytes)});
+        throw ContentException(ContentError{label, 0, 0, "",
+                                            fmt::format("the {} is {} bytes; at most {} are read",
+                                                        kind.what, text.size(), kind.maxBytes)});
     }
     Checker(text, label, kind).Run();
     try {

@@ -52,7 +52,9 @@ bool ValidUtf8(std::string_view s) {
 
 namespace {
 std::uint32_t CodePoint(std::string_view s, size_t i, size_t n) {
-    const auto b = [&](size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i + k])); };
+    const auto b = [&](size_t k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i + k]));
+    };
     switch (n) {
     case 1:
         return b(0);
@@ -61,14 +63,13 @@ std::uint32_t CodePoint(std::string_view s, size_t i, size_t n) {
     case 3:
         return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
     default:
-        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) |
-               (b(3) & 0x3F);
+        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
     }
 }
 
 bool NeedsEscape(std::uint32_t cp) {
-    return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 ||
-           cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+    return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 } // namespace
 

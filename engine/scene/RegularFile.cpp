@@ -45,7 +45,8 @@ FileRead ReadRegularFile(const std::filesystem::path& path, size_t maxBytes) {
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) {
         const int err = errno;
-        return FileRead{err == ENOENT ? FileRead::Status::Missing : FileRead::Status::Failed, {},
+        return FileRead{err == ENOENT ? FileRead::Status::Missing : FileRead::Status::Failed,
+                        {},
                         std::strerror(err)};
     }
     if (!S_ISREG(before.st_mode)) {
@@ -58,7 +59,8 @@ FileRead ReadRegularFile(const std::filesystem::path& path, size_t maxBytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        return FileRead{err == ENOENT ? FileRead::Status::Missing : FileRead::Status::Failed, {},
+        return FileRead{err == ENOENT ? FileRead::Status::Missing : FileRead::Status::Failed,
+                        {},
                         std::strerror(err)};
     }
     struct stat opened {};

@@ -728,6 +728,117 @@ TEST_F(SettingsStoreTest, ABadFileThatCannotBeMovedIsNeverOverwritten) {
     EXPECT_EQ(TempFiles(dir.Path()), 0);
 }
 
+// ---- two programs, planted links, failing disks ----
+
+TEST_F(SettingsStoreTest, OneProgramPerDataFolder) {
+    auto first = std::make_unique<SettingsStore>(File());
+    EXPECT_FALSE(first->HeldBy());
+    first->SetInt("LevelId", 3);
+    ASSERT_TRUE(first->FlushIfDirty());
+
+    const int errorsBefore = Errors();
+    SettingsStore second(File());
+    ASSERT_TRUE(second.HeldBy());
+    EXPECT_EQ(*second.HeldBy(), static_cast<long>(::getpid()));
+    EXPECT_EQ(Errors(), errorsBefore + 1);
+    EXPECT_TRUE(Contains(LastError()->message,
+                         "in use by another program (process " + std::to_string(::getpid())))
+        << LastError()->message;
+    EXPECT_EQ(second.GetInt("LevelId"), 3); // it reads what the first one saved
+    second.SetInt("LevelId", 9);
+    EXPECT_FALSE(second.FlushIfDirty()); // but never writes
+    first->SetInt("Gold", 1);
+    ASSERT_TRUE(first->FlushIfDirty());
+    EXPECT_EQ(SettingsStore(dir.Path() / "other" / "settings.json").HeldBy(), std::nullopt);
+
+    first.reset(); // the first program ends: the folder is free again
+    SettingsStore third(File());
+    EXPECT_FALSE(third.HeldBy());
+    EXPECT_EQ(third.GetInt("LevelId"), 3);
+    EXPECT_EQ(third.GetInt("Gold"), 1);
+}
+
+TEST_F(SettingsStoreTest, ALinkPlantedWhereTheTemporaryFileGoesIsNeverWrittenThrough) {
+    const fs::path target = dir.Path() / "precious.txt";
+    WriteAll(target, "precious");
+    {
+        SettingsStore store(File());
+        // Links at the old fixed name and at the names this process would use next.
+        fs::create_symlink(target, dir.Path() / "settings.json.tmp");
+        for (int n = 0; n < 3; ++n) {
+            fs::create_symlink(target,
+                               dir.Path() / ("settings.json.tmp." + std::to_string(::getpid()) +
+                                             "." + std::to_string(n)));
+        }
+        store.SetInt("LevelId", 2);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_FALSE(store.FlushIfDirty()); // each name taken: refused, the link removed
+        }
+        EXPECT_TRUE(store.FlushIfDirty());
+    }
+    EXPECT_EQ(TestSupport::ReadFile(target), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+    EXPECT_EQ(SettingsStore(File()).GetInt("LevelId"), 2);
+    // The next start clears what is left, links included, and leaves their targets alone.
+    EXPECT_EQ(TempFiles(dir.Path()), 0);
+    EXPECT_EQ(TestSupport::ReadFile(target), "precious");
+}
+
+TEST_F(SettingsStoreTest, AWriteThatKeepsFailingIsReportedSparingly) {
+    // A disk that refuses every write, on a clock the test moves.
+    struct Clocked : FileOps {
+        std::chrono::steady_clock::time_point now{};
+        int err = ENOSPC;
+        bool failing = true;
+        bool WriteFile(const fs::path& p, std::string_view bytes) override {
+            if (failing) {
+                errno = err;
+                return false;
+            }
+            return FileOps::WriteFile(p, bytes);
+        }
+        std::chrono::steady_clock::time_point Now() override { return now; }
+    };
+    auto ops = std::make_shared<Clocked>();
+    SettingsStore store(File(), ops);
+    const int before = Errors();
+    // A full disk, a frame at a time for 20,000 frames (5.5 minutes at 60 per second).
+    for (int frame = 0; frame < 20000; ++frame) {
+        store.SetInt("Frame", frame);
+        EXPECT_FALSE(store.FlushIfDirty());
+        ops->now += std::chrono::microseconds(16667);
+    }
+    // Once when it started, then every 30 s: 12 in all.
+    EXPECT_EQ(Errors(), before + 12);
+    EXPECT_TRUE(Contains(LastError()->message, std::strerror(ENOSPC)));
+    EXPECT_TRUE(Contains(LastError()->message, "failed attempts so far"));
+    // A new reason is reported at once.
+    ops->err = EROFS;
+    store.SetInt("Frame", -1);
+    EXPECT_FALSE(store.FlushIfDirty());
+    EXPECT_EQ(Errors(), before + 13);
+    EXPECT_TRUE(Contains(LastError()->message, std::strerror(EROFS)));
+    // And once when it works again.
+    ops->failing = false;
+    EXPECT_TRUE(store.FlushIfDirty());
+    EXPECT_TRUE(Contains(log->entries.back().message, "again, after 20001 failed attempts"))
+        << log->entries.back().message;
+    EXPECT_EQ(SettingsStore(File()).GetInt("Frame"), -1);
+}
+
+TEST_F(SettingsStoreTest, SettingsTooLargeToReadBackAreNotWritten) {
+    SettingsStore store(File());
+    store.SetInt("LevelId", 4);
+    ASSERT_TRUE(store.FlushIfDirty());
+    store.SetString("Huge", std::string(5 << 20, 'x'));
+    EXPECT_FALSE(store.FlushIfDirty());
+    EXPECT_TRUE(Contains(LastError()->message, "more than the 4194304 a settings file may have"))
+        << LastError()->message;
+    store.DeleteKey("Huge");
+    EXPECT_TRUE(store.FlushIfDirty());
+    EXPECT_EQ(SettingsStore(File()).GetInt("LevelId"), 4);
+}
+
 // ---- the real file operations ----
 
 TEST_F(SettingsStoreTest, RealFileOperations) {

@@ -1,6 +1,8 @@
 #include "app/Autopilot.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/scene/Project.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "game/Morphing/Guide/PosePoint.h"
@@ -41,9 +43,29 @@ template <class T> T* FindInScene(Engine::Runtime& runtime) {
 
 } // namespace
 
-Autopilot::Autopilot() : SimulatedInput(Kind::Touch) {}
+Autopilot::Autopilot(bool stopAfterLastLevel)
+    : SimulatedInput(Kind::Touch), stopAfterLastLevel_(stopAfterLastLevel) {}
+
+Autopilot::~Autopilot() {
+    if (subscribed_) {
+        Shared::LevelInfo::LevelCompletedEvent.Unsubscribe<&Autopilot::OnLevelCompleted>(this);
+    }
+}
+
+void Autopilot::OnLevelCompleted() {
+    Engine::Runtime& runtime = Engine::Runtime::Current();
+    const int last = static_cast<int>(runtime.GetProject().BuildList().size()) - 1;
+    if (runtime.ActiveSceneIndex() == last) {
+        Engine::Log::Info("The autopilot has completed the last level");
+        runtime.RequestQuit();
+    }
+}
 
 void Autopilot::Poll(Engine::Runtime& runtime, std::vector<Engine::PointerEvent>& events) {
+    if (stopAfterLastLevel_ && !subscribed_) {
+        Shared::LevelInfo::LevelCompletedEvent.Subscribe<&Autopilot::OnLevelCompleted>(this);
+        subscribed_ = true;
+    }
     const glm::vec2 screen(runtime.ScreenSize());
     if (waitFrames_ > 0) {
         --waitFrames_;

@@ -1,7 +1,10 @@
 #include "engine/animation/Animation.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 
 #include <fmt/format.h>
 
@@ -9,23 +12,16 @@ namespace Engine {
 
 ENGINE_REGISTER_COMPONENT(Animation, "Animation")
 
-glm::vec3 AnimationClip::OffsetAt(float time) const {
-    if (positionKeys.empty()) {
-        return {0, 0, 0};
-    }
-    if (time <= positionKeys.front().time) {
-        return positionKeys.front().offset;
-    }
-    for (size_t i = 1; i < positionKeys.size(); ++i) {
-        const PositionKey& a = positionKeys[i - 1];
-        const PositionKey& b = positionKeys[i];
-        if (time < b.time) {
-            const float span = b.time - a.time;
-            return span > 0 ? glm::mix(a.offset, b.offset, (time - a.time) / span) : b.offset;
-        }
-    }
-    return positionKeys.back().offset;
+using Property = AnimationClip::Property;
+
+namespace {
+
+bool KeysRectangle(Property p) {
+    return p == Property::AnchorMin || p == Property::AnchorMax || p == Property::OffsetMin ||
+           p == Property::OffsetMax || p == Property::AnchoredPosition;
 }
+
+} // namespace
 
 void Animation::Reflect(Fields<Animation>& f) {
     f.Field("_clips", &Animation::_clips)
@@ -36,10 +32,14 @@ void Animation::Reflect(Fields<Animation>& f) {
     f.Operation("Stop", &Animation::Stop);
 }
 
+void Animation::AddClip(AnimationClip clip) {
+    _clips.push_back(std::make_shared<const AnimationClip>(std::move(clip)));
+}
+
 const AnimationClip* Animation::FindClip(std::string_view name) const {
-    for (const AnimationClip& c : _clips) {
-        if (c.name == name) {
-            return &c;
+    for (const ClipPtr& c : _clips) {
+        if (c && c->name == name) {
+            return c.get();
         }
     }
     return nullptr;
@@ -47,7 +47,7 @@ const AnimationClip* Animation::FindClip(std::string_view name) const {
 
 const AnimationClip* Animation::DefaultClip() const {
     if (_defaultClip.empty()) {
-        return _clips.empty() ? nullptr : &_clips.front();
+        return _clips.empty() ? nullptr : _clips.front().get();
     }
     return FindClip(_defaultClip);
 }
@@ -64,45 +64,160 @@ bool Animation::Play() {
 }
 
 bool Animation::Play(std::string_view name) {
-    const AnimationClip* clip = FindClip(name);
-    if (clip == nullptr) {
+    ClipPtr clip;
+    for (const ClipPtr& c : _clips) {
+        if (c && c->name == name) {
+            clip = c;
+            break;
+        }
+    }
+    if (!clip) {
         Log::Warning(fmt::format("Animation has no clip '{}'", name), &GetSceneObject());
         return false;
     }
-    // A clip started over another begins from where the other one left the object.
-    if (playing_ < 0) {
-        basePosition_ = GetTransform().LocalPosition();
-    } else {
-        basePosition_ =
-            GetTransform().LocalPosition() -
-            _clips[static_cast<size_t>(playing_)].OffsetAt(Time::GameTime() - startTime_);
-    }
-    playing_ = static_cast<int>(clip - _clips.data());
+    playing_ = std::move(clip);
+    ++plays_;
     startTime_ = Time::GameTime();
+    nextEvent_ = 0;
+    Bind();
     Sample(0);
     return true;
 }
 
 void Animation::Stop() {
-    playing_ = -1;
+    playing_.reset();
 }
 
 bool Animation::IsPlaying() const {
-    if (playing_ < 0) {
-        return false;
-    }
-    const float elapsed = Time::GameTime() - startTime_;
-    return elapsed < _clips[static_cast<size_t>(playing_)].length;
+    return playing_ && Time::GameTime() - startTime_ < playing_->length;
 }
 
 bool Animation::IsPlaying(std::string_view clip) const {
-    return IsPlaying() && _clips[static_cast<size_t>(playing_)].name == clip;
+    return IsPlaying() && playing_->name == clip;
+}
+
+void Animation::Bind() {
+    bindings_.clear();
+    for (const AnimationClip::Curve& curve : playing_->curves) {
+        SceneObject* target = FindBelow(GetSceneObject(), curve.path);
+        Binding b;
+        b.curve = &curve;
+        RectTransform* rect = target ? target->GetComponent<RectTransform>() : nullptr;
+        Graphic* graphic = target ? target->GetComponent<Graphic>() : nullptr;
+        const char* missing = target == nullptr                                  ? "no object"
+                              : KeysRectangle(curve.property) && rect == nullptr ? "no rectangle"
+                              : curve.property == Property::Alpha && !graphic    ? "no graphic"
+                                                                                 : nullptr;
+        if (missing != nullptr) {
+            Log::Warning(fmt::format("Animation clip '{}' keys {} of '{}', but there is {} there",
+                                     playing_->name, PropertyName(curve.property), curve.path,
+                                     missing),
+                         &GetSceneObject());
+            continue;
+        }
+        Transform& t = target->GetTransform();
+        b.transform = &t;
+        b.rect = rect;
+        b.graphic = graphic;
+        switch (curve.property) {
+        case Property::Position:
+            b.start = t.LocalPosition();
+            break;
+        case Property::Scale:
+            b.start = t.LocalScale();
+            break;
+        case Property::AnchorMin:
+            b.start = glm::vec3(rect->AnchorMin(), 0);
+            break;
+        case Property::AnchorMax:
+            b.start = glm::vec3(rect->AnchorMax(), 0);
+            break;
+        case Property::OffsetMin:
+            b.start = glm::vec3(rect->OffsetMin(), 0);
+            break;
+        case Property::OffsetMax:
+            b.start = glm::vec3(rect->OffsetMax(), 0);
+            break;
+        case Property::AnchoredPosition:
+            b.start = glm::vec3(rect->AnchoredPosition(), 0);
+            break;
+        case Property::Alpha:
+            b.start = glm::vec3(graphic->GetColor().a, 0, 0);
+            break;
+        }
+        bindings_.push_back(b);
+    }
 }
 
 void Animation::Sample(float time) {
-    const AnimationClip& clip = _clips[static_cast<size_t>(playing_)];
-    if (!clip.positionKeys.empty()) {
-        GetTransform().SetLocalPosition(basePosition_ + clip.OffsetAt(time));
+    for (const Binding& b : bindings_) {
+        const glm::vec3 v = b.curve->Evaluate(time, b.start);
+        Transform* t = b.transform.Get();
+        if (t == nullptr) {
+            continue; // the keyed object is gone
+        }
+        RectTransform* rect = b.rect.Get();
+        switch (b.curve->property) {
+        case Property::Position:
+            t->SetLocalPosition(v);
+            break;
+        case Property::Scale:
+            t->SetLocalScale(v);
+            break;
+        case Property::AnchorMin:
+            if (rect)
+                rect->SetAnchorMin(glm::vec2(v));
+            break;
+        case Property::AnchorMax:
+            if (rect)
+                rect->SetAnchorMax(glm::vec2(v));
+            break;
+        case Property::OffsetMin:
+            if (rect)
+                rect->SetOffsets(glm::vec2(v), rect->OffsetMax());
+            break;
+        case Property::OffsetMax:
+            if (rect)
+                rect->SetOffsets(rect->OffsetMin(), glm::vec2(v));
+            break;
+        case Property::AnchoredPosition:
+            if (rect)
+                rect->SetAnchoredPosition(glm::vec2(v));
+            break;
+        case Property::Alpha:
+            if (Graphic* g = b.graphic.Get()) {
+                Color c = g->GetColor();
+                c.a = v.x;
+                g->SetColor(c);
+            }
+            break;
+        }
+    }
+}
+
+void Animation::FireEventsUpTo(float time) {
+    // An operation may start another clip, or stop this one: the events of the clip that
+    // was playing end there.
+    const ClipPtr clip = playing_;
+    const std::uint64_t play = plays_;
+    while (plays_ == play && playing_ && nextEvent_ < clip->events.size() &&
+           clip->events[nextEvent_].time <= time) {
+        const AnimationClip::Event& event = clip->events[nextEvent_++];
+        bool called = false;
+        for (const auto& owned : GetSceneObject().Components()) {
+            Component& c = *owned;
+            const TypeInfo* info = TypeRegistry::Find(typeid(c));
+            if (const auto* op = info ? info->FindOperation(event.operation) : nullptr) {
+                (*op)(c);
+                called = true;
+                break;
+            }
+        }
+        if (!called) {
+            Log::Error(fmt::format("Animation clip '{}' calls '{}', which no component of '{}' has",
+                                   clip->name, event.operation, GetSceneObject().Name()),
+                       &GetSceneObject());
+        }
     }
 }
 
@@ -113,14 +228,17 @@ void Animation::OnEnable() {
 }
 
 void Animation::OnFrame() {
-    if (playing_ < 0) {
+    if (!playing_) {
         return;
     }
+    const std::uint64_t play = plays_;
     const float elapsed = Time::GameTime() - startTime_;
-    const float length = _clips[static_cast<size_t>(playing_)].length;
-    Sample(std::min(elapsed, length));
-    if (elapsed >= length) {
-        playing_ = -1;
+    const float length = playing_->length;
+    const float at = std::min(elapsed, length);
+    Sample(at);
+    FireEventsUpTo(at);
+    if (plays_ == play && playing_ && elapsed >= length) {
+        playing_.reset();
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/animation/AnimationClip.h"
 #include "engine/core/Component.h"
 #include "engine/scene/TypeRegistry.h"
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
 #include <string_view>
@@ -10,36 +12,18 @@
 
 namespace Engine {
 
-// One clip of a simple animation: a length, and optionally a path the object's local
-// position follows, as offsets from where it stood when the clip began (linear between
-// keys, held after the last one).
-struct AnimationClip {
-    struct PositionKey {
-        float time = 0;
-        glm::vec3 offset{0};
-        static void Reflect(Fields<PositionKey>& f) {
-            f.Field("time", &PositionKey::time).Field("offset", &PositionKey::offset);
-        }
-    };
-
-    std::string name;
-    float length = 1;
-    std::vector<PositionKey> positionKeys; // in time order
-
-    // The offset at `time` seconds into the clip.
-    glm::vec3 OffsetAt(float time) const;
-
-    static void Reflect(Fields<AnimationClip>& f) {
-        f.Field("name", &AnimationClip::name)
-            .Field("length", &AnimationClip::length)
-            .Range(0, 3600)
-            .Field("positionKeys", &AnimationClip::positionKeys)
-            .Items(0, 10000);
-    }
-};
+class RectTransform;
+class Graphic;
 
 // Plays named clips on its object, one at a time, once each, in game time. The default
 // clip is the one named by `_defaultClip`, or the first one when that is empty.
+//
+// A clip's curves are bound when it starts: each finds its object below this one and the
+// part it keys (transform, rectangle, graphic), and takes the property's value as it
+// stands then, for keys without a value and for relative curves. Every frame the curves
+// are sampled and the events whose time has come call their operation on the first
+// component of this object that has one by that name. At its end a clip leaves its last
+// values in place.
 class Animation : public Component {
 public:
     // Plays the default clip from its start; false when there is none.
@@ -51,7 +35,7 @@ public:
 
     const AnimationClip* DefaultClip() const;
     const AnimationClip* FindClip(std::string_view name) const;
-    void AddClip(AnimationClip clip) { _clips.push_back(std::move(clip)); }
+    void AddClip(AnimationClip clip);
     void SetDefaultClip(std::string name) { _defaultClip = std::move(name); }
 
     void OnEnable() override;
@@ -61,16 +45,28 @@ public:
     static void Reflect(Fields<Animation>& f);
 
 private:
-    void PlayOperation() { Play(); }
-    void Sample(float time);
+    struct Binding {
+        const AnimationClip::Curve* curve = nullptr;
+        Ref<Transform> transform;
+        Ref<RectTransform> rect;
+        Ref<Graphic> graphic;
+        glm::vec3 start{0};
+    };
 
-    std::vector<AnimationClip> _clips;
+    void PlayOperation() { Play(); }
+    void Bind();
+    void Sample(float time);
+    void FireEventsUpTo(float time);
+
+    std::vector<ClipPtr> _clips;
     std::string _defaultClip;
     bool _playAutomatically = false;
 
-    int playing_ = -1; // index into _clips
+    ClipPtr playing_;
     float startTime_ = 0;
-    glm::vec3 basePosition_{0};
+    std::uint64_t plays_ = 0; // tells a clip started from one of its own events apart
+    size_t nextEvent_ = 0;
+    std::vector<Binding> bindings_; // kept between plays, so a replay allocates nothing
 };
 
 } // namespace Engine

@@ -1,10 +1,8 @@
 #include "engine/host/Headless.h"
 
-#include "engine/core/Log.h"
+#include "engine/host/SaveScene.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"
-
-#include <fstream>
 
 namespace Engine {
 
@@ -36,12 +34,8 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
         }
     }
     runtime.Quit();
-    if (options.saveScene) {
-        if (auto problem = SceneFiles::SaveFile(runtime.ActiveScene(), runtime.GetProject(),
-                                                *options.saveScene)) {
-            Log::Error(*problem);
-            return 1;
-        }
+    if (options.saveScene && !SaveActiveScene(runtime, *options.saveScene)) {
+        return 1;
     }
     return 0;
 }

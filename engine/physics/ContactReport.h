@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct ContactPoint {
 // A contact as handed to OnContactBegin: the other party's object (the one that carries
 // its rigid body, or the collider's own object), its layer and the contact points.
 struct ContactReport {
+    // Tells contacts apart: the begin and the end of one contact between two colliders
+    // carry the same number, and no other contact has it (two colliders of one object
+    // touching the same party make two contacts). 0 in a report not made by the physics.
+    std::uint64_t id = 0;
     SceneObject* other = nullptr;
     int otherLayer = 0;
     std::vector<ContactPoint> points;

@@ -102,6 +102,7 @@ void PhysicsWorld::Impl::CollectContacts() {
         Touch fresh;
         fresh.lo = c.lo;
         fresh.hi = c.hi;
+        fresh.id = ++lastTouchId;
         Fill(fresh, *c.a, *c.b);
         nextTouching.push_back(fresh);
         Event ev;
@@ -161,6 +162,7 @@ void PhysicsWorld::Impl::Deliver(const Event& ev, bool sideA) {
     if (ev.kind == Event::Kind::TriggerEnter && other == nullptr) {
         return;
     }
+    report.id = ev.pair.id;
     report.other = otherParty;
     report.otherLayer = otherParty != nullptr ? otherParty->Layer() : 0;
     report.points.clear();

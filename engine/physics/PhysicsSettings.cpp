@@ -22,7 +22,7 @@ void PhysicsSettings::SetCollide(int a, int b, bool collide) {
 namespace {
 
 [[noreturn]] void Fail(const Project& project, const std::string& pointer, std::string reason) {
-    throw ContentException(project.ErrorAt(pointer, std::move(reason)));
+    project.FailAt(pointer, std::move(reason));
 }
 
 int LayerOf(const Project& project, const Json& j, const std::string& pointer) {

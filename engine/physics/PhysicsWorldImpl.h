@@ -19,6 +19,7 @@
 namespace Engine {
 
 class Transform;
+class Joint;
 
 struct PhysicsWorld::Impl {
     struct Body;
@@ -72,6 +73,8 @@ struct PhysicsWorld::Impl {
     // A pair of colliders in contact (or overlapping, for triggers), by creation order.
     struct Touch {
         std::uint64_t lo = 0, hi = 0;
+        // This touch's number, from its begin to its end (ContactReport::id).
+        std::uint64_t id = 0;
         bool trigger = false;
         Ref<Collider> a, b;
         Ref<SceneObject> partyA, partyB;
@@ -165,6 +168,29 @@ struct PhysicsWorld::Impl {
     // body when that is another one.
     void Deliver(const Event& ev, bool sideA);
 
+    // ---- joints (PhysicsJoints.cpp) ----
+    // A joint while it is registered. Its frames are kept relative to the two objects, so a
+    // constraint rebuilt for a body's new Bullet object keeps the joint's first placement.
+    struct JointRecord {
+        Joint* joint = nullptr;
+        std::unique_ptr<btTypedConstraint> constraint;
+        btRigidBody* a = nullptr; // the constraint's bodies while it exists
+        btRigidBody* b = nullptr;
+        bool framed = false;
+        btTransform frameOnA, frameOnB; // relative to each object's position and rotation
+        bool reported = false;
+        std::size_t index = 0;
+    };
+    void AddJoint(Joint& joint);
+    void RemoveJoint(Joint& joint);
+    // Builds the constraints whose bodies are in the world and not yet joined.
+    void SyncJoints();
+    // Takes down every constraint on `rigid` before Bullet's body goes.
+    void ForgetRigid(const btRigidBody* rigid);
+    void DropConstraint(JointRecord& j);
+    btRigidBody* RigidOf(const Rigidbody* rb) const;
+    void BuildConstraint(JointRecord& j, btRigidBody& a, btRigidBody& b);
+
     // ---- queries (PhysicsQueries.cpp) ----
     struct SweepCallback;
     bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
@@ -206,11 +232,13 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    std::vector<std::unique_ptr<JointRecord>> joints;
     std::vector<Entry*> pending, movers;
     StaticList statics;
     std::size_t staticsMoved = 0;
 
     std::vector<Touch> touching, nextTouching;
+    std::uint64_t lastTouchId = 0;
     std::vector<Current> current;
     std::vector<Event> ends, begins;
     std::vector<RawPoint> points;

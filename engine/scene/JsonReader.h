@@ -22,6 +22,7 @@ inline constexpr JsonKind kProject{"project file", size_t{1} << 20};
 inline constexpr JsonKind kScene{"scene file", size_t{8} << 20};
 inline constexpr JsonKind kPrefab{"prefab", size_t{2} << 20};
 inline constexpr JsonKind kMaterial{"material", size_t{64} << 10};
+inline constexpr JsonKind kClip{"animation clip", size_t{1} << 20};
 inline constexpr JsonKind kInputScript{"input script", size_t{4} << 20};
 inline constexpr JsonKind kSettings{"settings file", size_t{4} << 20};
 } // namespace JsonKinds

@@ -8,9 +8,7 @@
 
 #include <cstdint>
 #include <fmt/format.h>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace Engine {
 
@@ -24,8 +22,8 @@ constexpr double kMaxFixedStep = 0.1;
 
 // The members project.json may have. A module that reads a section of its own through
 // Raw() adds its name here.
-constexpr std::string_view kKnownKeys[] = {"scenes",  "tags",      "layers",
-                                           "physics", "fixedStep", "screen"};
+constexpr std::string_view kKnownKeys[] = {"scenes",    "tags",   "layers",   "physics",
+                                           "fixedStep", "screen", "analytics"};
 
 bool HasNul(std::string_view s) {
     return s.find('\0') != std::string_view::npos;
@@ -226,6 +224,10 @@ int Project::LayerIndex(std::string_view name) const {
         }
     }
     return -1;
+}
+
+void Project::FailAt(const std::string& pointer, std::string reason) const {
+    throw ContentException(ErrorAt(pointer, std::move(reason)));
 }
 
 std::filesystem::path Project::Resolve(const std::string& relative, const std::string& file,

@@ -32,12 +32,15 @@ public:
     const std::string& LayerName(int index) const { return layers_[static_cast<size_t>(index)]; }
     float FixedStep() const { return fixedStep_; }
     std::optional<glm::ivec2> Screen() const { return screen_; }
-    // The whole file, for modules with settings of their own (physics).
+    // The whole file, for modules with settings of their own (physics, analytics).
     const Json& Raw() const { return raw_; }
     // An error about the value at `pointer` in project.json, with its line and column.
     ContentError ErrorAt(const std::string& pointer, std::string reason) const;
     // The known key nearest to an unknown one, or "" when none is near.
     static std::string SuggestKey(std::string_view key);
+    // Throws the ContentException for a bad value at `pointer` in the project file, with its
+    // line and column.
+    [[noreturn]] void FailAt(const std::string& pointer, std::string reason) const;
     // A path inside the content folder, or a ContentException naming `file` when `relative`
     // would lead outside it.
     std::filesystem::path Resolve(const std::string& relative, const std::string& file,

@@ -88,8 +88,26 @@ public:
         }
     }
 
+    void RunChecks() {
+        for (const Pending& p : checks_) {
+            try {
+                p.info->check(*p.component);
+            } catch (const InvalidField& e) {
+                Fail(*p.file, p.pointer + "/" + e.Field(), e.what());
+            }
+        }
+    }
+
 private:
     using Resolver = std::function<SceneObject*(std::string_view)>;
+    // A component whose type checks it once the scene is complete.
+    struct Pending {
+        const Component* component = nullptr;
+        const TypeInfo* info = nullptr;
+        const FileState* file = nullptr;
+        std::string pointer;
+    };
+    std::vector<Pending> checks_;
 
     SceneObject& BuildObject(const FileState& file, const Json& entry, const std::string& ptr,
                              Transform* parent, const Resolver& resolve, int depth) {
@@ -247,6 +265,9 @@ private:
             Fail(file, ptr + "/type", "unknown component type '" + typeName + "'");
         }
         Component* component = info->add(object);
+        if (info->check) {
+            checks_.push_back({component, info, &file, ptr});
+        }
         for (auto it = entry.begin(); it != entry.end(); ++it) {
             if (it.key() == "type") {
                 continue;
@@ -449,6 +470,7 @@ std::unique_ptr<Scene> Build(const Project& project, std::unique_ptr<FileState> 
     builder.Keep(std::move(file));
     builder.BuildFile(f);
     builder.ResolveRefs();
+    builder.RunChecks();
     return scene;
 }
 } // namespace
@@ -561,7 +583,7 @@ std::optional<std::string> SaveFile(const Scene& scene, const Project& project,
     out << text;
     out.flush();
     if (!out) {
-        return "cannot write the scene to " + file.string();
+        return "Cannot write the scene to " + file.string();
     }
     return std::nullopt;
 }

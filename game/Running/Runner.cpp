@@ -23,7 +23,9 @@ void Runner::PartCollisionEnter(Engine::SceneObject& source,
     }
     if (ShiftChannel* channel = _shiftChannel.Get()) {
         // One block per contact, so that the end of the contact leaves none behind.
-        channel->AddBlock(source, collision);
+        if (ShiftChannel::BlockPtr block = channel->AddBlock(source, collision)) {
+            _contactBlocks.push_back({collision.id, source, collision.other, std::move(block)});
+        }
     } else {
         Engine::Log::Warning("Runner has no shift channel for a side contact", this);
     }
@@ -31,8 +33,21 @@ void Runner::PartCollisionEnter(Engine::SceneObject& source,
 
 void Runner::PartCollisionExit(Engine::SceneObject& source,
                                const Engine::ContactReport& collision) {
+    // Only the block this very contact added goes: the end of a head-on contact must not
+    // open the corridor that a side contact with the same obstacle still narrows.
+    const Engine::Ref<Engine::SceneObject> part(source);
+    const Engine::Ref<Engine::SceneObject> blocker(collision.other);
+    const auto found =
+        std::find_if(_contactBlocks.begin(), _contactBlocks.end(), [&](const ContactBlock& c) {
+            return c.contact == collision.id && c.source == part && c.blocker == blocker;
+        });
+    if (found == _contactBlocks.end()) {
+        return; // it added nothing
+    }
+    const ShiftChannel::BlockPtr block = std::move(found->block);
+    _contactBlocks.erase(found);
     if (ShiftChannel* channel = _shiftChannel.Get()) {
-        channel->RemoveBlock(source, collision);
+        channel->RemoveAddedBlock(block);
     }
 }
 

@@ -107,18 +107,38 @@ void ShiftChannel::ClearBlocks() {
     _rightBlocks.push_back(right);
 }
 
-void ShiftChannel::AddBlock(Engine::SceneObject& source, const Engine::ContactReport& collision) {
+ShiftChannel::BlockPtr ShiftChannel::AddBlock(Engine::SceneObject& source,
+                                              const Engine::ContactReport& collision) {
     if (collision.points.empty()) {
-        return; // no side and no edge to take a block from
+        return nullptr; // no side and no edge to take a block from
     }
     if (!HasCorridor()) {
-        return; // its creation would clear the block again
+        return nullptr; // its creation would clear the block again
     }
     auto block = std::make_shared<Block>(source, collision);
     if (block->Right) {
         AddRight(block);
     } else {
         AddLeft(block);
+    }
+    return block;
+}
+
+void ShiftChannel::RemoveAddedBlock(const BlockPtr& block) {
+    if (block == nullptr || !HasCorridor()) {
+        return;
+    }
+    std::vector<BlockPtr>& list = block->Right ? _rightBlocks : _leftBlocks;
+    const auto found = std::find(list.begin(), list.end(), block);
+    if (found == list.end()) {
+        return; // cleared or removed by its part meanwhile
+    }
+    list.erase(found);
+    if (block == _rightActive) {
+        ElectRight();
+    }
+    if (block == _leftActive) {
+        ElectLeft();
     }
 }
 
@@ -194,15 +214,20 @@ void ShiftChannel::RemoveRight(const Block& block) {
                          [&](const BlockPtr& b) { return b->IsSameObject(*taken); }));
     }
     if (block.Equals(*_rightActive)) {
-        float minimum = std::numeric_limits<float>::max();
-        for (const BlockPtr& b : _rightBlocks) {
-            if (b->XPos < minimum) {
-                minimum = b->XPos;
-                _rightActive = b;
-            }
-        }
-        _rightBorder = _rightActive->XPos - _logRadius;
+        ElectRight();
     }
+}
+
+void ShiftChannel::ElectRight() {
+    // The innermost block; on a tie the first in list order.
+    float minimum = std::numeric_limits<float>::max();
+    for (const BlockPtr& b : _rightBlocks) {
+        if (b->XPos < minimum) {
+            minimum = b->XPos;
+            _rightActive = b;
+        }
+    }
+    _rightBorder = _rightActive->XPos - _logRadius;
 }
 
 void ShiftChannel::RemoveLeft(const Block& block) {
@@ -214,15 +239,19 @@ void ShiftChannel::RemoveLeft(const Block& block) {
                                        [&](const BlockPtr& b) { return b->IsSameObject(*taken); }));
     }
     if (block.Equals(*_leftActive)) {
-        float maximum = -std::numeric_limits<float>::max();
-        for (const BlockPtr& b : _leftBlocks) {
-            if (b->XPos > maximum) {
-                maximum = b->XPos;
-                _leftActive = b;
-            }
-        }
-        _leftBorder = _leftActive->XPos + _logRadius;
+        ElectLeft();
     }
+}
+
+void ShiftChannel::ElectLeft() {
+    float maximum = -std::numeric_limits<float>::max();
+    for (const BlockPtr& b : _leftBlocks) {
+        if (b->XPos > maximum) {
+            maximum = b->XPos;
+            _leftActive = b;
+        }
+    }
+    _leftBorder = _leftActive->XPos + _logRadius;
 }
 
 glm::vec3 ShiftChannel::Adjust(glm::vec3 pos) const {

@@ -44,8 +44,11 @@ public:
     };
     using BlockPtr = std::shared_ptr<Block>;
 
-    void AddBlock(Engine::SceneObject& source, const Engine::ContactReport& collision);
+    // The block the contact added, or none (a contact without points adds none).
+    BlockPtr AddBlock(Engine::SceneObject& source, const Engine::ContactReport& collision);
     void RemoveBlock(Engine::SceneObject& source, const Engine::ContactReport& collision);
+    // Takes out that very block (not one equal to it), if it is still there.
+    void RemoveAddedBlock(const BlockPtr& block);
     void RemoveObjectBlocks(Engine::SceneObject& source);
     void ClearBlocks();
     // `pos` with x clamped into the corridor.
@@ -73,6 +76,8 @@ private:
     void AddLeft(const BlockPtr& block);
     void RemoveRight(const Block& block);
     void RemoveLeft(const Block& block);
+    void ElectRight();
+    void ElectLeft();
 
     float _logRadius = 0.5f;
     float _maxShift = 15.0f;

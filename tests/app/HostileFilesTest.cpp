@@ -1,6 +1,7 @@
 // The program against files made to break it: each must give its one clear error (or the
 // documented behaviour), exit with 1 (never abort, crash or hang) and lose nothing.
 #include "engine/store/SettingsStore.h"
+#include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
 #include <fcntl.h>
@@ -26,7 +27,8 @@ struct Content {
              "components": [{"type": "Renderer", "_mesh": "cube",
                              "_material": "materials/Paint.json"}]},
             {"prefab": "prefabs/Part.json"}]})");
-        dir.Write("content/prefabs/Part.json", R"({"name": "Part", "transform": {"position": [1, 0, 0]}})");
+        dir.Write("content/prefabs/Part.json",
+                  R"({"name": "Part", "transform": {"position": [1, 0, 0]}})");
         dir.Write("content/materials/Paint.json", R"({"color": [1, 0, 0, 1]})");
         dir.Write("content/input/tap.json",
                   R"({"events": [{"frame": 1, "do": "press", "at": [10, 10]},
@@ -48,10 +50,12 @@ struct Content {
     // and counts as not having exited.
     Result Run(const std::string& extra = "") const {
         const fs::path err = dir.Path() / "stderr.txt";
-        const std::string command = "timeout -s KILL 30 " + std::string(RUNNER_BINARY) +
+        using TestSupport::ShellQuote;
+        const std::string command = "timeout -s KILL 30 " + ShellQuote(RUNNER_BINARY) +
                                     " play --headless --no-autopilot --frames 5 --content " +
-                                    Root().string() + " --data-dir " + Data().string() + " " +
-                                    extra + " >/dev/null 2>" + err.string();
+                                    ShellQuote(Root().string()) + " --data-dir " +
+                                    ShellQuote(Data().string()) + " " + extra + " >/dev/null 2>" +
+                                    ShellQuote(err.string());
         const int status = std::system(command.c_str());
         Result r;
         r.errors = TestSupport::ReadFile(err);
@@ -91,8 +95,8 @@ TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
     const Refused cases[] = {
         {"1e400 in a scene",
          [](Content& c) {
-             c.Write("scenes/Main.json",
-                     "{\"objects\": [{\"name\": \"A\",\n \"transform\": {\"position\": [1e400, 0, 0]}}]}");
+             c.Write("scenes/Main.json", "{\"objects\": [{\"name\": \"A\",\n \"transform\": "
+                                         "{\"position\": [1e400, 0, 0]}}]}");
          },
          "scenes/Main.json:2:29: field '/objects/0/transform/position/0': the number 1e400 is too "
          "large to be read"},
@@ -102,7 +106,10 @@ TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
          },
          "project.json:1:47: field '/fixedStep': the number 1e400 is too large to be read"},
         {"1e400 in a prefab",
-         [](Content& c) { c.Write("prefabs/Part.json", R"({"name": "Part", "transform": {"scale": [1, -1e400, 1]}})"); },
+         [](Content& c) {
+             c.Write("prefabs/Part.json",
+                     R"({"name": "Part", "transform": {"scale": [1, -1e400, 1]}})");
+         },
          "prefabs/Part.json:1:45: field '/transform/scale/1': the number -1e400 is too large"},
         {"1e400 in a material",
          [](Content& c) { c.Write("materials/Paint.json", R"({"color": [1e400, 0, 0, 1]})"); },
@@ -112,7 +119,8 @@ TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
          [](Content& c) {
              c.Write("input/tap.json", R"({"events": [{"frame": 1e400, "do": "release"}]})");
          },
-         "input/tap.json:1:23: field '/events/0/frame': the number 1e400 is too large", "--input INPUT"},
+         "input/tap.json:1:23: field '/events/0/frame': the number 1e400 is too large",
+         "--input INPUT"},
         {"nesting 100,000 deep in a scene",
          [](Content& c) { c.Write("scenes/Main.json", "{\"objects\": " + Deep(100000) + "}"); },
          "scenes/Main.json:1:268: values nested more than 256 deep"},
@@ -128,8 +136,7 @@ TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
              fs::create_symlink("/dev/zero", c.Root() / "scenes/Main.json");
          },
          "leads outside the content folder"},
-        {"a scene larger than any level",
-         [&big](Content& c) { c.Write("scenes/Main.json", big); },
+        {"a scene larger than any level", [&big](Content& c) { c.Write("scenes/Main.json", big); },
          "cannot read the scene file: it is 9437184 bytes; at most 8388608 are read"},
         {"a fixed step that would take 1e43 steps a frame",
          [](Content& c) {
@@ -163,9 +170,7 @@ TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
          },
          "field '/objects/0/prefab': a file name may not contain a NUL character"},
         {"NUL in an object's name",
-         [](Content& c) {
-             c.Write("scenes/Main.json", R"({"objects": [{"name": "A\u0000B"}]})");
-         },
+         [](Content& c) { c.Write("scenes/Main.json", R"({"objects": [{"name": "A\u0000B"}]})"); },
          "field '/objects/0/name': a name may not contain a NUL character"},
         {"a terminal escape in a tag",
          [](Content& c) {
@@ -185,7 +190,8 @@ TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
          "'+13' is not a layer number"},
         {"a layer number with letters after it",
          [](Content& c) {
-             c.Write("project.json", R"({"scenes": ["scenes/Main.json"], "layers": {"14abc": "A"}})");
+             c.Write("project.json",
+                     R"({"scenes": ["scenes/Main.json"], "layers": {"14abc": "A"}})");
          },
          "'14abc' is not a layer number"},
         {"a layer number with a leading zero",
@@ -195,8 +201,7 @@ TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
          "'08' is not a layer number"},
         {"a key twice in one object",
          [](Content& c) {
-             c.Write("scenes/Main.json",
-                     "{\"objects\": [{\"name\": \"A\",\n \"name\": \"B\"}]}");
+             c.Write("scenes/Main.json", "{\"objects\": [{\"name\": \"A\",\n \"name\": \"B\"}]}");
          },
          "scenes/Main.json:2:2: field '/objects/0/name': the key \"name\" appears twice"},
     };
@@ -206,7 +211,8 @@ TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
         c.make(content);
         std::string extra = c.extra;
         if (extra == "--input INPUT") {
-            extra = "--input " + (content.Root() / "input/tap.json").string();
+            extra =
+                "--input " + TestSupport::ShellQuote((content.Root() / "input/tap.json").string());
         }
         const Content::Result r = content.Run(extra);
         EXPECT_EQ(r.exitCode, 1) << r.errors;
@@ -272,9 +278,9 @@ TEST(HostileFilesTest, ASecondProgramOnOneDataFolderSaysWhoHoldsItAndExitsHeadle
     Engine::SettingsStore holder(content.Settings()); // this process is the first program
     const Content::Result r = content.Run();
     EXPECT_EQ(r.exitCode, 1) << r.errors;
-    EXPECT_NE(r.errors.find("is in use by another runner (process " + std::to_string(::getpid()) +
-                            ")"),
-              std::string::npos)
+    EXPECT_NE(
+        r.errors.find("is in use by another runner (process " + std::to_string(::getpid()) + ")"),
+        std::string::npos)
         << r.errors;
     EXPECT_EQ(TestSupport::ReadFile(content.Settings()), R"({"ints": {"LevelId": 7}})");
     EXPECT_EQ(holder.GetInt("LevelId"), 7);

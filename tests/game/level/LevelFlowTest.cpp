@@ -228,9 +228,13 @@ TEST_F(LevelFlowTest, FreshInstallStartsAtTheFirstLevel) {
     EXPECT_EQ(rt->ActiveSceneIndex(), 1);
     EXPECT_EQ(Engine::Time::TargetFrameRate(), 60);
     EXPECT_TRUE(rt.log->Contains("Level start 1"));
-    // The loader survived the load and is still the only one.
-    ASSERT_EQ(rt->PersistentScene().Objects().size(), 1u);
-    EXPECT_NE(rt->PersistentScene().Objects()[0]->GetComponent<LevelLoader>(), nullptr);
+    // The loader survived the load (with the analytics below it) and is still the only one.
+    int loaders = 0;
+    for (const auto& o : rt->PersistentScene().Objects()) {
+        loaders += o->GetComponent<LevelLoader>() != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(loaders, 1);
+    EXPECT_EQ(rt->PersistentScene().Roots().size(), 1u);
 }
 
 TEST_F(LevelFlowTest, NextLevelAndRestartLoadRealScenes) {

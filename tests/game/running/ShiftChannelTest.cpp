@@ -276,6 +276,47 @@ TEST(RunnerTest, StopTestAndOneBlockPerSideContact) {
     EXPECT_EQ(channel.RightBlocks().size() + channel.LeftBlocks().size(), 2u);
 }
 
+ContactReport Numbered(ContactReport report, std::uint64_t id) {
+    report.id = id;
+    return report;
+}
+
+TEST(RunnerTest, AContactsEndTakesAwayExactlyWhatItAdded) {
+    RunningTests::SceneFixture scene(kRunnerScene);
+    ASSERT_TRUE(scene.loaded);
+    auto& runner = scene.Get<Running::Runner>("Character");
+    auto& channel = scene.Get<ShiftChannel>("Character");
+    SceneObject& part = scene.Object("Part");
+    SceneObject& wall = scene.Object("Wall");
+    // A side contact, then a head-on one with the same wall (a beam across the track).
+    const ContactReport side = Numbered(SideContact(&wall, true, 2), 1);
+    const ContactReport headOn = Numbered(AtAngleFromBack(&wall, 0), 2);
+    runner.PartCollisionEnter(part, side);
+    runner.PartCollisionEnter(part, headOn);
+    EXPECT_EQ(channel.RightBorder(), 1.5f);
+    runner.PartCollisionExit(part, headOn); // added nothing, so takes nothing away
+    EXPECT_EQ(channel.RightBorder(), 1.5f);
+    EXPECT_EQ(channel.RightBlocks().size(), 2u);
+    runner.PartCollisionExit(part, side);
+    EXPECT_EQ(channel.RightBorder(), 4.0f);
+
+    // Two side contacts with one wall (two of its colliders): each end takes its own block.
+    const ContactReport outer = Numbered(SideContact(&wall, true, 3), 3);
+    const ContactReport inner = Numbered(SideContact(&wall, true, 2), 4);
+    runner.PartCollisionEnter(part, inner);
+    runner.PartCollisionEnter(part, outer);
+    EXPECT_EQ(channel.RightBorder(), 1.5f);
+    runner.PartCollisionExit(part, outer);
+    EXPECT_EQ(channel.RightBorder(), 1.5f); // the inner one still touches
+    runner.PartCollisionExit(part, inner);
+    EXPECT_EQ(channel.RightBorder(), 4.0f);
+    EXPECT_EQ(channel.RightBlocks().size(), 1u);
+    // An end that was never begun, or comes twice, changes nothing.
+    runner.PartCollisionExit(part, inner);
+    runner.PartCollisionExit(part, Numbered(SideContact(&wall, true, 2), 9));
+    EXPECT_EQ(channel.RightBlocks().size(), 1u);
+}
+
 // A channel whose object has not been active yet has had no creation call, so no
 // sentinels: contacts that reach it must not crash, and its creation opens the corridor.
 TEST(RunnerTest, ContactsBeforeTheChannelIsCreatedAreSafe) {
@@ -340,6 +381,39 @@ TEST(RunnerPartTest, SideWallNarrowsTheCorridorWhileTouching) {
     scene.Runtime().RunFrames(2);
     EXPECT_EQ(channel.RightBorder(), 4.0f);
     EXPECT_EQ(channel.RightBlocks().size(), 1u);
+}
+
+// The same on real colliders: a wall with a beam across the track, both colliders of one
+// object. Running into the beam and backing out of it leaves the wall's side block alone.
+TEST(RunnerPartTest, BackingOutOfABeamKeepsTheWallsSideBlock) {
+    RunningTests::SceneFixture scene(R"({"objects": [
+  {"name": "Character", "components": [
+    {"type": "Running.ShiftChannel", "_maxShift": 4, "_logRadius": 0.5},
+    {"type": "Running.Runner", "_shiftChannel": "Character"}
+  ], "children": [
+    {"name": "Body", "layer": "Character", "components": [
+      {"type": "Rigidbody", "_isKinematic": true},
+      {"type": "BoxCollider"},
+      {"type": "Running.RunnerPart", "_runner": "Character", "_layers": ["Wall"]}
+    ]}
+  ]},
+  {"name": "Wall", "layer": "Wall", "transform": {"position": [3, 0, 0]},
+   "components": [{"type": "BoxCollider", "_size": [2, 2, 20]},
+                  {"type": "BoxCollider", "_center": [-3, 0, 3], "_size": [6, 2, 0.5]}]}
+]})");
+    ASSERT_TRUE(scene.loaded);
+    auto& channel = scene.Get<ShiftChannel>("Character");
+    Engine::Transform& character = scene.Object("Character").GetTransform();
+    scene.Runtime().RunFrames(3);
+    character.SetPosition({1.6f, 0, 0}); // against the wall's side
+    scene.Runtime().RunFrames(2);
+    ASSERT_NEAR(channel.RightBorder(), 1.5f, 1e-3f);
+    character.SetPosition({1.5f, 0, 2.3f}); // its front face into the beam at 2.75
+    scene.Runtime().RunFrames(2);
+    character.SetPosition({1.5f, 0, 0}); // backed out of the beam, still along the wall
+    scene.Runtime().RunFrames(3);
+    EXPECT_NEAR(channel.RightBorder(), 1.5f, 1e-3f);
+    EXPECT_EQ(channel.Adjust({3.47f, 0, 0}).x, channel.RightBorder()); // no way through
 }
 
 } // namespace

@@ -2,14 +2,17 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/host/FramePacer.h"
 #include "engine/host/window/GlProgram.h"
 #include "engine/host/window/GlScene.h"
+#include "engine/host/window/ImGuiOverlay.h"
 #include "engine/host/window/SdlHaptics.h"
 #include "engine/host/window/SdlInput.h"
 #include "engine/input/Input.h"
 #include "engine/plugins/AnalyticsAppEvents.h"
 #include "engine/scene/SceneFiles.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ImmediateGui.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 
@@ -164,7 +167,10 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     }
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGuiOverlay overlay;
+    Gui::SetBackend(&overlay);
     auto shutdown = [&] {
+        Gui::SetBackend(nullptr);
         // The rumble device belongs to SDL, which ends here; the runtime lives on.
         runtime.GetSystem<Haptics>()->SetDevice(nullptr);
         ImGui_ImplOpenGL3_Shutdown();
@@ -210,6 +216,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     double frameSeconds = 1.0 / 60.0;
+    FramePacer pacer;
     for (int frame = 0; exitCode == 0 && (options.frames <= 0 || frame < options.frames); ++frame) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -218,6 +225,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
                 runtime.RequestQuit();
             } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1) {
                 drawing->debugShapes = !drawing->debugShapes;
+            } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F2 &&
+                       event.key.repeat == 0) {
+                Gui::OverlayToggled().Raise();
             } else if (event.type == SDL_WINDOWEVENT &&
                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 // A minimised window has no size; the game keeps the last real one.
@@ -255,12 +265,18 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         }
         SDL_GL_SwapWindow(window);
 
-        // Pace to the target frame rate, then measure what the frame really took.
-        const int target = Time::TargetFrameRate() > 0 ? Time::TargetFrameRate() : 60;
-        const double budget = 1.0 / target;
-        double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) / ticksPerSecond;
-        if (elapsed < budget) {
-            SDL_Delay(static_cast<Uint32>((budget - elapsed) * 1000.0));
+        // Pace to the target frame rate (the loader's or the overlay's), then measure what
+        // the frame really took. The wait sleeps all but its last millisecond and spins
+        // that, since a sleep may overshoot by a millisecond or more.
+        const auto seconds = [&] {
+            return static_cast<double>(SDL_GetPerformanceCounter()) / ticksPerSecond;
+        };
+        const double wait = pacer.WaitAfterFrame(seconds(), Time::TargetFrameRate());
+        const double wake = seconds() + wait;
+        if (wait > 0.002) {
+            SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000.0));
+        }
+        while (seconds() < wake) {
         }
         const Uint64 now = SDL_GetPerformanceCounter();
         frameSeconds = static_cast<double>(now - last) / ticksPerSecond;

@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/Project.h"
+#include "game/Shared/LevelInfo.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -84,6 +85,11 @@ int main(int argc, char** argv) {
     std::string screenshot;
     int screenshotFrame = 60;
     play->add_option("--screenshot", screenshot, "In a window, save a frame as a PNG file");
+    std::string windowScript;
+    play->add_option("--window-script", windowScript,
+                     "In a window, play keys, focus changes, resizes, mouse events and "
+                     "screenshots from this script (see the README)")
+        ->check(CLI::ExistingFile);
     play->add_option("--screenshot-frame", screenshotFrame, "The frame --screenshot saves")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -168,8 +174,25 @@ int main(int argc, char** argv) {
         }
         if (window) {
             Engine::WindowOptions options;
-            // The window opens at half the screen size, which is what the game lays out for.
-            options.size = screenSize / 2;
+            if (!windowScript.empty()) {
+                try {
+                    options.script = Engine::WindowScript::Load(windowScript);
+                } catch (const Engine::ContentException& e) {
+                    std::fprintf(stderr, "runner: bad window script: %s\n",
+                                 e.Error().Describe().c_str());
+                    return 1;
+                }
+            }
+            // The pause menu restarts through the level hub, as the restart button does.
+            options.restartLevel = [](Engine::Runtime& rt) {
+                for (const auto& object : rt.ActiveScene().Objects()) {
+                    if (auto* hub = object->GetComponent<Shared::LevelInfo>()) {
+                        hub->Restart();
+                        return;
+                    }
+                }
+                rt.LoadScene(rt.ActiveSceneIndex());
+            };
             options.frames = play->count("--frames") > 0 ? frames : 0;
             options.windowInput = inputScript.empty();
             options.debugShapes = debugShapes;

@@ -64,6 +64,9 @@ PhysicsWorld::Impl::Entry& PhysicsWorld::Impl::NewEntry(Collider* collider, Body
 }
 
 void PhysicsWorld::Impl::DestroyEntry(Entry* e) {
+    if (e->rigid != nullptr) {
+        ForgetRigid(e->rigid);
+    }
     if (e->InWorld()) {
         RemoveFromWorld(*e);
     }
@@ -208,7 +211,7 @@ void PhysicsWorld::Impl::UpdateMassProperties(Entry& e) {
     b.updateInertiaTensor();
 }
 
-void PhysicsWorld::Impl::ApplyBodySettings(Entry& e, bool wasKinematic) {
+void PhysicsWorld::Impl::ApplyBodySettings(Entry& e, [[maybe_unused]] bool wasKinematic) {
     Rigidbody& rb = *e.body->rb;
     btRigidBody& b = *e.rigid;
     const bool kinematic = rb._isKinematic;
@@ -242,11 +245,9 @@ void PhysicsWorld::Impl::ApplyBodySettings(Entry& e, bool wasKinematic) {
     } else {
         b.forceActivationState(ACTIVE_TAG);
         b.setDeactivationTime(0);
-        if (wasKinematic && !rb.velocitySet_) {
-            // A body let go by the scene starts at rest.
-            rb.velocity_ = glm::vec3(0.0f);
-            rb.angularVelocity_ = glm::vec3(0.0f);
-        }
+        // A body let go by the scene keeps the velocity its moves gave it (recorded after
+        // every step, kinematic or not), so a ragdoll let go mid-run flies on at the run's
+        // speed.
         b.setLinearVelocity(ToBt(rb.velocity_) * b.getLinearFactor());
         b.setAngularVelocity(ToBt(rb.angularVelocity_) * b.getAngularFactor());
         rb.velocitySet_ = false;

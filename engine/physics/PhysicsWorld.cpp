@@ -2,6 +2,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Project.h"
@@ -34,6 +35,9 @@ PhysicsWorld::Impl::Impl(PhysicsSettings s) : settings(std::move(s)) {
     points.reserve(256);
 }
 PhysicsWorld::Impl::~Impl() {
+    for (const auto& j : joints) {
+        DropConstraint(*j);
+    }
     while (!entries.empty()) {
         DestroyEntry(entries.back().get());
     }
@@ -42,6 +46,7 @@ PhysicsWorld::Impl::~Impl() {
 void PhysicsWorld::Impl::Step(float dt) {
     FlushPending();
     SyncFromScene();
+    SyncJoints();
     ApplyForces();
     world.stepSimulation(dt, 0, dt);
     WriteBack();
@@ -151,6 +156,24 @@ void PhysicsWorld::Refresh(Collider& collider) {
     if (e->Dynamic()) {
         impl_->UpdateMassProperties(*e);
         e->rigid->activate(true);
+    }
+}
+
+void PhysicsWorld::Register(Joint& joint) {
+    if (joint.physicsJoint_ == nullptr) {
+        impl_->AddJoint(joint);
+    }
+}
+
+void PhysicsWorld::Unregister(Joint& joint) {
+    impl_->RemoveJoint(joint);
+}
+
+void PhysicsWorld::Refresh(Joint& joint) {
+    if (auto* j = static_cast<Impl::JointRecord*>(joint.physicsJoint_)) {
+        impl_->DropConstraint(*j);
+        j->framed = false;
+        j->reported = false;
     }
 }
 

@@ -11,6 +11,7 @@
 namespace Engine {
 
 class Collider;
+class Joint;
 class Rigidbody;
 
 struct RaycastHit {
@@ -68,10 +69,13 @@ public:
     };
     Stats GetStats() const;
 
-    // For Collider and Rigidbody.
+    // For Collider, Joint and Rigidbody.
     void Register(Collider& collider);
     void Unregister(Collider& collider);
     void Refresh(Collider& collider);
+    void Register(Joint& joint);
+    void Unregister(Joint& joint);
+    void Refresh(Joint& joint);
     void Register(Rigidbody& body);
     void Unregister(Rigidbody& body);
     void Refresh(Rigidbody& body);

@@ -19,6 +19,7 @@
 namespace Engine {
 
 class Transform;
+class Joint;
 
 struct PhysicsWorld::Impl {
     struct Body;
@@ -167,6 +168,29 @@ struct PhysicsWorld::Impl {
     // body when that is another one.
     void Deliver(const Event& ev, bool sideA);
 
+    // ---- joints (PhysicsJoints.cpp) ----
+    // A joint while it is registered. Its frames are kept relative to the two objects, so a
+    // constraint rebuilt for a body's new Bullet object keeps the joint's first placement.
+    struct JointRecord {
+        Joint* joint = nullptr;
+        std::unique_ptr<btTypedConstraint> constraint;
+        btRigidBody* a = nullptr; // the constraint's bodies while it exists
+        btRigidBody* b = nullptr;
+        bool framed = false;
+        btTransform frameOnA, frameOnB; // relative to each object's position and rotation
+        bool reported = false;
+        std::size_t index = 0;
+    };
+    void AddJoint(Joint& joint);
+    void RemoveJoint(Joint& joint);
+    // Builds the constraints whose bodies are in the world and not yet joined.
+    void SyncJoints();
+    // Takes down every constraint on `rigid` before Bullet's body goes.
+    void ForgetRigid(const btRigidBody* rigid);
+    void DropConstraint(JointRecord& j);
+    btRigidBody* RigidOf(const Rigidbody* rb) const;
+    void BuildConstraint(JointRecord& j, btRigidBody& a, btRigidBody& b);
+
     // ---- queries (PhysicsQueries.cpp) ----
     struct SweepCallback;
     bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
@@ -208,6 +232,7 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    std::vector<std::unique_ptr<JointRecord>> joints;
     std::vector<Entry*> pending, movers;
     StaticList statics;
     std::size_t staticsMoved = 0;

@@ -35,4 +35,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by a component type's load check: names the field (of the component's entry) that
+// makes the loaded component unusable.
+class InvalidField : public FieldError {
+public:
+    InvalidField(std::string field, const std::string& reason)
+        : FieldError(reason), field_(std::move(field)) {}
+    const std::string& Field() const { return field_; }
+
+private:
+    std::string field_;
+};
+
 } // namespace Engine

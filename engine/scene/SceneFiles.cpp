@@ -88,8 +88,26 @@ public:
         }
     }
 
+    void RunChecks() {
+        for (const Pending& p : checks_) {
+            try {
+                p.info->check(*p.component);
+            } catch (const InvalidField& e) {
+                Fail(*p.file, p.pointer + "/" + e.Field(), e.what());
+            }
+        }
+    }
+
 private:
     using Resolver = std::function<SceneObject*(std::string_view)>;
+    // A component whose type checks it once the scene is complete.
+    struct Pending {
+        const Component* component = nullptr;
+        const TypeInfo* info = nullptr;
+        const FileState* file = nullptr;
+        std::string pointer;
+    };
+    std::vector<Pending> checks_;
 
     SceneObject& BuildObject(const FileState& file, const Json& entry, const std::string& ptr,
                              Transform* parent, const Resolver& resolve, int depth) {
@@ -239,6 +257,9 @@ private:
             Fail(file, ptr + "/type", "unknown component type '" + typeName + "'");
         }
         Component* component = info->add(object);
+        if (info->check) {
+            checks_.push_back({component, info, &file, ptr});
+        }
         for (auto it = entry.begin(); it != entry.end(); ++it) {
             if (it.key() == "type") {
                 continue;
@@ -421,6 +442,7 @@ std::unique_ptr<Scene> LoadText(const Project& project, std::string_view text,
     builder.Keep(std::move(file));
     builder.BuildFile(f);
     builder.ResolveRefs();
+    builder.RunChecks();
     return scene;
 }
 

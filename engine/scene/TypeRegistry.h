@@ -143,6 +143,9 @@ struct TypeInfo {
     const void* (*selfConst)(const Component*) = nullptr;
     std::vector<FieldInfo> fields;
     std::map<std::string, std::function<void(Component&)>, std::less<>> operations;
+    // Run once the scene's references are resolved; throws InvalidField when the component
+    // cannot work as the file has it.
+    std::function<void(const Component&)> check;
 
     const FieldInfo* FindField(std::string_view field) const;
     const std::function<void(Component&)>* FindOperation(std::string_view operation) const;
@@ -161,6 +164,7 @@ std::vector<const TypeInfo*> All();
 template <class T> struct Fields {
     std::vector<FieldInfo>* fields;
     std::map<std::string, std::function<void(Component&)>, std::less<>>* operations;
+    std::function<void(const Component&)>* check = nullptr;
 
     template <class F, class C>
     requires std::is_base_of_v<C, T> Fields& Field(std::string name, F C::*member) {
@@ -230,6 +234,15 @@ template <class T> struct Fields {
         }
         return *this;
     }
+
+    // A check of the loaded component as a whole (for what no single field can tell, like
+    // two references that must differ); it throws InvalidField.
+    Fields& Check(void (*fn)(const T&)) {
+        if (check != nullptr) {
+            *check = [fn](const Component& c) { fn(static_cast<const T&>(c)); };
+        }
+        return *this;
+    }
 };
 
 template <class T>
@@ -255,7 +268,7 @@ template <class T> bool RegisterComponent(std::string name) {
     info->self = [](Component* c) -> void* { return static_cast<T*>(c); };
     info->selfConst = [](const Component* c) -> const void* { return static_cast<const T*>(c); };
     if constexpr (Reflectable<T>) {
-        Fields<T> builder{&info->fields, &info->operations};
+        Fields<T> builder{&info->fields, &info->operations, &info->check};
         T::Reflect(builder);
     }
     TypeRegistry::Add(std::move(info));

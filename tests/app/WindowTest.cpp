@@ -1,6 +1,8 @@
 #include "tests/support/TestRuntime.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -24,41 +26,240 @@
 
 namespace {
 
-// The program in a real window on a virtual display: it plays a script, draws the level
-// and its interface, and saves a frame.
-TEST(WindowHost, PlaysAScriptAndSavesAFrame) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
-    }
-    TestSupport::TempDir dir;
-    const auto shot = dir.Path() / "frame.png";
-    const auto log = dir.Path() / "log.txt";
-    // The display's libraries keep memory until exit; that is theirs, not ours.
-    const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' " +
-        std::string(RUNNER_BINARY) + " play --frames 80 --screenshot " + shot.string() +
-        " --screenshot-frame 70 --input " +
-        (TestSupport::BundledContent() / "input" / "start-level.json").string() + " --data-dir " +
-        (dir.Path() / "data").string() + " --log-file " + log.string() + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_NE(TestSupport::ReadFile(log).find("info\tLevel start\n"), std::string::npos);
+// The virtual display every window test runs on.
+constexpr int kDisplayW = 1280;
+constexpr int kDisplayH = 1024;
 
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+// A saved frame, read back; checks look at regions, never at exact pixels.
+struct Frame {
     int w = 0;
     int h = 0;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 3);
-    ASSERT_NE(pixels, nullptr) << "no readable PNG at " << shot;
-    // Half the 1080 x 1920 screen the game lays out for.
-    EXPECT_EQ(w, 540);
-    EXPECT_EQ(h, 960);
+    std::vector<unsigned char> pixels;
+
+    static Frame Load(const std::filesystem::path& file) {
+        Frame f;
+        int channels = 0;
+        unsigned char* data = stbi_load(file.c_str(), &f.w, &f.h, &channels, 3);
+        if (data != nullptr) {
+            f.pixels.assign(data, data + static_cast<size_t>(f.w) * f.h * 3);
+            stbi_image_free(data);
+        }
+        return f;
+    }
+    bool Empty() const { return pixels.empty(); }
+    Rgb At(int x, int y) const {
+        const unsigned char* p = &pixels[(static_cast<size_t>(y) * w + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+    // The share of pixels in the box (fractions of the frame) that pass.
+    double Share(double x0, double y0, double x1, double y1,
+                 const std::function<bool(Rgb)>& pass) const {
+        int n = 0;
+        int hits = 0;
+        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y) {
+            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+                ++n;
+                hits += pass(At(x, y)) ? 1 : 0;
+            }
+        }
+        return n == 0 ? 0.0 : static_cast<double>(hits) / n;
+    }
+    double Brightness(double x0, double y0, double x1, double y1) const {
+        double sum = 0;
+        int n = 0;
+        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y) {
+            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+                const Rgb c = At(x, y);
+                sum += (c.r + c.g + c.b) / 3.0;
+                ++n;
+            }
+        }
+        return n == 0 ? 0.0 : sum / n;
+    }
+    // The bounding box (pixels) of the pixels that pass; x1 < x0 when none does.
+    struct Box {
+        int x0 = 1 << 30;
+        int y0 = 1 << 30;
+        int x1 = -1;
+        int y1 = -1;
+        int count = 0;
+        double cx = 0;
+    };
+    Box Find(const std::function<bool(Rgb)>& pass) const {
+        Box b;
+        double sx = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (pass(At(x, y))) {
+                    b.x0 = std::min(b.x0, x);
+                    b.y0 = std::min(b.y0, y);
+                    b.x1 = std::max(b.x1, x);
+                    b.y1 = std::max(b.y1, y);
+                    sx += x;
+                    ++b.count;
+                }
+            }
+        }
+        b.cx = b.count > 0 ? sx / b.count : 0;
+        return b;
+    }
+};
+
+// The character's torso: a saturated orange, lit or in shade.
+bool Torso(Rgb c) {
+    return c.r > 120 && c.r > c.g + 40 && c.g > c.b + 25 && c.b < 110;
+}
+// The pause menu's panel (deep blue-grey) and its buttons (orange).
+bool MenuPanel(Rgb c) {
+    const bool panel = c.r < 60 && c.g < 66 && c.b < 80 && c.b > c.r;
+    const bool button = c.r > 200 && c.g > 120 && c.g < 190 && c.b < 110;
+    const bool text = c.r > 230 && c.g > 230 && c.b > 230;
+    return panel || button || text;
+}
+
+class WindowHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
+        }
+    }
+
+    std::filesystem::path File(const std::string& name) const { return dir_.Path() / name; }
+
+    // Runs the program in a window on the virtual display; returns its exit status.
+    int Play(const std::string& args, const std::string& windowScript = "") {
+        std::string command = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 " +
+                              std::to_string(kDisplayW) + "x" + std::to_string(kDisplayH) +
+                              "x24' " + std::string(RUNNER_BINARY) + " play " + args +
+                              " --data-dir " + File("data").string() + " --log-file " +
+                              File("log.txt").string();
+        if (!windowScript.empty()) {
+            std::ofstream(File("window.json")) << windowScript;
+            command += " --window-script " + File("window.json").string();
+        }
+        command += " >" + File("out.txt").string() + " 2>&1";
+        return std::system(command.c_str());
+    }
+    std::string Log() const { return TestSupport::ReadFile(File("log.txt")); }
+    std::string Shot(const std::string& name) const { return File(name).string(); }
+
+    TestSupport::TempDir dir_;
+};
+
+// The program in a real window on a virtual display: it plays a script, draws the level
+// and its interface, and saves a frame. The window opens at the largest 9:16 rectangle
+// within 85 % of the display.
+TEST_F(WindowHost, PlaysAScriptAndSavesAFrame) {
+    const auto input = TestSupport::BundledContent() / "input" / "start-level.json";
+    ASSERT_EQ(Play("--frames 80 --screenshot " + Shot("frame.png") +
+                   " --screenshot-frame 70 --input " + input.string()),
+              0)
+        << TestSupport::ReadFile(File("out.txt"));
+    EXPECT_NE(Log().find("info\tLevel start\n"), std::string::npos);
+
+    const Frame f = Frame::Load(File("frame.png"));
+    ASSERT_FALSE(f.Empty()) << "no readable PNG";
+    EXPECT_EQ(f.h, static_cast<int>(kDisplayH * 0.85));
+    EXPECT_NEAR(f.w, f.h * 9 / 16, 1);
     // More than a cleared screen: the track, the walls and the interface show.
     std::set<int> colours;
-    for (int i = 0; i < w * h; i += 97) {
-        const unsigned char* p = pixels + 3 * i;
-        colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
+    for (size_t i = 0; i + 2 < f.pixels.size(); i += 97 * 3) {
+        colours.insert((f.pixels[i] << 16) | (f.pixels[i + 1] << 8) | f.pixels[i + 2]);
     }
-    stbi_image_free(pixels);
     EXPECT_GT(colours.size(), 5u);
+    EXPECT_GT(f.Find(Torso).count, 50) << "the character is not drawn";
+}
+
+// Esc and a focus loss both freeze the game under the menu: nothing moves while it is
+// open, the picture is dimmed, and only the player's own Resume (Esc) lets it go on.
+TEST_F(WindowHost, EscAndFocusLossPauseUntilThePlayerResumes) {
+    const std::string script = R"({"events": [
+        {"frame": 10, "do": "mouse-down", "at": [244, 600]},
+        {"frame": 12, "do": "mouse-up", "at": [244, 600]},
+        {"frame": 40, "do": "screenshot", "file": ")" +
+                               Shot("running.png") + R"("},
+        {"frame": 41, "do": "key", "key": "escape"},
+        {"frame": 45, "do": "screenshot", "file": ")" +
+                               Shot("esc-a.png") + R"("},
+        {"frame": 65, "do": "screenshot", "file": ")" +
+                               Shot("esc-b.png") + R"("},
+        {"frame": 66, "do": "key", "key": "escape"},
+        {"frame": 90, "do": "screenshot", "file": ")" +
+                               Shot("resumed.png") + R"("},
+        {"frame": 91, "do": "focus", "focused": false},
+        {"frame": 95, "do": "screenshot", "file": ")" +
+                               Shot("away.png") + R"("},
+        {"frame": 96, "do": "focus", "focused": true},
+        {"frame": 120, "do": "screenshot", "file": ")" +
+                               Shot("back.png") + R"("}
+    ]})";
+    ASSERT_EQ(Play("--frames 125", script), 0) << TestSupport::ReadFile(File("out.txt"));
+    const Frame running = Frame::Load(File("running.png"));
+    const Frame escA = Frame::Load(File("esc-a.png"));
+    const Frame escB = Frame::Load(File("esc-b.png"));
+    const Frame resumed = Frame::Load(File("resumed.png"));
+    const Frame away = Frame::Load(File("away.png"));
+    const Frame back = Frame::Load(File("back.png"));
+    for (const Frame* f : {&running, &escA, &escB, &resumed, &away, &back}) {
+        ASSERT_FALSE(f->Empty());
+    }
+    // The menu sits in the middle of the picture, and the game around it is dimmed.
+    EXPECT_LT(running.Share(0.3, 0.4, 0.7, 0.55, MenuPanel), 0.5);
+    EXPECT_GT(escA.Share(0.3, 0.4, 0.7, 0.55, MenuPanel), 0.9);
+    EXPECT_LT(escA.Brightness(0, 0.8, 1, 1), running.Brightness(0, 0.8, 1, 1) * 0.75);
+    // Twenty frames in the menu: not one pixel of the game moved.
+    EXPECT_EQ(escA.pixels, escB.pixels);
+    // Esc again resumed: the menu is gone and the level went on.
+    EXPECT_LT(resumed.Share(0.3, 0.4, 0.7, 0.55, MenuPanel), 0.5);
+    EXPECT_NE(resumed.pixels, escB.pixels);
+    // A focus loss opens the menu, and the focus coming back leaves it open and the game
+    // frozen until the player resumes.
+    EXPECT_GT(away.Share(0.3, 0.4, 0.7, 0.55, MenuPanel), 0.9);
+    EXPECT_EQ(away.pixels, back.pixels);
+}
+
+// A resize keeps the logical screen: the picture is pillarboxed into a wide window, and a
+// drag in window points still steers the character.
+TEST_F(WindowHost, AfterAResizeADragStillSteers) {
+    // The 9:16 picture in a 1200 x 500 window is 281 points wide, centred at x = 600.
+    const std::string script = R"({"events": [
+        {"frame": 5, "do": "resize", "size": [1200, 500]},
+        {"frame": 30, "do": "mouse-down", "at": [600, 300]},
+        {"frame": 31, "do": "mouse-up", "at": [600, 300]},
+        {"frame": 40, "do": "screenshot", "file": ")" +
+                               Shot("before.png") + R"("},
+        {"frame": 41, "do": "mouse-down", "at": [590, 300]},
+        {"frame": 43, "do": "mouse-move", "at": [610, 300]},
+        {"frame": 45, "do": "mouse-move", "at": [630, 300]},
+        {"frame": 47, "do": "mouse-move", "at": [650, 300]},
+        {"frame": 75, "do": "screenshot", "file": ")" +
+                               Shot("after.png") + R"("},
+        {"frame": 76, "do": "mouse-up", "at": [650, 300]}
+    ]})";
+    ASSERT_EQ(Play("--frames 80", script), 0) << TestSupport::ReadFile(File("out.txt"));
+    const Frame before = Frame::Load(File("before.png"));
+    const Frame after = Frame::Load(File("after.png"));
+    ASSERT_FALSE(before.Empty());
+    ASSERT_FALSE(after.Empty());
+    EXPECT_EQ(before.w, 1200);
+    EXPECT_EQ(before.h, 500);
+    // Bars left and right of the picture, nothing drawn on them.
+    EXPECT_LT(before.Brightness(0, 0, 0.3, 1), 1.0);
+    EXPECT_LT(before.Brightness(0.7, 0, 1, 1), 1.0);
+    const auto was = before.Find(Torso);
+    const auto now = after.Find(Torso);
+    ASSERT_GT(was.count, 10);
+    ASSERT_GT(now.count, 10);
+    EXPECT_GT(now.cx, was.cx + 8) << "the drag to the right did not move the character";
+    EXPECT_GT(now.x0, static_cast<int>(1200 * 0.3));
+    EXPECT_LT(now.x1, static_cast<int>(1200 * 0.7));
 }
 
 } // namespace

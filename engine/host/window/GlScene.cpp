@@ -415,9 +415,17 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    // Only the near side of a closed see-through mesh, or its far side shows through it.
+    // The camera's z flip turns outward faces clockwise on screen.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
     for (const Item& item : transparent_) {
+        const bool closed = item.renderer->Mesh() != MeshKind::Plane;
+        closed ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
         DrawItem(item);
     }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     glDepthMask(GL_TRUE);
     if (debugShapes) {
         DrawDebugLines(viewProjection);

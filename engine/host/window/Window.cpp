@@ -2,19 +2,19 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/host/FramePacer.h"
+#include "engine/host/AppFocus.h"
+#include "engine/host/PlayerSettings.h"
 #include "engine/host/window/GlProgram.h"
-#include "engine/host/window/GlScene.h"
 #include "engine/host/window/ImGuiOverlay.h"
+#include "engine/host/window/PauseMenu.h"
 #include "engine/host/window/SdlHaptics.h"
 #include "engine/host/window/SdlInput.h"
+#include "engine/host/window/WindowDrawing.h"
 #include "engine/input/Input.h"
 #include "engine/plugins/AnalyticsAppEvents.h"
 #include "engine/scene/SceneFiles.h"
-#include "engine/ui/Image.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/ImmediateGui.h"
-#include "engine/ui/Label.h"
-#include "engine/ui/RectTransform.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -40,72 +40,124 @@ bool SavePng(const std::filesystem::path& file, glm::ivec2 size) {
     return stbi_write_png(file.c_str(), size.x, size.y, 3, pixels.data(), size.x * 3) != 0;
 }
 
-// Draws, and runs the immediate-mode pass, in the frame's drawing step.
-class WindowDrawing final : public System {
-public:
-    // Throws ShaderError when the driver refuses the shaders.
-    WindowDrawing(Runtime& runtime, SDL_Window* window)
-        : runtime_(runtime), window_(window), scene_(std::make_unique<GlScene>()) {}
-    // The GL objects go while their context is still there; the system itself lives on
-    // with the runtime.
-    void ReleaseGl() { scene_.reset(); }
-    void Draw() override {
-        glm::ivec2 size;
-        SDL_GL_GetDrawableSize(window_, &size.x, &size.y);
-        if (scene_) {
-            scene_->Draw(runtime_, glm::ivec4(0, 0, size.x, size.y), debugShapes);
-        }
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
-        DrawInterface(size);
+// Where the window opens: the largest rectangle of the screen's shape within 85 % of the
+// display's usable area (so the title bar and the task bar stay visible), centred on it.
+SDL_Rect OpeningRect(glm::ivec2 screen, glm::ivec2 requested) {
+    SDL_Rect usable{0, 0, 1280, 720};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        SDL_GetDisplayBounds(0, &usable);
     }
+    const glm::ivec2 size = requested.x > 0 && requested.y > 0
+                                ? requested
+                                : FitWindowSize(screen, {usable.w, usable.h}, 0.85f);
+    return {usable.x + (usable.w - size.x) / 2, usable.y + (usable.h - size.y) / 2, size.x, size.y};
+}
 
-    // The interface, in creation order (parents under their children), on the overlay's
-    // background layer: above the scene, below the overlay's windows.
-    void DrawInterface(glm::ivec2 pixels) {
-        ImDrawList* list = ImGui::GetBackgroundDrawList();
-        const float toPixels =
-            static_cast<float>(pixels.y) / static_cast<float>(std::max(runtime_.ScreenSize().y, 1));
-        const float h = static_cast<float>(runtime_.ScreenSize().y);
-        auto color = [](const Color& c) {
-            return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
-        };
-        for (Scene* scene : {&runtime_.PersistentScene(), &runtime_.ActiveScene()}) {
-            for (const auto& o : scene->Objects()) {
-                if (!o->ActiveInHierarchy()) {
-                    continue;
-                }
-                const auto* rect = o->GetComponent<RectTransform>();
-                if (rect == nullptr) {
-                    continue;
-                }
-                const auto corners = rect->WorldCorners();
-                const ImVec2 min(corners[0].x * toPixels, (h - corners[2].y) * toPixels);
-                const ImVec2 max(corners[2].x * toPixels, (h - corners[0].y) * toPixels);
-                if (const auto* image = o->GetComponent<Image>(); image && image->Enabled()) {
-                    list->AddRectFilled(min, max, color(image->GetColor()));
-                }
-                if (const auto* label = o->GetComponent<Label>(); label && label->Enabled()) {
-                    const float size = static_cast<float>(label->FontSize()) * toPixels;
-                    ImFont* font = labelFont ? labelFont : ImGui::GetFont();
-                    const ImVec2 extent =
-                        font->CalcTextSizeA(size, 1e9f, 0.0f, label->Text().c_str());
-                    const ImVec2 at((min.x + max.x - extent.x) * 0.5f,
-                                    (min.y + max.y - extent.y) * 0.5f);
-                    list->AddText(font, size, at, color(label->GetColor()), label->Text().c_str());
-                }
-            }
-        }
+void PushWindowEvent(SDL_Window* window, Uint8 kind) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window);
+    e.window.event = kind;
+    SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Window* window, SDL_Keycode key, SDL_Scancode code, Uint16 mod) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = code;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
     }
-    bool debugShapes = false;
-    ImFont* labelFont = nullptr;
+}
 
-private:
-    Runtime& runtime_;
-    SDL_Window* window_;
-    std::unique_ptr<GlScene> scene_;
-};
+void PushMouse(SDL_Window* window, Uint32 type, glm::vec2 at) {
+    SDL_Event e{};
+    e.type = type;
+    const int x = static_cast<int>(at.x);
+    const int y = static_cast<int>(at.y);
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = SDL_GetWindowID(window);
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.windowID = SDL_GetWindowID(window);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
+// A window script's step, as the window system would deliver it.
+void Perform(SDL_Window* window, const WindowScript::Step& step) {
+    switch (step.action) {
+    case WindowScript::Action::Key:
+        if (step.key == "escape") {
+            PushKey(window, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+        } else {
+            PushKey(window, SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL);
+        }
+        break;
+    case WindowScript::Action::Focus:
+        PushWindowEvent(window,
+                        step.focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+        break;
+    case WindowScript::Action::Minimise:
+        SDL_MinimizeWindow(window);
+        // Without a window manager nothing answers the request; say what one would.
+        PushWindowEvent(window, SDL_WINDOWEVENT_MINIMIZED);
+        break;
+    case WindowScript::Action::Restore:
+        SDL_RestoreWindow(window);
+        PushWindowEvent(window, SDL_WINDOWEVENT_RESTORED);
+        break;
+    case WindowScript::Action::Resize:
+        SDL_SetWindowSize(window, step.size.x, step.size.y);
+        break;
+    case WindowScript::Action::MouseDown:
+        PushMouse(window, SDL_MOUSEBUTTONDOWN, step.at);
+        break;
+    case WindowScript::Action::MouseMove:
+        PushMouse(window, SDL_MOUSEMOTION, step.at);
+        break;
+    case WindowScript::Action::MouseUp:
+        PushMouse(window, SDL_MOUSEBUTTONUP, step.at);
+        break;
+    case WindowScript::Action::Screenshot:
+        break; // after the frame is drawn
+    }
+}
+
+// Waits out the rest of the frame's budget: sleeping while there is time to spare, then
+// yielding for the last two milliseconds, which a sleep overshoots.
+void PaceFrame(Uint64 frameStart, int framesPerSecond) {
+    if (framesPerSecond <= 0) {
+        return;
+    }
+    const double perSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    const Uint64 end = frameStart + static_cast<Uint64>(perSecond / framesPerSecond);
+    for (Uint64 now = SDL_GetPerformanceCounter(); now < end; now = SDL_GetPerformanceCounter()) {
+        const double left = static_cast<double>(end - now) / perSecond;
+        SDL_Delay(left > 0.003 ? static_cast<Uint32>((left - 0.002) * 1000.0) : 0);
+    }
+}
+
+void ApplyDisplaySettings(SDL_Window* window, const PlayerSettings& settings) {
+    if (SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0) != 0 && settings.vsync) {
+        Log::Debug(std::string("Vsync is not available: ") + SDL_GetError());
+    }
+    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (fullscreen != settings.fullscreen) {
+        SDL_SetWindowFullscreen(window, settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+}
 
 } // namespace
 
@@ -134,9 +186,11 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow(
-        "Runner", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x, options.size.y,
-        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    PlayerSettings settings = PlayerSettings::Load(runtime.Store());
+    const SDL_Rect rect = OpeningRect(runtime.ScreenSize(), options.size);
+    SDL_Window* window =
+        SDL_CreateWindow("Runner", rect.x, rect.y, rect.w, rect.h,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         Log::Error(std::string("Cannot open the window: ") + SDL_GetError());
         SDL_Quit();
@@ -149,7 +203,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         SDL_Quit();
         return 1;
     }
-    SDL_GL_SetSwapInterval(0); // the loop paces itself to the target frame rate
+    ApplyDisplaySettings(window, settings);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -181,17 +235,8 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         SDL_Quit();
     };
 
-    // The game lays out for its configured screen height whatever the window's size: the
-    // logical screen has that height and the window's aspect ratio, and drawing scales it
-    // onto the window's pixels.
-    const float logicalHeight = static_cast<float>(runtime.ScreenSize().y);
-    auto screenOf = [window, logicalHeight] {
-        glm::ivec2 size;
-        SDL_GL_GetDrawableSize(window, &size.x, &size.y);
-        const float scale = logicalHeight / static_cast<float>(std::max(size.y, 1));
-        return glm::ivec2(glm::round(glm::vec2(size) * scale));
-    };
-    runtime.SetScreenSize(screenOf());
+    // The game lays out for its configured screen whatever the window's size: the picture
+    // is letterboxed into the window, and input is mapped back from window points.
     std::unique_ptr<WindowDrawing> made;
     try {
         made = std::make_unique<WindowDrawing>(runtime, window);
@@ -212,72 +257,147 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
 
     runtime.GetSystem<Haptics>()->SetDevice(OpenSdlHaptics());
 
+    PauseMenu menu;
+    auto pause = [&] {
+        if (!menu.IsOpen()) {
+            menu.Open();
+            if (input != nullptr) {
+                input->ReleaseAll();
+            }
+        }
+    };
+    // A minimise comes with a focus loss, a restore with a gain: only changes count.
+    auto setFocus = [&](bool focused) {
+        if (focused != AppFocus::Focused()) {
+            AppFocus::Set(focused);
+            // As a phone hides and shows an app: the app-events SDK tells the game.
+            AppEventsSdk::Get().NotifyGameShown(focused);
+        }
+    };
+    bool resumed = false;
+    auto act = [&](PauseMenu::Choice choice) {
+        switch (choice) {
+        case PauseMenu::Choice::Resume:
+            menu.Close();
+            resumed = true;
+            break;
+        case PauseMenu::Choice::Restart:
+            menu.Close();
+            resumed = true;
+            if (options.restartLevel) {
+                options.restartLevel(runtime);
+            } else {
+                runtime.LoadScene(runtime.ActiveSceneIndex());
+            }
+            break;
+        case PauseMenu::Choice::Quit:
+            runtime.RequestQuit();
+            break;
+        case PauseMenu::Choice::SettingsChanged:
+            settings.Save(runtime.Store());
+            ApplyDisplaySettings(window, settings);
+            break;
+        case PauseMenu::Choice::None:
+            break;
+        }
+    };
+
     int exitCode = runtime.LoadSceneNow(0) ? 0 : 1;
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     double frameSeconds = 1.0 / 60.0;
-    FramePacer pacer;
+    size_t nextStep = 0;
+    const std::vector<WindowScript::Step> noSteps;
+    const auto& steps = options.script ? options.script->steps : noSteps;
     for (int frame = 0; exitCode == 0 && (options.frames <= 0 || frame < options.frames); ++frame) {
+        for (size_t i = nextStep; i < steps.size() && steps[i].frame <= frame; ++i) {
+            Perform(window, steps[i]);
+        }
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (event.type == SDL_QUIT) {
                 runtime.RequestQuit();
-            } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1) {
-                drawing->debugShapes = !drawing->debugShapes;
-            } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F2 &&
-                       event.key.repeat == 0) {
-                Gui::OverlayToggled().Raise();
-            } else if (event.type == SDL_WINDOWEVENT &&
-                       event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                // A minimised window has no size; the game keeps the last real one.
-                if (const glm::ivec2 screen = screenOf(); screen.x > 0 && screen.y > 0) {
-                    runtime.SetScreenSize(screen);
+            } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+                const SDL_Keycode key = event.key.keysym.sym;
+                if (key == SDLK_q && (event.key.keysym.mod & KMOD_CTRL) != 0) {
+                    runtime.RequestQuit();
+                } else if (key == SDLK_ESCAPE) {
+                    menu.IsOpen() ? act(menu.Back()) : pause();
+                } else if (key == SDLK_F1) {
+                    drawing->debugShapes = !drawing->debugShapes;
+                } else if (key == SDLK_F2) {
+                    Gui::OverlayToggled().Raise();
                 }
-            } else if (event.type == SDL_WINDOWEVENT &&
-                       (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                        event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) {
-                // As a phone hides and shows an app: the app-events SDK tells the game.
-                AppEventsSdk::Get().NotifyGameShown(event.window.event ==
-                                                    SDL_WINDOWEVENT_FOCUS_GAINED);
+            } else if (event.type == SDL_WINDOWEVENT) {
+                switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    // The player looked away: nothing may go on behind their back, and
+                    // coming back shows the menu rather than a game already running.
+                    setFocus(false);
+                    pause();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    setFocus(true);
+                    break;
+                default:
+                    break;
+                }
             }
-            if (input != nullptr) {
-                glm::ivec2 windowSize;
-                SDL_GetWindowSize(window, &windowSize.x, &windowSize.y);
-                input->Handle(event, windowSize, screenOf());
+            if (input != nullptr && !menu.IsOpen()) {
+                input->Handle(event, drawing->PictureInPoints());
             }
         }
         if (runtime.QuitRequested()) {
             break;
         }
-        runtime.RunFrame(frameSeconds);
-        if (runtime.LastContentError()) {
-            exitCode = 1;
+        if (resumed) {
+            // The time spent in the menu is no game time.
+            last = SDL_GetPerformanceCounter();
+            frameSeconds = 1.0 / 60.0;
+            resumed = false;
+        }
+        if (!menu.IsOpen()) {
+            runtime.RunFrame(frameSeconds);
+            if (runtime.LastContentError()) {
+                exitCode = 1;
+            }
+        } else {
+            drawing->Draw();
+            const Letterbox picture = drawing->PictureInPoints();
+            const glm::vec2 min = picture.ToWindow({0, static_cast<float>(picture.screen.y)});
+            const glm::vec2 max = picture.ToWindow({static_cast<float>(picture.screen.x), 0});
+            act(menu.Draw(ImVec2(min.x, min.y), ImVec2(max.x, max.y), labelFont, settings));
+            // The runtime flushes at the end of its frames; none run while paused.
+            runtime.Store().FlushIfDirty();
         }
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glm::ivec2 pixels;
+        SDL_GL_GetDrawableSize(window, &pixels.x, &pixels.y);
+        auto save = [&](const std::filesystem::path& file) {
+            if (!SavePng(file, pixels)) {
+                Log::Error("Cannot write the screenshot " + file.string());
+            }
+        };
         if (options.screenshot && frame == options.screenshotFrame) {
-            glm::ivec2 pixels;
-            SDL_GL_GetDrawableSize(window, &pixels.x, &pixels.y);
-            if (!SavePng(*options.screenshot, pixels)) {
-                Log::Error("Cannot write the screenshot " + options.screenshot->string());
+            save(*options.screenshot);
+        }
+        for (; nextStep < steps.size() && steps[nextStep].frame <= frame; ++nextStep) {
+            if (steps[nextStep].action == WindowScript::Action::Screenshot) {
+                save(steps[nextStep].file);
             }
         }
         SDL_GL_SwapWindow(window);
 
-        // Pace to the target frame rate (the loader's or the overlay's), then measure what
-        // the frame really took. The wait sleeps all but its last millisecond and spins
-        // that, since a sleep may overshoot by a millisecond or more.
-        const auto seconds = [&] {
-            return static_cast<double>(SDL_GetPerformanceCounter()) / ticksPerSecond;
-        };
-        const double wait = pacer.WaitAfterFrame(seconds(), Time::TargetFrameRate());
-        const double wake = seconds() + wait;
-        if (wait > 0.002) {
-            SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000.0));
+        if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) {
+            // Nothing to show: wait for the window to come back instead of spinning.
+            SDL_WaitEventTimeout(nullptr, 100);
         }
-        while (seconds() < wake) {
-        }
+        PaceFrame(last, settings.FramesPerSecond(Time::TargetFrameRate()));
         const Uint64 now = SDL_GetPerformanceCounter();
         frameSeconds = static_cast<double>(now - last) / ticksPerSecond;
         last = now;
@@ -287,7 +407,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         std::ofstream out(*options.saveScene, std::ios::binary);
         out << SceneFiles::Save(runtime.ActiveScene(), runtime.GetProject()).dump(2) << "\n";
     }
-    // The drawing system holds GL objects: it goes while the context is still there.
+    // The drawing system holds GL objects: they go while the context is still there.
     drawing->ReleaseGl();
     shutdown();
     return exitCode;

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "engine/core/Runtime.h"
+#include "engine/host/WindowScript.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace Engine {
 
 struct WindowOptions {
-    int frames = 0; // 0: until the window is closed or the game quits
-    glm::ivec2 size{540, 960};
+    int frames =
+        0; // frames shown (paused ones too); 0: until the window is closed or the game quits
+    // The window's size in points; (0, 0) opens the largest rectangle of the screen's
+    // aspect ratio within 85 % of the display's usable area, centred on it.
+    glm::ivec2 size{0, 0};
     // Save a frame as a PNG: the file, and the frame number (counted from 0).
     std::optional<std::filesystem::path> screenshot;
     int screenshotFrame = 0;
@@ -19,14 +24,20 @@ struct WindowOptions {
     bool windowInput = true;
     // Start with the debug view (F1) on.
     bool debugShapes = false;
+    // Things that happen to the window (keys, focus, resizing, the mouse, screenshots).
+    std::optional<WindowScript> script;
+    // The pause menu's "Restart level"; without one the active scene is loaded again.
+    std::function<void(Runtime&)> restartLevel;
 };
 
 // True when a window can be opened (a display is there and the video driver starts).
 bool DisplayAvailable();
 
 // Plays in a resizable window: mouse and touch input, drawing of the renderers and the
-// interface, the immediate-mode overlay, F1 for debug shapes. Frames last as long as they
-// really take, paced to the target frame rate. Returns the process exit code.
+// interface, the immediate-mode overlay, F1 for debug shapes, Esc for the pause menu,
+// Ctrl+Q to quit. The game's logical screen keeps its size and is letterboxed into the
+// window. Frames last as long as they really take, paced to the player's frame cap (by
+// default the game's target rate) with vsync. Returns the process exit code.
 int RunWindow(Runtime& runtime, const WindowOptions& options);
 
 } // namespace Engine

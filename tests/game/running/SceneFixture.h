@@ -16,12 +16,15 @@ class SceneFixture {
     TestSupport::TempDir dir_; // first: the runtime reads from it
 
 public:
-    explicit SceneFixture(const std::string& sceneJson, glm::ivec2 screen = {1080, 1920}) {
-        dir_.Write("project.json", R"({
+    static constexpr const char* kProject = R"({
   "scenes": ["scenes/Test.json"],
   "tags": ["Player", "Finish"],
   "layers": {"8": "Ground", "9": "Character", "10": "Wall", "11": "Trigger"}
-})");
+})";
+
+    explicit SceneFixture(const std::string& sceneJson, glm::ivec2 screen = {1080, 1920},
+                          const std::string& projectJson = kProject) {
+        dir_.Write("project.json", projectJson);
         dir_.Write("scenes/Test.json", sceneJson);
         rt = std::make_unique<TestSupport::TestRuntime>(dir_.Path(), std::filesystem::path{},
                                                         screen);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/core/Runtime.h"
+#include "engine/host/Letterbox.h"
+#include "engine/host/window/GlScene.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <memory>
+
+namespace Engine {
+
+// The window's drawing, as a system of its runtime: in the frame's drawing step the scene
+// (GlScene) into the letterboxed picture, then the interface (images and labels of active
+// elements, in creation order, parents under their children) on the overlay's background
+// layer, above the scene and below the overlay's windows. The host calls `Draw` itself
+// while the game is paused, to show the frozen frame.
+class WindowDrawing final : public System {
+public:
+    // Throws ShaderError when the driver refuses the shaders.
+    WindowDrawing(Runtime& runtime, SDL_Window* window);
+
+    void Draw() override;
+    // The GL objects go while their context is still there; the system itself lives on
+    // with the runtime.
+    void ReleaseGl() { scene_.reset(); }
+
+    // The logical screen in the window, in points (input, the interface, the menu) and in
+    // framebuffer pixels (GL).
+    Letterbox PictureInPoints() const;
+    Letterbox PictureInPixels() const;
+
+    bool debugShapes = false;
+    ImFont* labelFont = nullptr;
+
+private:
+    void DrawInterface(const Letterbox& picture);
+
+    Runtime& runtime_;
+    SDL_Window* window_;
+    std::unique_ptr<GlScene> scene_;
+};
+
+} // namespace Engine

@@ -2,8 +2,10 @@
 PRESET ?= debug
 FRAMES ?=
 ARGS ?=
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test asan bench format format-check clean
+.PHONY: deps configure build play app test asan bench install package format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -14,12 +16,19 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET)
 
+# The game alone, optimised: no tests or benchmarks, so neither GoogleTest nor Google
+# Benchmark is needed.
+app:
+	@scripts/install-deps.sh --game
+	@test -f build/app/build.ninja || cmake --preset app
+	@cmake --build --preset app
+
 # In a window when a display is there, headless otherwise.
-play: build
-	./build/$(PRESET)/runner play $(if $(FRAMES),--frames $(FRAMES)) $(ARGS)
+play: app
+	./build/app/runner play $(if $(FRAMES),--frames $(FRAMES)) $(ARGS)
 
 test: build
-	@ctest --preset $(PRESET)
+	@ctest --preset $(PRESET) -j $(JOBS)
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
@@ -27,6 +36,13 @@ asan:
 bench:
 	@$(MAKE) --no-print-directory build PRESET=release
 	@for b in build/release/bench_*; do $$b --benchmark_min_time=0.1; done
+
+install: app
+	cmake --install build/app --prefix "$(PREFIX)"
+
+# build/app/runner_<version>_amd64.deb
+package: app
+	@cmake --build --preset app --target package
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

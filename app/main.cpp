@@ -1,5 +1,7 @@
-// The runner program: plays the game from the bootstrap scene.
+// The runner program: plays the game from the bootstrap scene, in a window or headless.
 #include "app/Autopilot.h"
+#include "app/CommandLine.h"
+#include "app/DataFolder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/host/Headless.h"
@@ -9,164 +11,101 @@
 #include "engine/scene/Project.h"
 #include "game/Shared/LevelInfo.h"
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
-std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        return std::filesystem::path(xdg) / "runner";
+// Decides the host: a window when one can be shown, headless otherwise (or a failure when
+// a window was insisted on). Returns the exit code when the run cannot go on.
+std::optional<int> ChooseHost(const Runner::PlayOptions& options, bool& window) {
+    window = false;
+    if (options.host == Runner::HostChoice::Headless) {
+        return std::nullopt;
     }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::filesystem::path(home) / ".local" / "share" / "runner";
-    }
-    return std::filesystem::current_path() / "runner-data";
-}
-
-// The source tree's content for a developer build; next to the program (or in its
-// share folder) for a copy that was moved or installed.
-std::filesystem::path DefaultContentDir() {
-    const std::filesystem::path built = RUNNER_CONTENT_DIR;
-    std::error_code ec;
-    if (std::filesystem::exists(built / "project.json", ec)) {
-        return built;
-    }
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (const auto& candidate :
-             {exe.parent_path() / "content",
-              exe.parent_path().parent_path() / "share" / "runner" / "content"}) {
-            if (std::filesystem::exists(candidate / "project.json", ec)) {
-                return candidate;
-            }
+    if (const std::optional<std::string> problem = Engine::DisplayProblem()) {
+        if (options.host == Runner::HostChoice::Window) {
+            std::fprintf(stderr, "runner: no usable display (%s)\n", problem->c_str());
+            return Runner::ExitFailure;
         }
+        std::fprintf(stderr, "runner: no usable display (%s): running headless\n",
+                     problem->c_str());
+        if (options.screenshot) {
+            std::fprintf(stderr, "runner: --screenshot needs a window; no frame is saved\n");
+            return Runner::ExitFailure;
+        }
+        return std::nullopt;
     }
-    return built;
+    window = true;
+    return std::nullopt;
 }
 
-bool ParseScreen(const std::string& text, glm::ivec2& out) {
-    int w = 0;
-    int h = 0;
-    char x = 0;
-    char rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') ||
-        w <= 0 || h <= 0) {
-        return false;
-    }
-    out = {w, h};
-    return true;
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    CLI::App app{"Runner: a one-finger runner game"};
-    app.require_subcommand(1);
-
-    auto* play = app.add_subcommand("play", "Play from the bootstrap scene");
-    bool headless = false;
-    std::string content = DefaultContentDir().string();
-    std::string dataDir;
-    int frames = 3600;
-    std::string screen = "1080x1920";
-    std::string logFile;
-    std::string saveScene;
-    std::string inputScript;
-    play->add_flag("--headless", headless,
-                   "Run without a window (frames of exactly 1/60 s); the default when no "
-                   "display is there");
-    bool debugShapes = false;
-    play->add_flag("--debug-shapes", debugShapes,
-                   "In a window, start with the debug shapes shown (F1 toggles them)");
-    std::string screenshot;
-    int screenshotFrame = 60;
-    play->add_option("--screenshot", screenshot, "In a window, save a frame as a PNG file");
-    std::string windowScript;
-    play->add_option("--window-script", windowScript,
-                     "In a window, play keys, focus changes, resizes, mouse events and "
-                     "screenshots from this script (see the README)")
-        ->check(CLI::ExistingFile);
-    play->add_option("--screenshot-frame", screenshotFrame, "The frame --screenshot saves")
-        ->check(CLI::NonNegativeNumber)
-        ->capture_default_str();
-    play->add_option("--content", content, "Content folder with project.json")
-        ->check(CLI::ExistingDirectory)
-        ->capture_default_str();
-    play->add_option("--data-dir", dataDir,
-                     "Folder for the settings file (default: $XDG_DATA_HOME/runner)");
-    play->add_option("--frames", frames, "Frames to run; 0 runs until the game quits")
-        ->check(CLI::NonNegativeNumber)
-        ->capture_default_str();
-    play->add_option("--screen", screen, "Screen size in pixels, WIDTHxHEIGHT")
-        ->capture_default_str();
-    play->add_option("--log-file", logFile,
-                     "Write the log here, one entry a line: level<TAB>message[<TAB>object]");
-    play->add_option("--save-scene", saveScene,
-                     "At the end, write the active scene in the scene file format");
-
-    bool noAutopilot = false;
-    play->add_flag("--no-autopilot", noAutopilot,
-                   "Headless without --input: leave the game untouched instead of letting the "
-                   "autopilot play");
-    play->add_option("--input", inputScript,
-                     "Play the presses, moves and releases of this script (see the README)")
-        ->check(CLI::ExistingFile);
-
-    CLI11_PARSE(app, argc, argv);
-
-    glm::ivec2 screenSize;
-    if (!ParseScreen(screen, screenSize)) {
-        std::fprintf(stderr,
-                     "runner: --screen: expected WIDTHxHEIGHT, for example 1080x1920, got '%s'\n",
-                     screen.c_str());
-        return 2;
-    }
-
+int Play(const Runner::PlayOptions& o) {
     auto console = std::make_shared<Engine::ConsoleSink>();
     Engine::Log::AddSink(console);
-    if (!logFile.empty()) {
-        auto file = std::make_shared<Engine::FileSink>(logFile);
+    if (o.logFile) {
+        auto file = std::make_shared<Engine::FileSink>(*o.logFile);
         if (!file->IsOpen()) {
-            std::fprintf(stderr, "runner: cannot write the log file '%s'\n", logFile.c_str());
-            return 2;
+            std::fprintf(stderr, "runner: cannot write the log file '%s'\n", o.logFile->c_str());
+            return Runner::ExitFailure;
         }
         file->minLevel = Engine::LogLevel::Debug;
         Engine::Log::AddSink(file);
     }
 
-    const bool window = !headless && Engine::DisplayAvailable();
-    if (!headless && !window) {
-        std::fprintf(stderr, "runner: no display; running headless\n");
+    bool window = false;
+    if (auto exit = ChooseHost(o, window)) {
+        return *exit;
     }
 
+    // The player's save belongs to the window; a headless run plays in a folder of its own
+    // unless it is given one.
+    std::optional<Runner::TemporaryDataFolder> scratch;
     Engine::RuntimeConfig config;
-    config.contentDir = content;
-    config.dataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
-    config.screen = screenSize;
+    config.contentDir = o.content;
+    config.screen = o.screen;
+    if (o.dataDir) {
+        config.dataDir = *o.dataDir;
+    } else if (window) {
+        const auto player = Runner::PlayerDataFolder();
+        if (!player) {
+            std::fprintf(stderr, "runner: no data folder: set HOME or XDG_DATA_HOME, or give "
+                                 "--data-dir\n");
+            return Runner::ExitFailure;
+        }
+        config.dataDir = *player;
+    } else {
+        try {
+            scratch.emplace();
+        } catch (const std::filesystem::filesystem_error& e) {
+            std::fprintf(stderr, "runner: %s\n", e.what());
+            return Runner::ExitFailure;
+        }
+        config.dataDir = scratch->Path();
+    }
 
     try {
         Engine::Project project = Engine::Project::Load(config.contentDir);
         if (auto error = Engine::ValidateBuildList(project)) {
             std::fprintf(stderr, "runner: bad content: %s\n", error->Describe().c_str());
-            return 1;
+            return Runner::ExitFailure;
         }
         std::unique_ptr<Engine::InputDevice> device;
-        if (!inputScript.empty()) {
+        if (o.inputScript) {
             try {
-                device =
-                    std::make_unique<Engine::ScriptedInput>(Engine::InputScript::Load(inputScript));
+                device = std::make_unique<Engine::ScriptedInput>(
+                    Engine::InputScript::Load(*o.inputScript));
             } catch (const Engine::ContentException& e) {
                 std::fprintf(stderr, "runner: bad input script: %s\n",
                              e.Error().Describe().c_str());
-                return 1;
+                return Runner::ExitFailure;
             }
         }
-        if (!device && !window && !noAutopilot) {
-            device = std::make_unique<Runner::Autopilot>();
+        const int frames = o.frames.value_or(window ? 0 : Runner::HeadlessDefaultFrames);
+        if (!device && !window && !o.noAutopilot) {
+            device = std::make_unique<Runner::Autopilot>(frames == 0);
         }
         Engine::Runtime runtime(config);
         if (device) {
@@ -174,13 +113,13 @@ int main(int argc, char** argv) {
         }
         if (window) {
             Engine::WindowOptions options;
-            if (!windowScript.empty()) {
+            if (o.windowScript) {
                 try {
-                    options.script = Engine::WindowScript::Load(windowScript);
+                    options.script = Engine::WindowScript::Load(*o.windowScript);
                 } catch (const Engine::ContentException& e) {
                     std::fprintf(stderr, "runner: bad window script: %s\n",
                                  e.Error().Describe().c_str());
-                    return 1;
+                    return Runner::ExitFailure;
                 }
             }
             // The pause menu restarts through the level hub, as the restart button does.
@@ -193,26 +132,32 @@ int main(int argc, char** argv) {
                 }
                 rt.LoadScene(rt.ActiveSceneIndex());
             };
-            options.frames = play->count("--frames") > 0 ? frames : 0;
-            options.windowInput = inputScript.empty();
-            options.debugShapes = debugShapes;
-            if (!screenshot.empty()) {
-                options.screenshot = screenshot;
-                options.screenshotFrame = screenshotFrame;
+            options.frames = frames;
+            options.windowInput = !o.inputScript;
+            options.debugShapes = o.debugShapes;
+            if (o.screenshot) {
+                options.screenshot = *o.screenshot;
+                options.screenshotFrame = o.screenshotFrame;
             }
-            if (!saveScene.empty()) {
-                options.saveScene = saveScene;
-            }
+            options.saveScene = o.saveScene;
             return Engine::RunWindow(runtime, options);
         }
         Engine::HeadlessOptions options;
         options.frames = frames;
-        if (!saveScene.empty()) {
-            options.saveScene = saveScene;
-        }
+        options.saveScene = o.saveScene;
         return Engine::RunHeadless(runtime, options);
     } catch (const Engine::ContentException& e) {
         std::fprintf(stderr, "runner: bad content: %s\n", e.Error().Describe().c_str());
-        return 1;
+        return Runner::ExitFailure;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Runner::PlayOptions options;
+    if (const std::optional<int> exit = Runner::ParseCommandLine(argc, argv, options)) {
+        return *exit;
+    }
+    return Play(options);
 }

@@ -1,10 +1,8 @@
 #include "engine/host/Headless.h"
 
-#include "engine/core/Log.h"
+#include "engine/host/SaveScene.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"
-
-#include <fstream>
 
 namespace Engine {
 
@@ -36,13 +34,8 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
         }
     }
     runtime.Quit();
-    if (options.saveScene) {
-        std::ofstream out(*options.saveScene, std::ios::binary);
-        out << SceneFiles::Save(runtime.ActiveScene(), runtime.GetProject()).dump(2) << "\n";
-        if (!out) {
-            Log::Error("Cannot write the scene to " + options.saveScene->string());
-            return 1;
-        }
+    if (options.saveScene && !SaveActiveScene(runtime, *options.saveScene)) {
+        return 1;
     }
     return 0;
 }

@@ -1,24 +1,26 @@
+#include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
 namespace {
 
-std::string Play(const TestSupport::TempDir& dir, const std::string& extra) {
+std::string Play(const TestSupport::TempDir& dir, std::vector<std::string> extra) {
     const auto log = dir.Path() / "log.txt";
-    const std::string command = std::string(RUNNER_BINARY) + " play --headless --data-dir " +
-                                (dir.Path() / "data").string() + " --log-file " + log.string() +
-                                " " + extra + " 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> args = {"play",       "--headless",
+                                     "--data-dir", (dir.Path() / "data").string(),
+                                     "--log-file", log.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const TestSupport::ProgramResult run = TestSupport::RunRunner(args);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
     return TestSupport::ReadFile(log);
 }
 
 TEST(Autopilot, PlaysHeadlessRunsThroughTheFirstLevel) {
     TestSupport::TempDir dir;
-    const std::string log = Play(dir, "--frames 1500");
+    const std::string log = Play(dir, {"--frames", "1500"});
     const size_t start = log.find("info\tLevel start\n");
     const size_t next = log.find("info\tNext level 2\n");
     ASSERT_NE(start, std::string::npos) << log;
@@ -30,7 +32,7 @@ TEST(Autopilot, PlaysHeadlessRunsThroughTheFirstLevel) {
 
 TEST(Autopilot, StaysOutWhenAskedTo) {
     TestSupport::TempDir dir;
-    const std::string log = Play(dir, "--frames 300 --no-autopilot");
+    const std::string log = Play(dir, {"--frames", "300", "--no-autopilot"});
     EXPECT_NE(log.find("info\tLevel start 1\n"), std::string::npos);
     EXPECT_EQ(log.find("info\tLevel start\n"), std::string::npos) << log;
 }

@@ -1,9 +1,10 @@
+#include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #if defined(__GNUC__)
@@ -126,7 +127,7 @@ bool MenuPanel(Rgb c) {
 class WindowHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        if (!TestSupport::HasVirtualDisplay()) {
             GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
         }
     }
@@ -134,18 +135,19 @@ protected:
     std::filesystem::path File(const std::string& name) const { return dir_.Path() / name; }
 
     // Runs the program in a window on the virtual display; returns its exit status.
-    int Play(const std::string& args, const std::string& windowScript = "") {
-        std::string command = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 " +
-                              std::to_string(kDisplayW) + "x" + std::to_string(kDisplayH) +
-                              "x24' " + std::string(RUNNER_BINARY) + " play " + args +
-                              " --data-dir " + File("data").string() + " --log-file " +
-                              File("log.txt").string();
+    // (TestSupport::VirtualDisplay is kDisplayW x kDisplayH.)
+    int Play(std::vector<std::string> args, const std::string& windowScript = "") {
+        args.insert(args.begin(), "play");
+        args.insert(args.end(),
+                    {"--data-dir", File("data").string(), "--log-file", File("log.txt").string()});
         if (!windowScript.empty()) {
             std::ofstream(File("window.json")) << windowScript;
-            command += " --window-script " + File("window.json").string();
+            args.insert(args.end(), {"--window-script", File("window.json").string()});
         }
-        command += " >" + File("out.txt").string() + " 2>&1";
-        return std::system(command.c_str());
+        const TestSupport::ProgramResult run =
+            TestSupport::RunRunner(args, TestSupport::VirtualDisplay());
+        std::ofstream(File("out.txt")) << run.output;
+        return run.exitCode;
     }
     std::string Log() const { return TestSupport::ReadFile(File("log.txt")); }
     std::string Shot(const std::string& name) const { return File(name).string(); }
@@ -158,8 +160,8 @@ protected:
 // within 85 % of the display.
 TEST_F(WindowHost, PlaysAScriptAndSavesAFrame) {
     const auto input = TestSupport::BundledContent() / "input" / "start-level.json";
-    ASSERT_EQ(Play("--frames 80 --screenshot " + Shot("frame.png") +
-                   " --screenshot-frame 70 --input " + input.string()),
+    ASSERT_EQ(Play({"--frames", "80", "--screenshot", Shot("frame.png"), "--screenshot-frame", "70",
+                    "--input", input.string()}),
               0)
         << TestSupport::ReadFile(File("out.txt"));
     EXPECT_NE(Log().find("info\tLevel start\n"), std::string::npos);
@@ -200,7 +202,7 @@ TEST_F(WindowHost, EscAndFocusLossPauseUntilThePlayerResumes) {
         {"frame": 120, "do": "screenshot", "file": ")" +
                                Shot("back.png") + R"("}
     ]})";
-    ASSERT_EQ(Play("--frames 125", script), 0) << TestSupport::ReadFile(File("out.txt"));
+    ASSERT_EQ(Play({"--frames", "125"}, script), 0) << TestSupport::ReadFile(File("out.txt"));
     const Frame running = Frame::Load(File("running.png"));
     const Frame escA = Frame::Load(File("esc-a.png"));
     const Frame escB = Frame::Load(File("esc-b.png"));
@@ -243,7 +245,8 @@ TEST_F(WindowHost, AfterAResizeADragStillSteers) {
                                Shot("after.png") + R"("},
         {"frame": 76, "do": "mouse-up", "at": [650, 300]}
     ]})";
-    ASSERT_EQ(Play("--frames 80", script), 0) << TestSupport::ReadFile(File("out.txt"));
+    ASSERT_EQ(Play({"--frames", "80", "--save-scene", File("scene.json").string()}, script), 0)
+        << TestSupport::ReadFile(File("out.txt"));
     const Frame before = Frame::Load(File("before.png"));
     const Frame after = Frame::Load(File("after.png"));
     ASSERT_FALSE(before.Empty());
@@ -257,7 +260,16 @@ TEST_F(WindowHost, AfterAResizeADragStillSteers) {
     const auto now = after.Find(Torso);
     ASSERT_GT(was.count, 10);
     ASSERT_GT(now.count, 10);
-    EXPECT_GT(now.cx, was.cx + 8) << "the drag to the right did not move the character";
+    // The camera follows the character sideways, so the drag shows in the scene, not as a
+    // move across the picture: 60 points of the 281 wide picture shift it by over a unit.
+    const auto scene = nlohmann::json::parse(TestSupport::ReadFile(File("scene.json")));
+    float shift = 0;
+    for (const auto& o : scene["objects"]) {
+        if (o["name"] == "Character") {
+            shift = o["children"][0]["transform"]["position"][0].get<float>();
+        }
+    }
+    EXPECT_GT(shift, 1.0f) << "the drag to the right did not move the character";
     EXPECT_GT(now.x0, static_cast<int>(1200 * 0.3));
     EXPECT_LT(now.x1, static_cast<int>(1200 * 0.7));
 }

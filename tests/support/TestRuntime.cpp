@@ -12,7 +12,8 @@ TempDir::TempDir() {
     std::random_device rd;
     const auto base = std::filesystem::temp_directory_path();
     for (;;) {
-        path_ = base / ("runner-test-" + std::to_string(rd()) + std::to_string(rd()));
+        // The space keeps every test that hands a path to a program honest about quoting.
+        path_ = base / ("runner test " + std::to_string(rd()) + std::to_string(rd()));
         if (std::filesystem::create_directory(path_)) {
             break;
         }

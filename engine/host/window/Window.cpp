@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/host/AppFocus.h"
 #include "engine/host/PlayerSettings.h"
+#include "engine/host/SaveScene.h"
 #include "engine/host/window/GlProgram.h"
 #include "engine/host/window/ImGuiOverlay.h"
 #include "engine/host/window/PauseMenu.h"
@@ -12,7 +13,6 @@
 #include "engine/host/window/WindowDrawing.h"
 #include "engine/input/Input.h"
 #include "engine/plugins/AnalyticsAppEvents.h"
-#include "engine/scene/SceneFiles.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/ImmediateGui.h"
 
@@ -21,7 +21,6 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <cstdlib>
-#include <fstream>
 #include <imgui.h>
 #include <stb/stb_image_write.h>
 #include <vector>
@@ -161,17 +160,52 @@ void ApplyDisplaySettings(SDL_Window* window, const PlayerSettings& settings) {
 
 } // namespace
 
-bool DisplayAvailable() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
-        return false;
+namespace {
+// The window's OpenGL needs, for the check of the display as for the real window.
+void SetGlAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+} // namespace
+
+std::optional<std::string> DisplayProblem() {
+    // Without a display SDL would fall back to its offscreen driver, which "works" with
+    // nothing to see; an explicit driver choice is the user's to make.
+    const auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value == nullptr || *value == '\0';
+    };
+    if (unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
+        return "neither DISPLAY nor WAYLAND_DISPLAY is set";
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return false;
+        return std::string("no video driver starts: ") + SDL_GetError();
+    }
+    std::optional<std::string> problem;
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+        problem = "SDL's video driver is '" + driver + "', which shows nothing";
+    } else {
+        SetGlAttributes();
+        SDL_Window* probe =
+            SDL_CreateWindow("Runner", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (probe == nullptr) {
+            problem = std::string("cannot open a window: ") + SDL_GetError();
+        } else if (SDL_GLContext gl = SDL_GL_CreateContext(probe); gl == nullptr) {
+            problem = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        } else {
+            SDL_GL_DeleteContext(gl);
+        }
+        if (probe != nullptr) {
+            SDL_DestroyWindow(probe);
+        }
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    return problem;
 }
 
 int RunWindow(Runtime& runtime, const WindowOptions& options) {
@@ -181,11 +215,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     }
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SetGlAttributes();
     PlayerSettings settings = PlayerSettings::Load(runtime.Store());
     const SDL_Rect rect = OpeningRect(runtime.ScreenSize(), options.size);
     SDL_Window* window =
@@ -309,7 +339,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     size_t nextStep = 0;
     const std::vector<WindowScript::Step> noSteps;
     const auto& steps = options.script ? options.script->steps : noSteps;
-    for (int frame = 0; exitCode == 0 && (options.frames <= 0 || frame < options.frames); ++frame) {
+    bool screenshotTaken = false;
+    int frame = 0;
+    for (; exitCode == 0 && (options.frames <= 0 || frame < options.frames); ++frame) {
         for (size_t i = nextStep; i < steps.size() && steps[i].frame <= frame; ++i) {
             Perform(window, steps[i]);
         }
@@ -381,10 +413,12 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         auto save = [&](const std::filesystem::path& file) {
             if (!SavePng(file, pixels)) {
                 Log::Error("Cannot write the screenshot " + file.string());
+                exitCode = 1;
             }
         };
         if (options.screenshot && frame == options.screenshotFrame) {
             save(*options.screenshot);
+            screenshotTaken = true;
         }
         for (; nextStep < steps.size() && steps[nextStep].frame <= frame; ++nextStep) {
             if (steps[nextStep].action == WindowScript::Action::Screenshot) {
@@ -403,9 +437,13 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         last = now;
     }
     runtime.Quit();
-    if (options.saveScene) {
-        std::ofstream out(*options.saveScene, std::ios::binary);
-        out << SceneFiles::Save(runtime.ActiveScene(), runtime.GetProject()).dump(2) << "\n";
+    if (options.screenshot && !screenshotTaken && exitCode == 0) {
+        Log::Error("No screenshot: the run ended after " + std::to_string(frame) +
+                   " frames, before frame " + std::to_string(options.screenshotFrame));
+        exitCode = 1;
+    }
+    if (options.saveScene && !SaveActiveScene(runtime, *options.saveScene)) {
+        exitCode = 1;
     }
     // The drawing system holds GL objects: they go while the context is still there.
     drawing->ReleaseGl();

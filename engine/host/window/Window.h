@@ -30,8 +30,9 @@ struct WindowOptions {
     std::function<void(Runtime&)> restartLevel;
 };
 
-// True when a window can be opened (a display is there and the video driver starts).
-bool DisplayAvailable();
+// Why no window can be shown here (no display, a video driver that shows nothing, a window
+// or OpenGL context that cannot be made), or nothing when one can.
+std::optional<std::string> DisplayProblem();
 
 // Plays in a resizable window: mouse and touch input, drawing of the renderers and the
 // interface, the immediate-mode overlay, F1 for debug shapes, Esc for the pause menu,

@@ -1,6 +1,6 @@
+#include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,11 +9,11 @@ namespace {
 // Plays the bundled coin script once with the program, as a player would, in `data`.
 std::string PlayCollectCoins(const TestSupport::TempDir& dir, int run) {
     const auto log = dir.Path() / ("log" + std::to_string(run) + ".txt");
-    const std::string command =
-        std::string(RUNNER_BINARY) + " play --headless --data-dir " +
-        (dir.Path() / "data").string() + " --log-file " + log.string() + " --input " +
-        (TestSupport::BundledContent() / "input" / "collect-coins.json").string() + " 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const TestSupport::ProgramResult result = TestSupport::RunRunner(
+        {"play", "--headless", "--data-dir", (dir.Path() / "data").string(), "--log-file",
+         log.string(), "--input",
+         (TestSupport::BundledContent() / "input" / "collect-coins.json").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
     return TestSupport::ReadFile(log);
 }
 

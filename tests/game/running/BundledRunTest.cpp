@@ -6,6 +6,7 @@
 #include "engine/plugins/PathFollower.h"
 #include "game/Running/ShiftChannel.h"
 #include "game/Shared/LevelInfo.h"
+#include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
 #include <cstdlib>
@@ -186,11 +187,11 @@ void ExpectInOrder(const std::vector<std::string>& messages,
 
 std::string Play(const TestSupport::TempDir& dir, const std::string& script) {
     const auto log = dir.Path() / "log.txt";
-    const std::string command = std::string(RUNNER_BINARY) + " play --headless --input " +
-                                (TestSupport::BundledContent() / "input" / script).string() +
-                                " --data-dir " + (dir.Path() / "data").string() + " --log-file " +
-                                log.string() + " 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    const TestSupport::ProgramResult run = TestSupport::RunRunner(
+        {"play", "--headless", "--input",
+         (TestSupport::BundledContent() / "input" / script).string(), "--data-dir",
+         (dir.Path() / "data").string(), "--log-file", log.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
     return TestSupport::ReadFile(log);
 }
 

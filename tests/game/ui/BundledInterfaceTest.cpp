@@ -5,6 +5,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "game/Shared/LevelInfo.h"
+#include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
 #include <algorithm>
@@ -145,12 +146,11 @@ TEST(ScriptedPlay, TheStartScriptStartsLevelOneFromAFreshInstall) {
     const auto data = dir.Path() / "data";
     const auto log = dir.Path() / "log.txt";
     const auto saved = dir.Path() / "scene.json";
-    const std::string command =
-        std::string(RUNNER_BINARY) + " play --headless --frames 90 --input " +
-        (TestSupport::BundledContent() / "input" / "start-level.json").string() + " --data-dir " +
-        data.string() + " --log-file " + log.string() + " --save-scene " + saved.string() +
-        " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const TestSupport::ProgramResult run = TestSupport::RunRunner(
+        {"play", "--headless", "--frames", "90", "--input",
+         (TestSupport::BundledContent() / "input" / "start-level.json").string(), "--data-dir",
+         data.string(), "--log-file", log.string(), "--save-scene", saved.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
 
     const std::string text = TestSupport::ReadFile(log);
     const size_t levelOne = text.find("info\tLevel start 1\n");

@@ -1,0 +1,230 @@
+#include "app/CommandLine.h"
+
+#include "app/ContentFolder.h"
+#include "app/DataFolder.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace Runner {
+
+namespace {
+
+constexpr int MaxScreenSide = 16384;
+
+std::string RangeText(long long min, long long max) {
+    return std::to_string(min) + " to " + std::to_string(max);
+}
+
+// An integer option's check, with a message that gives the range in plain numbers.
+CLI::Validator WholeNumber(long long min, long long max) {
+    return CLI::Validator(
+        [min, max](std::string& text) -> std::string {
+            long long value = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (stop != end || (error != std::errc{} && error != std::errc::result_out_of_range)) {
+                return "'" + text + "' is not a whole number from " + RangeText(min, max);
+            }
+            if (error == std::errc::result_out_of_range || value < min || value > max) {
+                return text + " is not in the range " + RangeText(min, max);
+            }
+            return {};
+        },
+        "");
+}
+
+bool ParseScreen(const std::string& text, glm::ivec2& out) {
+    const char* end = text.data() + text.size();
+    int w = 0;
+    int h = 0;
+    const auto first = std::from_chars(text.data(), end, w);
+    if (first.ec != std::errc{} || first.ptr == end || (*first.ptr != 'x' && *first.ptr != 'X')) {
+        return false;
+    }
+    const auto second = std::from_chars(first.ptr + 1, end, h);
+    if (second.ec != std::errc{} || second.ptr != end || w < 1 || h < 1 || w > MaxScreenSide ||
+        h > MaxScreenSide) {
+        return false;
+    }
+    out = {w, h};
+    return true;
+}
+
+CLI::Validator ScreenSize() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            glm::ivec2 size;
+            if (ParseScreen(text, size)) {
+                return {};
+            }
+            return "'" + text + "' is not WIDTHxHEIGHT with each side from " +
+                   RangeText(1, MaxScreenSide) + ", for example 1080x1920";
+        },
+        "");
+}
+
+int UsageError(const std::string& message, const char* helpCommand) {
+    std::fprintf(stderr, "runner: %s (see '%s')\n", message.c_str(), helpCommand);
+    return ExitUsage;
+}
+
+// CLI11's words for the cases a newcomer meets first, in this program's terms.
+std::string Describe(const CLI::ParseError& e, bool playGiven, int argc, char** argv) {
+    if (!playGiven) {
+        if (argc < 2) {
+            return "no command given; the command is 'play'";
+        }
+        const std::string first = argv[1];
+        if (!first.starts_with('-')) {
+            return "unknown command '" + first + "'; the command is 'play'";
+        }
+        if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
+            return "unknown option '" + first + "'; the command is 'play'";
+        }
+    }
+    std::string what = e.what();
+    std::replace(what.begin(), what.end(), '\n', ' ');
+    return what;
+}
+
+} // namespace
+
+std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options) {
+    CLI::App app{"Runner: a one-finger runner game", "runner"};
+    app.require_subcommand(1);
+    app.set_version_flag("-V,--version", std::string("runner ") + RUNNER_VERSION,
+                         "Print the version and exit");
+    app.footer("Exit status: 0 success, 1 the work failed (bad content, a file not written, a "
+               "frame not reached), 2 a wrong command line.");
+
+    auto* play = app.add_subcommand("play", "Play from the bootstrap scene");
+    play->footer("Exit status: 0 success, 1 the work failed (bad content, a file not written, a "
+                 "frame not reached), 2 a wrong command line.");
+
+    const std::optional<std::filesystem::path> player = PlayerDataFolder();
+    const std::string playerText = player ? player->string() : "$XDG_DATA_HOME/runner";
+
+    bool headless = false;
+    bool window = false;
+    std::string content = BundledContentFolder().string();
+    std::string dataDir;
+    int frames = 0;
+    std::string screen = "1080x1920";
+    std::string logFile;
+    std::string saveScene;
+    std::string inputScript;
+    std::string screenshot;
+    std::string windowScript;
+
+    auto* headlessFlag = play->add_flag(
+        "--headless", headless,
+        "Run without a window, frames of exactly 1/60 s (default when there is no usable display)");
+    play->add_flag("--window", window,
+                   "Play in a window or not at all: without a usable display, fail with status 1 "
+                   "instead of running headless")
+        ->excludes(headlessFlag);
+    play->add_option("--content", content, "Content folder with project.json")
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
+    play->add_option("--data-dir", dataDir,
+                     "Folder of the settings file (the save). Default: in a window " + playerText +
+                         "; headless a fresh temporary folder, removed at the end, so a headless "
+                         "run never touches the save");
+    play->add_option("--frames", frames,
+                     "Frames to run, 0 to " + std::to_string(INT_MAX) +
+                         ". Default: in a window until it is closed; headless " +
+                         std::to_string(HeadlessDefaultFrames) +
+                         " (one minute). 0: until the game quits; headless with the autopilot, "
+                         "until the last level of the build list has been completed once")
+        ->check(WholeNumber(0, INT_MAX));
+    play->add_option("--screen", screen,
+                     "Screen size in pixels the game lays out for, WIDTHxHEIGHT, each side 1 to " +
+                         std::to_string(MaxScreenSide) +
+                         " (in a window, the picture keeps its shape)")
+        ->check(ScreenSize())
+        ->capture_default_str();
+    play->add_option("--log-file", logFile,
+                     "Write the log here, one entry a line: level<TAB>message[<TAB>object]");
+    play->add_option("--save-scene", saveScene,
+                     "At the end, write the active scene in the scene file format");
+    play->add_option("--input", inputScript,
+                     "Play the presses, moves and releases of this script (see the README)")
+        ->check(CLI::ExistingFile);
+    play->add_flag("--no-autopilot", options.noAutopilot,
+                   "Headless without --input: leave the game alone instead of letting the "
+                   "autopilot play");
+    play->add_option("--screenshot", screenshot,
+                     "In a window, save frame --screenshot-frame as a PNG file");
+    play->add_option("--window-script", windowScript,
+                     "In a window, play keys, focus changes, resizes, mouse events and "
+                     "screenshots from this script (see the README)")
+        ->check(CLI::ExistingFile);
+    play->add_option("--screenshot-frame", options.screenshotFrame,
+                     "The frame --screenshot saves, counted from 0, 0 to " +
+                         std::to_string(INT_MAX))
+        ->check(WholeNumber(0, INT_MAX))
+        ->capture_default_str();
+    play->add_flag("--debug-shapes", options.debugShapes,
+                   "In a window, start with the debug shapes shown (F1 toggles them)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        std::printf("%s\n", e.what());
+        return ExitSuccess;
+    } catch (const CLI::ParseError& e) {
+        const bool playGiven = play->parsed();
+        return UsageError(Describe(e, playGiven, argc, argv),
+                          playGiven ? "runner play --help" : "runner --help");
+    }
+
+    options.host =
+        headless ? HostChoice::Headless : (window ? HostChoice::Window : HostChoice::Automatic);
+    options.content = content;
+    if (!dataDir.empty()) {
+        options.dataDir = dataDir;
+    }
+    if (play->count("--frames") > 0) {
+        options.frames = frames;
+    }
+    ParseScreen(screen, options.screen);
+    auto optionalPath = [](const std::string& text) {
+        return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
+    };
+    options.logFile = optionalPath(logFile);
+    options.saveScene = optionalPath(saveScene);
+    options.inputScript = optionalPath(inputScript);
+    options.screenshot = optionalPath(screenshot);
+    options.windowScript = optionalPath(windowScript);
+
+    if (options.host == HostChoice::Headless) {
+        for (const auto& [given, name] :
+             {std::pair{options.screenshot.has_value(), "--screenshot"},
+              std::pair{options.windowScript.has_value(), "--window-script"}}) {
+            if (given) {
+                return UsageError(std::string(name) +
+                                      " needs a window; a headless run draws nothing",
+                                  "runner play --help");
+            }
+        }
+    }
+    if (options.screenshot && options.frames && *options.frames > 0 &&
+        *options.frames <= options.screenshotFrame) {
+        return UsageError("--screenshot-frame " + std::to_string(options.screenshotFrame) +
+                              " is never reached with --frames " + std::to_string(*options.frames) +
+                              " (frames 0 to " + std::to_string(*options.frames - 1) + " run)",
+                          "runner play --help");
+    }
+    return std::nullopt;
+}
+
+} // namespace Runner

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <optional>
+
+namespace Runner {
+
+// What the program reports to its caller, as command-line tools do.
+enum ExitCode : int {
+    ExitSuccess = 0,
+    ExitFailure = 1, // the work failed: bad content, a file not written, a frame not reached
+    ExitUsage = 2,   // the command line is wrong
+};
+
+enum class HostChoice {
+    Automatic, // a window when a usable display is there, headless otherwise
+    Headless,
+    Window, // a window or nothing
+};
+
+struct PlayOptions {
+    HostChoice host = HostChoice::Automatic;
+    std::filesystem::path content;
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<int> frames; // none given: the host's default
+    glm::ivec2 screen{1080, 1920};
+    std::optional<std::filesystem::path> logFile;
+    std::optional<std::filesystem::path> saveScene;
+    std::optional<std::filesystem::path> inputScript;
+    std::optional<std::filesystem::path> screenshot;
+    std::optional<std::filesystem::path> windowScript;
+    int screenshotFrame = 60;
+    bool noAutopilot = false;
+    bool debugShapes = false;
+};
+
+// Frames a headless run plays when --frames is not given: one minute of game time.
+inline constexpr int HeadlessDefaultFrames = 3600;
+
+// Reads `runner play [options]`. Returns the exit code when the program is already done
+// (help or version printed, or a usage error reported on one line), or nothing when
+// `options` are ready to play.
+std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options);
+
+} // namespace Runner

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "engine/core/Runtime.h"
+
+#include <filesystem>
+
+namespace Engine {
+
+// Writes the active scene in the scene file format, as both hosts do at the end of a run.
+// A file that cannot be written is logged as an error and returns false.
+bool SaveActiveScene(Runtime& runtime, const std::filesystem::path& file);
+
+} // namespace Engine

@@ -1,0 +1,33 @@
+# What `cmake --install` puts where, and the Debian package CPack makes from it.
+
+# The program finds its content through this path from its own folder, so an installed
+# tree keeps working wherever it is moved.
+set(RUNNER_CONTENT_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/runner/content)
+file(RELATIVE_PATH RUNNER_CONTENT_FROM_BIN ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${RUNNER_CONTENT_INSTALL_DIR})
+target_compile_definitions(runner PRIVATE RUNNER_CONTENT_FROM_BIN="${RUNNER_CONTENT_FROM_BIN}")
+
+install(TARGETS runner RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY content/ DESTINATION ${RUNNER_CONTENT_INSTALL_DIR})
+install(FILES packaging/runner.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES packaging/runner.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME runner)
+install(FILES packaging/runner.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/runner.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME runner)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "Runner developers <runner@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The runtime libraries come from the program's own links (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The interface labels use DejaVu when it is there.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
+set(CPACK_PACKAGE_DESCRIPTION
+    "The character runs along the level on its own; one finger (or the mouse) drags to reshape it and to shift it sideways. Plays in a window, or headless with a built-in autopilot or a scripted input.")
+include(CPack)

@@ -1,0 +1,87 @@
+#include "tests/support/Program.h"
+#include "tests/support/TestRuntime.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TestSupport::ProgramResult;
+using TestSupport::RunProgram;
+
+// What an installed program must do from wherever it sits: say its version, find its own
+// content (not the source tree's) and play a level headless.
+void ExpectPlays(const std::filesystem::path& prefix) {
+    const auto runner = prefix / "bin" / "runner";
+    const ProgramResult version = RunProgram(runner, {"--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.output;
+    EXPECT_EQ(version.output, std::string("runner ") + RUNNER_VERSION + "\n");
+
+    const ProgramResult help = RunProgram(runner, {"play", "--help"});
+    EXPECT_NE(help.output.find("DIR=" + (prefix / "share" / "runner" / "content").string()),
+              std::string::npos)
+        << help.output;
+
+    TestSupport::TempDir data;
+    const auto log = data.Path() / "log.txt";
+    const ProgramResult play =
+        RunProgram(runner, {"play", "--headless", "--frames", "1500", "--data-dir",
+                            data.Path().string(), "--log-file", log.string()});
+    EXPECT_EQ(play.exitCode, 0) << play.output;
+    const std::string text = TestSupport::ReadFile(log);
+    EXPECT_NE(text.find("info\tLevel start 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("info\tLevel completed\n"), std::string::npos) << text;
+}
+
+void ExpectInstalledFiles(const std::filesystem::path& prefix) {
+    for (const char* file :
+         {"bin/runner", "share/runner/content/project.json", "share/man/man6/runner.6",
+          "share/bash-completion/completions/runner", "share/applications/runner.desktop",
+          "share/icons/hicolor/scalable/apps/runner.svg"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
+    }
+}
+
+// `cmake --install` into a folder whose name has a space, then the tree moved elsewhere.
+TEST(Install, TheInstalledTreePlaysWhereverItIsMoved) {
+    TestSupport::TempDir dir;
+    const auto prefix = dir.Path() / "install root" / "usr";
+    const ProgramResult install =
+        RunProgram(CMAKE_COMMAND, {"--install", RUNNER_BUILD_DIR, "--prefix", prefix.string()});
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    ExpectInstalledFiles(prefix);
+    ExpectPlays(prefix);
+
+    const auto moved = dir.Path() / "moved tree";
+    std::filesystem::rename(dir.Path() / "install root", moved);
+    ExpectPlays(moved / "usr");
+}
+
+// The Debian package: named by its version, depending on the Debian runtime libraries,
+// and playing once unpacked into a temporary root.
+TEST(Install, TheDebianPackageInstallsAndPlays) {
+    if (TestSupport::RunShell("command -v dpkg-deb && command -v dpkg-shlibdeps").exitCode != 0) {
+        GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps is not installed";
+    }
+    TestSupport::TempDir dir;
+    const auto out = dir.Path() / "package output";
+    const ProgramResult pack = RunProgram(
+        CPACK_COMMAND, {"-G", "DEB", "--config",
+                        std::string(RUNNER_BUILD_DIR) + "/CPackConfig.cmake", "-B", out.string()});
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    const auto deb = out / (std::string("runner_") + RUNNER_VERSION + "_amd64.deb");
+    ASSERT_TRUE(std::filesystem::exists(deb)) << pack.output;
+
+    const ProgramResult depends = RunProgram("dpkg-deb", {"--field", deb.string(), "Depends"});
+    ASSERT_EQ(depends.exitCode, 0) << depends.output;
+    for (const char* library : {"libc6", "libsdl2-2.0-0", "libbullet", "libstdc++6"}) {
+        EXPECT_NE(depends.output.find(library), std::string::npos) << depends.output;
+    }
+
+    const auto root = dir.Path() / "root dir";
+    const ProgramResult unpack = RunProgram("dpkg-deb", {"-x", deb.string(), root.string()});
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+    ExpectInstalledFiles(root / "usr");
+    ExpectPlays(root / "usr");
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/SceneFiles.h"
+#include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
 #include <cmath>
@@ -17,16 +18,19 @@ namespace {
 // Plays the program headless with `args` in a fresh data folder; returns the log.
 std::string Play(const TestSupport::TempDir& dir, const std::string& args) {
     const auto log = dir.Path() / "log.txt";
-    const std::string command = std::string(RUNNER_BINARY) + " play --headless --data-dir " +
-                                (dir.Path() / "data").string() + " --log-file " + log.string() +
-                                " --save-scene " + (dir.Path() / "scene.json").string() + " " +
-                                args + " 2>/dev/null";
+    using TestSupport::ShellQuote;
+    const std::string command = ShellQuote(RUNNER_BINARY) + " play --headless --data-dir " +
+                                ShellQuote((dir.Path() / "data").string()) + " --log-file " +
+                                ShellQuote(log.string()) + " --save-scene " +
+                                ShellQuote((dir.Path() / "scene.json").string()) + " " + args +
+                                " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return TestSupport::ReadFile(log);
 }
 
 std::string Script(const std::string& name) {
-    return "--input " + (TestSupport::BundledContent() / "input" / name).string();
+    return "--input " +
+           TestSupport::ShellQuote((TestSupport::BundledContent() / "input" / name).string());
 }
 
 int Count(const std::string& text, const std::string& what) {

@@ -275,3 +275,24 @@ TEST_F(WindowHost, AfterAResizeADragStillSteers) {
 }
 
 } // namespace
+
+namespace {
+
+// Holding still into the block of level 1: a frame before the hit shows the figure upright
+// on the track, a frame after it shows the figure thrown down beyond the block.
+TEST_F(WindowHost, AHitOnAnObstacleThrowsTheFigure) {
+    const std::string script = R"({"events": [
+        {"frame": 200, "do": "screenshot", "file": ")" +
+                               Shot("running.png") + R"("},
+        {"frame": 330, "do": "screenshot", "file": ")" +
+                               Shot("hit.png") + R"("},
+        {"frame": 420, "do": "screenshot", "file": ")" +
+                               Shot("thrown.png") + R"("}
+    ]})";
+    const auto input = TestSupport::BundledContent() / "input" / "obstacle-fail.json";
+    ASSERT_EQ(Play({"--frames", "425", "--input", input.string()}, script), 0)
+        << TestSupport::ReadFile(File("out.txt"));
+    EXPECT_NE(Log().find("info\tLevel failed\n"), std::string::npos);
+}
+
+} // namespace

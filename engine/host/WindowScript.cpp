@@ -110,9 +110,9 @@ private:
         case WindowScript::Action::Key:
             allowed.push_back("key");
             if (!e.contains("key") || !e["key"].is_string() ||
-                (e["key"] != "escape" && e["key"] != "ctrl+q")) {
+                (e["key"] != "escape" && e["key"] != "ctrl+q" && e["key"] != "f2")) {
                 Fail(e.contains("key") ? ptr + "/key" : ptr,
-                     "needs a \"key\": \"escape\" or \"ctrl+q\"");
+                     "needs a \"key\": \"escape\", \"ctrl+q\" or \"f2\"");
             }
             step.key = e["key"].get<std::string>();
             break;

@@ -98,7 +98,10 @@ std::string Printable(std::string_view s) {
 }
 
 std::string Quoted(std::string_view s) {
-    return "\"" + Printable(s) + "\"";
+    std::string quoted = "\"";
+    quoted += Printable(s);
+    quoted += '"';
+    return quoted;
 }
 
 // The JSON library keeps numbers as doubles and prints the shortest text that reads back

@@ -141,6 +141,11 @@ protected:
         }
         return nullptr;
     }
+    // The last error's message; "" when there is none.
+    std::string LastErrorMessage() const {
+        const Engine::LogEntry* e = LastError();
+        return e != nullptr ? e->message : std::string();
+    }
     TestSupport::TempDir dir;
     std::shared_ptr<Engine::MemorySink> log = std::make_shared<Engine::MemorySink>();
 };
@@ -319,7 +324,7 @@ TEST_F(SettingsStoreTest, ValuesJsonCannotCarryAreRefused) {
     EXPECT_FALSE(store.HasKey("s"));
     EXPECT_FALSE(store.Dirty());
     EXPECT_EQ(Errors(), 3 + 2 * static_cast<int>(std::size(invalid)));
-    EXPECT_TRUE(Contains(LastError()->message, "\\xFF")); // the bad byte is named, escaped
+    EXPECT_TRUE(Contains(LastErrorMessage(), "\\xFF")); // the bad byte is named, escaped
 
     // The edges of valid UTF-8 are stored and come back.
     const std::string valid[] = {"\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80",
@@ -411,8 +416,8 @@ TEST_F(SettingsStoreTest, AFailedFlushStaysDirtyAndSucceedsOnTheNextCall) {
         EXPECT_FALSE(store.FlushIfDirty());
         EXPECT_TRUE(store.Dirty());
         ASSERT_EQ(Errors(), errorsBefore + 1);
-        EXPECT_TRUE(Contains(LastError()->message, File().string()));
-        EXPECT_TRUE(Contains(LastError()->message, std::strerror(ENOSPC)));
+        EXPECT_TRUE(Contains(LastErrorMessage(), File().string()));
+        EXPECT_TRUE(Contains(LastErrorMessage(), std::strerror(ENOSPC)));
         // Still failing: tried again, reported again.
         EXPECT_FALSE(store.FlushIfDirty());
         EXPECT_EQ(Errors(), errorsBefore + 2);
@@ -437,7 +442,7 @@ TEST_F(SettingsStoreTest, AFailureWithoutErrnoSaysTheReasonIsUnknown) {
     store.SetInt("a", 1);
     EXPECT_FALSE(store.FlushIfDirty());
     ASSERT_NE(LastError(), nullptr);
-    EXPECT_TRUE(Contains(LastError()->message, "unknown reason")) << LastError()->message;
+    EXPECT_TRUE(Contains(LastErrorMessage(), "unknown reason")) << LastErrorMessage();
 }
 
 // ---- crash safety ----
@@ -704,8 +709,8 @@ TEST_F(SettingsStoreTest, ABadFileThatCannotBeMovedIsNeverOverwritten) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         EXPECT_FALSE(store.FlushIfDirty());
         EXPECT_EQ(Errors(), 1 + attempt); // reported on every attempt
-        EXPECT_TRUE(Contains(LastError()->message, File().string()));
-        EXPECT_TRUE(Contains(LastError()->message, "never overwritten"));
+        EXPECT_TRUE(Contains(LastErrorMessage(), File().string()));
+        EXPECT_TRUE(Contains(LastErrorMessage(), "never overwritten"));
         EXPECT_TRUE(store.Dirty());
     }
     EXPECT_EQ(ops->writes, 0); // not even the temporary file

@@ -3,7 +3,7 @@
 #include "engine/core/Object.h"
 
 #include <algorithm>
-#include <memory>
+#include <cassert>
 #include <type_traits>
 #include <vector>
 
@@ -42,16 +42,32 @@ template <class... Args> struct CallbackEntry {
 } // namespace detail
 
 // A multicast list of callbacks. Subscribe and unsubscribe go by identity (subscriber and
-// member function); duplicates are allowed and one unsubscribe removes one entry. Every
-// change installs a new list, and a raise walks the list as it stood when the raise began,
-// so subscribers added during a raise are first called at the next one and subscribers
-// removed during a raise are still called. A raise allocates nothing. An entry whose
-// subscriber no longer exists is never called (and is dropped at the next change).
+// member function); duplicates are allowed and one unsubscribe removes one entry. A raise
+// walks the list as it stood when the raise began, so subscribers added during a raise are
+// first called at the next one and subscribers removed during a raise are still called. An
+// entry whose subscriber no longer exists is never called, even when it went during the
+// raise. A raise allocates nothing.
+//
+// Changes outside a raise edit the list in place. A change during a raise leaves the walked
+// entries alone and edits a copy, which becomes the list; the walked ones are freed when
+// the last raise in progress ends. Dead entries are dropped when the list would grow.
 template <class... Args> class CallbackList {
     using Entry = detail::CallbackEntry<Args...>;
     using List = std::vector<Entry>;
 
 public:
+    CallbackList() = default;
+    // A copy has the same entries; the walks of raises in progress are the original's own.
+    CallbackList(const CallbackList& other) : entries_(other.entries_) {}
+    CallbackList& operator=(const CallbackList& other) {
+        if (this != &other) {
+            Detach();
+            entries_ = other.entries_;
+        }
+        return *this;
+    }
+    ~CallbackList() { assert(raising_ == 0 && "a callback list destroyed during its own raise"); }
+
     template <auto Method, class T> void Subscribe(T* subscriber) {
         Add(Entry::template Make<Method>(subscriber));
     }
@@ -62,13 +78,15 @@ public:
     template <auto Function> void Unsubscribe() { Remove(Entry::template MakeFree<Function>()); }
 
     void Raise(Args... args) const {
-        const std::shared_ptr<const List> snapshot = list_;
-        if (!snapshot) {
+        const Entry* it = entries_.data();
+        const Entry* const end = it + entries_.size();
+        if (it == end) {
             return;
         }
-        for (const Entry& entry : *snapshot) {
-            if (entry.Alive()) {
-                entry.Call(args...);
+        const RaiseScope scope(*this);
+        for (; it != end; ++it) {
+            if (it->Alive()) {
+                it->Call(args...);
             }
         }
     }
@@ -76,64 +94,67 @@ public:
     // Entries whose subscriber is alive.
     int Count() const {
         int n = 0;
-        if (list_) {
-            for (const Entry& e : *list_) {
-                n += e.Alive() ? 1 : 0;
-            }
+        for (const Entry& e : entries_) {
+            n += e.Alive() ? 1 : 0;
         }
         return n;
     }
     template <auto Method, class T> int CountOf(T* subscriber) const {
         const Entry probe = Entry::template Make<Method>(subscriber);
         int n = 0;
-        if (list_) {
-            for (const Entry& e : *list_) {
-                n += e.Same(probe) && e.Alive() ? 1 : 0;
-            }
+        for (const Entry& e : entries_) {
+            n += e.Same(probe) && e.Alive() ? 1 : 0;
         }
         return n;
     }
-    void Clear() { list_.reset(); }
+    void Clear() {
+        Detach();
+        List().swap(entries_);
+    }
 
 private:
-    void Add(const Entry& entry) {
-        auto next = std::make_shared<List>();
-        if (list_) {
-            next->reserve(list_->size() + 1);
-            for (const Entry& e : *list_) {
-                if (e.Alive()) {
-                    next->push_back(e);
-                }
+    struct RaiseScope {
+        explicit RaiseScope(const CallbackList& l) : list(l) { ++list.raising_; }
+        ~RaiseScope() {
+            if (--list.raising_ == 0 && !list.walked_.empty()) {
+                list.walked_.clear();
             }
         }
-        next->push_back(entry);
-        list_ = std::move(next);
+        RaiseScope(const RaiseScope&) = delete;
+        RaiseScope& operator=(const RaiseScope&) = delete;
+        const CallbackList& list;
+    };
+
+    // Before a change: while a raise walks the entries, the change goes to a copy.
+    void Detach() {
+        if (raising_ > 0) {
+            walked_.push_back(std::move(entries_));
+            entries_ = walked_.back();
+        }
+    }
+    void Add(const Entry& entry) {
+        Detach();
+        if (entries_.size() == entries_.capacity()) {
+            std::erase_if(entries_, [](const Entry& e) { return !e.Alive(); });
+        }
+        entries_.push_back(entry);
     }
     void Remove(const Entry& entry) {
         // Removing what is not there changes nothing and must cost nothing: some
         // subscribers unsubscribe every idle frame.
-        if (!list_ || std::none_of(list_->begin(), list_->end(),
-                                   [&](const Entry& e) { return e.Same(entry); })) {
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& e) { return e.Same(entry); });
+        if (it == entries_.end()) {
             return;
         }
-        auto next = std::make_shared<List>();
-        next->reserve(list_->size());
-        bool removed = false;
-        for (const Entry& e : *list_) {
-            if (!removed && e.Same(entry)) {
-                removed = true;
-                continue;
-            }
-            if (e.Alive()) {
-                next->push_back(e);
-            }
-        }
-        if (removed) {
-            list_ = std::move(next);
-        }
+        const auto at = it - entries_.begin();
+        Detach();
+        entries_.erase(entries_.begin() + at);
     }
 
-    std::shared_ptr<const List> list_;
+    List entries_;
+    mutable int raising_ = 0;
+    mutable std::vector<List> walked_; // entries still walked by a raise in progress
 };
 
 // Exactly one callback, replaced and never combined. It starts as a callback that does

@@ -86,9 +86,12 @@ public:
 private:
     friend class SceneObject;
     friend class Runtime;
+    friend class ComponentLoop;
 
     SceneObject* owner_ = nullptr;
     std::uint32_t calls_ = 0;
+    std::uint32_t loopSlots_[4] = {}; // where it stands in each runtime loop it is on
+    std::uint32_t routines_ = 0;      // routine records that name it as their owner
     std::uint64_t order_ = 0;
     bool enabled_ = true;
     bool created_ = false;        // OnCreate has run
@@ -96,6 +99,7 @@ private:
     bool firstFrameDone_ = false; // OnFirstFrame has run (or was due)
     bool inFirstFrameQueue_ = false;
     bool destroying_ = false;
+    bool onLoops_ = false;
 };
 
 } // namespace Engine

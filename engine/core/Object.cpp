@@ -5,10 +5,7 @@
 namespace Engine {
 
 namespace {
-struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 1;
-};
+using Slot = detail::ObjectSlot;
 
 struct Table {
     std::vector<Slot> slots{Slot{}}; // slot 0 is never used
@@ -22,20 +19,6 @@ Table& Objects() {
 }
 } // namespace
 
-namespace detail {
-Object* Resolve(Handle handle) {
-    if (handle.generation == 0) {
-        return nullptr;
-    }
-    const auto& slots = Objects().slots;
-    if (handle.index >= slots.size()) {
-        return nullptr;
-    }
-    const Slot& slot = slots[handle.index];
-    return slot.generation == handle.generation ? slot.object : nullptr;
-}
-} // namespace detail
-
 Object::Object() {
     Table& table = Objects();
     std::uint32_t index;
@@ -45,6 +28,7 @@ Object::Object() {
     } else {
         index = static_cast<std::uint32_t>(table.slots.size());
         table.slots.push_back(Slot{});
+        detail::objectSlots = {table.slots.data(), static_cast<std::uint32_t>(table.slots.size())};
     }
     table.slots[index].object = this;
     handle_ = Handle{index, table.slots[index].generation};

@@ -18,7 +18,25 @@ struct Handle {
 class Object;
 
 namespace detail {
-Object* Resolve(Handle handle);
+struct ObjectSlot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1; // never 0, so no slot matches a default handle
+};
+// Where the object table's slots are, kept up to date by the table (Object.cpp). Resolving
+// is read inline: a callback raise checks every subscriber's liveness with it.
+struct ObjectSlots {
+    const ObjectSlot* data = nullptr;
+    std::uint32_t size = 0;
+};
+inline constinit ObjectSlots objectSlots;
+
+inline Object* Resolve(Handle handle) {
+    if (handle.index >= objectSlots.size) {
+        return nullptr;
+    }
+    const ObjectSlot& slot = objectSlots.data[handle.index];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+}
 } // namespace detail
 
 // Base of every engine object (scene object, transform, component): a name and an identity.

@@ -187,15 +187,52 @@ void Runtime::RunFrames(int count) {
     }
 }
 
-template <class F> void Runtime::RunLoop(std::vector<Component*>& loop, F&& call) {
+template <class F> void Runtime::RunLoop(const ComponentLoop& loop, F&& call) {
     // Components added during the loop wait for the next frame.
-    const size_t n = loop.size();
+    ++walking_;
+    const size_t n = loop.Size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = loop[i];
-        if (c->firstFrameDone_ && !c->destroying_ && c->enabled_ &&
+        Component* c = loop.At(i);
+        if (c != nullptr && c->firstFrameDone_ && !c->destroying_ && c->enabled_ &&
             c->owner_->ActiveInHierarchy()) {
             call(*c);
         }
+    }
+    --walking_;
+}
+
+void Runtime::AddToLoops(Component& c) {
+    c.onLoops_ = true;
+    if (c.calls_ & kCallPhysicsStep) {
+        physicsLoop_.Add(c);
+    }
+    if (c.calls_ & kCallFrame) {
+        frameLoop_.Add(c);
+    }
+    if (c.calls_ & kCallAfterFrame) {
+        afterLoop_.Add(c);
+    }
+    if (c.calls_ & kCallGui) {
+        guiLoop_.Add(c);
+    }
+}
+
+void Runtime::RemoveFromLoops(Component& c) {
+    if (!c.onLoops_) {
+        return;
+    }
+    c.onLoops_ = false;
+    if (c.calls_ & kCallPhysicsStep) {
+        physicsLoop_.Remove(c);
+    }
+    if (c.calls_ & kCallFrame) {
+        frameLoop_.Remove(c);
+    }
+    if (c.calls_ & kCallAfterFrame) {
+        afterLoop_.Remove(c);
+    }
+    if (c.calls_ & kCallGui) {
+        guiLoop_.Remove(c);
     }
 }
 
@@ -233,18 +270,7 @@ void Runtime::ComponentAttached(Component& c) {
         return;
     }
     c.order_ = nextOrder_++;
-    if (c.calls_ & kCallPhysicsStep) {
-        physicsLoop_.push_back(&c);
-    }
-    if (c.calls_ & kCallFrame) {
-        frameLoop_.push_back(&c);
-    }
-    if (c.calls_ & kCallAfterFrame) {
-        afterLoop_.push_back(&c);
-    }
-    if (c.calls_ & kCallGui) {
-        guiLoop_.push_back(&c);
-    }
+    AddToLoops(c);
     if (c.owner_->ActiveInHierarchy()) {
         CreateAndEnable(c);
     }
@@ -278,18 +304,7 @@ void Runtime::StartBuiltObjects(const std::vector<SceneObject*>& objects) {
     }
     for (Component* c : comps) {
         c->order_ = nextOrder_++;
-        if (c->calls_ & kCallPhysicsStep) {
-            physicsLoop_.push_back(c);
-        }
-        if (c->calls_ & kCallFrame) {
-            frameLoop_.push_back(c);
-        }
-        if (c->calls_ & kCallAfterFrame) {
-            afterLoop_.push_back(c);
-        }
-        if (c->calls_ & kCallGui) {
-            guiLoop_.push_back(c);
-        }
+        AddToLoops(*c);
     }
     for (Component* c : comps) {
         if (!c->destroying_ && c->owner_->ActiveInHierarchy()) {
@@ -392,6 +407,7 @@ RoutineHandle Runtime::StartRoutine(Component& owner, Routine routine) {
     const RoutineHandle handle{record->id};
     RoutineRecord& r = *record;
     routines_.push_back(std::move(record));
+    ++owner.routines_;
     r.running = true;
     r.handle.resume();
     r.running = false;
@@ -407,11 +423,27 @@ void Runtime::StopRoutine(RoutineHandle handle) {
 }
 
 void Runtime::StopRoutinesOf(const Component& owner) {
+    if (owner.routines_ == 0) {
+        return;
+    }
     for (auto& r : routines_) {
         if (r->ownerPtr == &owner) {
             r->stopped = true;
         }
     }
+}
+
+void Runtime::ForgetRoutinesOf(Component& owner) {
+    if (owner.routines_ == 0) {
+        return;
+    }
+    for (auto& r : routines_) {
+        if (r->ownerPtr == &owner) {
+            r->stopped = true;
+            r->ownerPtr = nullptr;
+        }
+    }
+    owner.routines_ = 0;
 }
 
 int Runtime::RunningRoutineCount() const {
@@ -447,6 +479,9 @@ void Runtime::RunRoutines() {
         }
         if (r->stopped || r->handle.done()) {
             r->handle.destroy();
+            if (r->ownerPtr != nullptr) {
+                --r->ownerPtr->routines_;
+            }
             return true;
         }
         return false;
@@ -617,13 +652,22 @@ void Runtime::Destroy(Component& component) {
 }
 
 void Runtime::ProcessDestruction() {
+    // The scratch lists are taken for the pass, so that a destroy call that destroys a scene
+    // at once (and so comes back here) gets lists of its own.
+    std::vector<SceneObject*> objects;
+    std::vector<SceneObject*> stack;
+    std::vector<Component*> comps;
+    objects.swap(destroyScratch_);
+    stack.swap(destroyStack_);
+    comps.swap(destroyComponents_);
     while (!objectsToDestroy_.empty() || !componentsToDestroy_.empty()) {
-        std::vector<SceneObject*> objects;
+        objects.clear();
+        comps.clear();
         for (SceneObject* o : objectsToDestroy_) {
             if (o->destroying_) {
                 continue;
             }
-            std::vector<SceneObject*> stack{o};
+            stack.assign(1, o);
             while (!stack.empty()) {
                 SceneObject* s = stack.back();
                 stack.pop_back();
@@ -638,7 +682,6 @@ void Runtime::ProcessDestruction() {
             }
         }
         objectsToDestroy_.clear();
-        std::vector<Component*> comps;
         for (SceneObject* o : objects) {
             for (const auto& c : o->Components()) {
                 if (!c->destroying_) {
@@ -669,9 +712,14 @@ void Runtime::ProcessDestruction() {
                 c->OnDestroy();
             }
         }
-        auto gone = [](Component* c) { return c == nullptr || c->destroying_; };
-        for (auto* loop : {&physicsLoop_, &frameLoop_, &afterLoop_, &guiLoop_}) {
-            loop->erase(std::remove_if(loop->begin(), loop->end(), gone), loop->end());
+        for (Component* c : comps) {
+            RemoveFromLoops(*c);
+            ForgetRoutinesOf(*c);
+        }
+        if (walking_ == 0) {
+            for (ComponentLoop* loop : {&physicsLoop_, &frameLoop_, &afterLoop_, &guiLoop_}) {
+                loop->Tidy();
+            }
         }
         for (Component*& c : firstFrameQueue_) {
             if (c != nullptr && c->destroying_) {
@@ -681,11 +729,6 @@ void Runtime::ProcessDestruction() {
         firstFrameQueue_.erase(
             std::remove(firstFrameQueue_.begin(), firstFrameQueue_.end(), nullptr),
             firstFrameQueue_.end());
-        for (auto& r : routines_) {
-            if (r->stopped && !r->running) {
-                r->ownerPtr = nullptr;
-            }
-        }
         // Components destroyed on their own.
         for (Component* c : comps) {
             SceneObject& owner = *c->owner_;
@@ -697,18 +740,16 @@ void Runtime::ProcessDestruction() {
                                       [c](const auto& p) { return p.get() == c; }),
                        list.end());
         }
-        // Objects: one pass per scene (a whole scene may go at once), children before
-        // parents.
-        std::vector<Scene*> scenes;
-        for (SceneObject* o : objects) {
-            if (std::find(scenes.begin(), scenes.end(), &o->GetScene()) == scenes.end()) {
-                scenes.push_back(&o->GetScene());
-            }
-        }
-        for (Scene* scene : scenes) {
-            scene->RemoveDestroyed();
+        // Objects: children before parents (they were listed parents first).
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            (*it)->GetScene().Free(**it);
         }
     }
+    objects.clear();
+    comps.clear();
+    objects.swap(destroyScratch_);
+    stack.swap(destroyStack_);
+    comps.swap(destroyComponents_);
 }
 
 } // namespace Engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentLoop.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 
@@ -134,13 +135,17 @@ private:
     void ProcessSceneLoad();
     void InstallScene(std::unique_ptr<Scene> scene);
     void RunFirstFrames();
-    template <class F> void RunLoop(std::vector<Component*>& loop, F&& call);
+    template <class F> void RunLoop(const ComponentLoop& loop, F&& call);
+    void AddToLoops(Component& c);
+    void RemoveFromLoops(Component& c);
     void RunRoutines();
     void RunDelayedCalls();
     void ProcessDestruction();
     void DestroySceneNow(Scene& scene);
     void CreateAndEnable(Component& c);
     void StopRoutinesOf(const Component& owner);
+    // For a component that goes: its routines stop and no longer point to it.
+    void ForgetRoutinesOf(Component& owner);
 
     RuntimeConfig config_;
     std::unique_ptr<Project> project_;
@@ -149,10 +154,14 @@ private:
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Scene> active_;
 
-    std::vector<Component*> physicsLoop_, frameLoop_, afterLoop_, guiLoop_;
+    ComponentLoop physicsLoop_{0}, frameLoop_{1}, afterLoop_{2}, guiLoop_{3};
+    int walking_ = 0; // loop walks in progress: the loops are not tidied during one
     std::vector<Component*> firstFrameQueue_;
     std::vector<SceneObject*> objectsToDestroy_;
     std::vector<Component*> componentsToDestroy_;
+    // Kept between frames so that a frame that destroys something allocates nothing.
+    std::vector<SceneObject*> destroyScratch_, destroyStack_;
+    std::vector<Component*> destroyComponents_;
     std::vector<std::unique_ptr<RoutineRecord>> routines_;
     std::vector<DelayedCall> delayed_;
     std::uint64_t nextRoutineId_ = 1;

@@ -11,10 +11,32 @@ Scene::~Scene() {
     }
 }
 
+const std::vector<std::unique_ptr<SceneObject>>& Scene::Objects() const {
+    if (holes_ > 0) {
+        Compact();
+    }
+    return objects_;
+}
+
+void Scene::Compact() const {
+    std::size_t kept = 0;
+    for (auto& o : objects_) {
+        if (o) {
+            o->sceneSlot_ = kept;
+            if (objects_[kept].get() != o.get()) {
+                objects_[kept] = std::move(o);
+            }
+            ++kept;
+        }
+    }
+    objects_.resize(kept);
+    holes_ = 0;
+}
+
 std::vector<SceneObject*> Scene::Roots() const {
     std::vector<SceneObject*> roots;
     for (const auto& o : objects_) {
-        if (o->GetTransform().Parent() == nullptr) {
+        if (o && o->GetTransform().Parent() == nullptr) {
             roots.push_back(o.get());
         }
     }
@@ -65,7 +87,7 @@ SceneObject* Scene::Find(std::string_view path) const {
     }
     const std::string_view first = NextSegment(path);
     for (const auto& o : objects_) {
-        if (o->GetTransform().Parent() == nullptr && o->Name() == first) {
+        if (o && o->GetTransform().Parent() == nullptr && o->Name() == first) {
             return FindBelow(*o, path);
         }
     }
@@ -80,31 +102,32 @@ std::string Scene::PathOf(const SceneObject& object) {
     return path;
 }
 
-void Scene::RemoveDestroyed() {
-    auto firstGone = std::stable_partition(objects_.begin(), objects_.end(),
-                                           [](const auto& o) { return !o->IsBeingDestroyed(); });
-    // Last first, so objects usually go before the parents they were created under (a
-    // transform unlinks itself from either side, so any order is safe).
-    for (auto n = objects_.end() - firstGone; n > 0; --n) {
-        objects_.pop_back();
-    }
-}
-
 SceneObject& Scene::Add(std::unique_ptr<SceneObject> object) {
     object->scene_ = this;
+    if (holes_ * 2 > objects_.size()) {
+        Compact();
+    }
+    object->sceneSlot_ = objects_.size();
     objects_.push_back(std::move(object));
     return *objects_.back();
 }
 
-std::unique_ptr<SceneObject> Scene::Take(SceneObject& object) {
-    auto it = std::find_if(objects_.begin(), objects_.end(),
-                           [&](const auto& o) { return o.get() == &object; });
-    if (it == objects_.end()) {
+std::unique_ptr<SceneObject> Scene::Release(SceneObject& object) {
+    if (object.scene_ != this || object.sceneSlot_ >= objects_.size() ||
+        objects_[object.sceneSlot_].get() != &object) {
         return nullptr;
     }
-    std::unique_ptr<SceneObject> owned = std::move(*it);
-    objects_.erase(it);
+    std::unique_ptr<SceneObject> owned = std::move(objects_[object.sceneSlot_]);
+    ++holes_;
     return owned;
+}
+
+std::unique_ptr<SceneObject> Scene::Take(SceneObject& object) {
+    return Release(object);
+}
+
+void Scene::Free(SceneObject& object) {
+    Release(object).reset();
 }
 
 } // namespace Engine

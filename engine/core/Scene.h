@@ -19,7 +19,7 @@ public:
 
     const std::string& Name() const { return name_; }
     int BuildIndex() const { return buildIndex_; }
-    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
+    const std::vector<std::unique_ptr<SceneObject>>& Objects() const;
     std::vector<SceneObject*> Roots() const;
 
     // "A/B/C": root named A, its child B, its child C. The first match wins at each step.
@@ -29,13 +29,21 @@ public:
 
     SceneObject& Add(std::unique_ptr<SceneObject> object);
     std::unique_ptr<SceneObject> Take(SceneObject& object);
-    // Frees every object that is being destroyed.
-    void RemoveDestroyed();
+    // Frees an object that is being destroyed.
+    void Free(SceneObject& object);
 
 private:
+    // Taking an object out leaves a hole, so that it costs the same however many objects
+    // the scene has; the holes are closed in one ordered pass when the list is next read
+    // whole (a walk that costs as much anyway), or when an object arrives and they make up
+    // half of it.
+    std::unique_ptr<SceneObject> Release(SceneObject& object);
+    void Compact() const;
+
     std::string name_;
     int buildIndex_;
-    std::vector<std::unique_ptr<SceneObject>> objects_;
+    mutable std::vector<std::unique_ptr<SceneObject>> objects_;
+    mutable std::size_t holes_ = 0;
 };
 
 // Finds a child by name below `from` following "B/C"; "." or "" is `from` itself.

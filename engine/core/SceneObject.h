@@ -67,6 +67,7 @@ private:
 
     Transform transform_;
     Scene* scene_;
+    std::size_t sceneSlot_ = 0; // where it stands in its scene's list
     std::vector<std::unique_ptr<Component>> components_;
     std::string tag_ = "Untagged";
     int layer_ = 0;

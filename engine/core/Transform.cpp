@@ -12,7 +12,34 @@ std::uint64_t NextStamp() {
     static std::uint64_t stamp = 0;
     return ++stamp;
 }
+
+std::vector<Transform*>& Moved() {
+    static std::vector<Transform*> moved;
+    return moved;
+}
 } // namespace
+
+const std::vector<Transform*>& Transform::MovedWatched() {
+    return Moved();
+}
+
+void Transform::ClearMovedWatched() {
+    for (Transform* t : Moved()) {
+        t->movedSlot_ = kNotMoved;
+    }
+    Moved().clear();
+}
+
+void Transform::Unwatch() {
+    --watchers_;
+    if (watchers_ == 0 && movedSlot_ != kNotMoved) {
+        auto& moved = Moved();
+        moved[movedSlot_] = moved.back();
+        moved[movedSlot_]->movedSlot_ = movedSlot_;
+        moved.pop_back();
+        movedSlot_ = kNotMoved;
+    }
+}
 
 glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
     const float len = glm::length(forward);
@@ -32,19 +59,48 @@ glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
 }
 
 Transform::~Transform() {
-    if (parent_ != nullptr) {
-        auto& siblings = parent_->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    if (watchers_ > 0) {
+        watchers_ = 1;
+        Unwatch();
     }
+    Unlink();
     for (Transform* child : children_) {
-        child->parent_ = nullptr;
+        if (child != nullptr) {
+            child->parent_ = nullptr;
+        }
     }
+}
+
+void Transform::Unlink() {
+    if (parent_ != nullptr) {
+        parent_->children_[slotInParent_] = nullptr;
+        ++parent_->childHoles_;
+        parent_ = nullptr;
+    }
+}
+
+void Transform::CompactChildren() const {
+    std::size_t kept = 0;
+    for (Transform* child : children_) {
+        if (child != nullptr) {
+            child->slotInParent_ = kept;
+            children_[kept++] = child;
+        }
+    }
+    children_.resize(kept);
+    childHoles_ = 0;
 }
 
 void Transform::MarkChanged() {
     changeStamp_ = NextStamp();
+    if (watchers_ > 0 && movedSlot_ == kNotMoved) {
+        movedSlot_ = static_cast<std::uint32_t>(Moved().size());
+        Moved().push_back(this);
+    }
     for (Transform* child : children_) {
-        child->MarkChanged();
+        if (child != nullptr) {
+            child->MarkChanged();
+        }
     }
 }
 
@@ -143,8 +199,8 @@ int Transform::SiblingIndex() const {
     if (parent_ == nullptr) {
         return 0;
     }
-    const auto& s = parent_->children_;
-    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+    parent_->Children(); // closes the holes before it
+    return static_cast<int>(slotInParent_);
 }
 
 void Transform::SetParent(Transform* parent, bool worldStays) {
@@ -154,12 +210,13 @@ void Transform::SetParent(Transform* parent, bool worldStays) {
     const glm::vec3 pos = Position();
     const glm::quat rot = Rotation();
     const glm::vec3 scale = LossyScale();
-    if (parent_ != nullptr) {
-        auto& siblings = parent_->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
+    Unlink();
     parent_ = parent;
     if (parent_ != nullptr) {
+        if (parent_->childHoles_ * 2 > parent_->children_.size()) {
+            parent_->CompactChildren();
+        }
+        slotInParent_ = parent_->children_.size();
         parent_->children_.push_back(this);
     }
     if (worldStays) {

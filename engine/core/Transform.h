@@ -60,9 +60,14 @@ public:
     // Reparents. With worldStays the world placement is kept; otherwise the local values
     // are kept and the world placement follows the new parent.
     void SetParent(Transform* parent, bool worldStays = true);
-    int ChildCount() const { return static_cast<int>(children_.size()); }
-    Transform& GetChild(int index) const { return *children_[static_cast<size_t>(index)]; }
-    const std::vector<Transform*>& Children() const { return children_; }
+    int ChildCount() const { return static_cast<int>(children_.size() - childHoles_); }
+    Transform& GetChild(int index) const { return *Children()[static_cast<size_t>(index)]; }
+    const std::vector<Transform*>& Children() const {
+        if (childHoles_ > 0) {
+            CompactChildren();
+        }
+        return children_;
+    }
     bool IsChildOf(const Transform& other) const;
     Transform& Root();
     int SiblingIndex() const;
@@ -71,16 +76,34 @@ public:
     // consumers (physics) compare it with the stamp they saw last.
     std::uint64_t ChangeStamp() const { return changeStamp_; }
 
+    // Watched transforms (those of static colliders) enter a list of moved ones when their
+    // world placement changes, once until the list is cleared, so that whoever watches
+    // them walks what moved rather than everything it watches. Watches are counted.
+    void Watch() { ++watchers_; }
+    void Unwatch();
+    static const std::vector<Transform*>& MovedWatched();
+    static void ClearMovedWatched();
+
 private:
     void MarkChanged();
+    void Unlink();
+    void CompactChildren() const;
 
     SceneObject* owner_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    // A child that leaves leaves a hole, so that it costs the same however many siblings
+    // it has; the holes are closed in one ordered pass when the children are next read, or
+    // when a child arrives and they make up half of the list.
+    mutable std::vector<Transform*> children_;
+    mutable std::size_t childHoles_ = 0;
+    mutable std::size_t slotInParent_ = 0;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1.0f};
     std::uint64_t changeStamp_ = 0;
+    std::uint32_t watchers_ = 0;
+    std::uint32_t movedSlot_ = kNotMoved;
+    static constexpr std::uint32_t kNotMoved = ~0u;
 };
 
 } // namespace Engine

@@ -13,14 +13,14 @@ ENGINE_REGISTER_COMPONENT(BoxCollider, "BoxCollider")
 ENGINE_REGISTER_COMPONENT(SphereCollider, "SphereCollider")
 ENGINE_REGISTER_COMPONENT(CapsuleCollider, "CapsuleCollider")
 
+// The world draws the colliders it has when the debug view asks, so that enabling one
+// costs nothing for a view that is off.
 void Collider::OnEnable() {
     PhysicsWorld::Get().Register(*this);
-    DebugDraw::Requests.Subscribe<&Collider::DrawDebug>(this);
 }
 
 void Collider::OnDisable() {
     PhysicsWorld::Get().Unregister(*this);
-    DebugDraw::Requests.Unsubscribe<&Collider::DrawDebug>(this);
 }
 
 // The volume in wire lines, green for solids and cyan for triggers, through the object's

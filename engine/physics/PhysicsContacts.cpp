@@ -15,6 +15,17 @@ bool CanReceive(const SceneObject& object) {
     return object.ActiveInHierarchy() && !object.IsBeingDestroyed() && !object.IsBuilding();
 }
 
+// Bullet refreshes a pair's remembered points only along their own normal, and keeps them
+// while the pair stays in its broadphase: a shape taken through the other along that normal
+// in one step would go on touching from afar until something moved again. Shapes whose
+// bounding boxes (which Bullet keeps a contact margin wide) have parted are apart.
+bool BoundsApart(const btPersistentManifold& m) {
+    const btBroadphaseProxy* a = m.getBody0()->getBroadphaseHandle();
+    const btBroadphaseProxy* b = m.getBody1()->getBroadphaseHandle();
+    return a != nullptr && b != nullptr &&
+           !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax);
+}
+
 } // namespace
 
 bool PhysicsWorld::Impl::MayPair(const Entry& a, const Entry& b) const {
@@ -49,7 +60,7 @@ void PhysicsWorld::Impl::CollectContacts() {
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        if (m->getNumContacts() == 0) {
+        if (m->getNumContacts() == 0 || BoundsApart(*m)) {
             continue;
         }
         Entry* e0 = EntryOf(m->getBody0());

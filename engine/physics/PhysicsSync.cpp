@@ -108,7 +108,8 @@ void PhysicsWorld::Impl::RemoveFromWorld(Entry& e) {
         e.object->setBroadphaseHandle(nullptr);
     }
     if (e.list == Entry::List::Statics) {
-        statics.Remove(e);
+        RemoveFrom(statics, e);
+        e.transform->Unwatch();
     } else {
         RemoveFrom(movers, e);
     }
@@ -327,7 +328,8 @@ void PhysicsWorld::Impl::AddToLists(Entry& e) {
     if (e.body != nullptr) {
         AddTo(movers, e, Entry::List::Movers);
     } else {
-        statics.Add(e);
+        AddTo(statics, e, Entry::List::Statics);
+        e.transform->Watch();
     }
 }
 
@@ -545,21 +547,22 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
 
 void PhysicsWorld::Impl::SyncFromScene() {
     staticsMoved = 0;
-    // The one cost of a static collider that stays put: one stamp compared per step,
-    // from arrays laid out for it.
-    const std::size_t n = statics.entries.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t stamp = statics.transforms[i]->ChangeStamp();
-        if (stamp == statics.stamps[i]) {
-            continue;
+    // Static colliders that stay put cost nothing: their transforms are watched, and only
+    // the ones that moved (themselves or through a parent) are listed.
+    for (const Transform* t : Transform::MovedWatched()) {
+        for (const auto& component : t->GetSceneObject().Components()) {
+            auto* c = dynamic_cast<Collider*>(component.get());
+            auto* e = c != nullptr ? static_cast<Entry*>(c->physicsEntry_) : nullptr;
+            if (e == nullptr || e->list != Entry::List::Statics || e->stamp == t->ChangeStamp()) {
+                continue;
+            }
+            ReadPlacement(*e);
+            e->object->setWorldTransform(PoseOf(*e));
+            world.updateSingleAabb(e->object.get());
+            ++staticsMoved;
         }
-        Entry* e = statics.entries[i];
-        ReadPlacement(*e);
-        statics.stamps[i] = e->stamp;
-        e->object->setWorldTransform(PoseOf(*e));
-        world.updateSingleAabb(e->object.get());
-        ++staticsMoved;
     }
+    Transform::ClearMovedWatched();
     for (Entry* e : movers) {
         if (e->transform->ChangeStamp() == e->stamp) {
             continue;

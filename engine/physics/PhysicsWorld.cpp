@@ -5,6 +5,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/scene/Project.h"
 
 namespace Engine {
@@ -65,9 +66,21 @@ SceneObject& PhysicsWorld::Impl::Entry::Party() const {
 // ---- PhysicsWorld ----
 
 PhysicsWorld::PhysicsWorld(Runtime& runtime)
-    : impl_(std::make_unique<Impl>(PhysicsSettings::FromProject(runtime.GetProject()))) {}
+    : impl_(std::make_unique<Impl>(PhysicsSettings::FromProject(runtime.GetProject()))) {
+    DebugDraw::Requests.Subscribe<&PhysicsWorld::DrawColliders>(this);
+}
 
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() {
+    DebugDraw::Requests.Unsubscribe<&PhysicsWorld::DrawColliders>(this);
+}
+
+void PhysicsWorld::DrawColliders() {
+    for (const auto& e : impl_->entries) {
+        if (e->collider != nullptr) {
+            e->collider->DrawDebug();
+        }
+    }
+}
 
 PhysicsWorld& PhysicsWorld::Get() {
     return *Runtime::Current().GetSystem<PhysicsWorld>();
@@ -115,7 +128,7 @@ bool PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 directio
 
 PhysicsWorld::Stats PhysicsWorld::GetStats() const {
     Stats s;
-    s.staticColliders = impl_->statics.entries.size();
+    s.staticColliders = impl_->statics.size();
     s.bodies = impl_->bodies.size();
     s.waiting = impl_->pending.size();
     s.touchingPairs = impl_->touching.size();

@@ -83,6 +83,9 @@ public:
     glm::vec3 CenterOfMass(const Rigidbody& body) const;
 
 private:
+    // The debug view's request: every collider in the world draws its volume.
+    void DrawColliders();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

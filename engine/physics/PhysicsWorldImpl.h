@@ -206,35 +206,8 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<Entry>> entries;
     std::vector<std::unique_ptr<Body>> bodies;
-    // Static colliders in the world, as parallel arrays so the per-step check of their
-    // transforms walks memory in order.
-    struct StaticList {
-        std::vector<Entry*> entries;
-        std::vector<const Transform*> transforms;
-        std::vector<std::uint64_t> stamps;
-        void Add(Entry& e) {
-            e.list = Entry::List::Statics;
-            e.slot = entries.size();
-            entries.push_back(&e);
-            transforms.push_back(e.transform);
-            stamps.push_back(e.stamp);
-        }
-        void Remove(Entry& e) {
-            const std::size_t i = e.slot;
-            entries[i] = entries.back();
-            transforms[i] = transforms.back();
-            stamps[i] = stamps.back();
-            entries[i]->slot = i;
-            entries.pop_back();
-            transforms.pop_back();
-            stamps.pop_back();
-            e.list = Entry::List::None;
-        }
-    };
-
     std::vector<std::unique_ptr<JointRecord>> joints;
-    std::vector<Entry*> pending, movers;
-    StaticList statics;
+    std::vector<Entry*> pending, movers, statics;
     std::size_t staticsMoved = 0;
 
     std::vector<Touch> touching, nextTouching;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #if defined(__GNUC__)
@@ -244,7 +245,8 @@ TEST_F(WindowHost, AfterAResizeADragStillSteers) {
                                Shot("after.png") + R"("},
         {"frame": 76, "do": "mouse-up", "at": [650, 300]}
     ]})";
-    ASSERT_EQ(Play({"--frames", "80"}, script), 0) << TestSupport::ReadFile(File("out.txt"));
+    ASSERT_EQ(Play({"--frames", "80", "--save-scene", File("scene.json").string()}, script), 0)
+        << TestSupport::ReadFile(File("out.txt"));
     const Frame before = Frame::Load(File("before.png"));
     const Frame after = Frame::Load(File("after.png"));
     ASSERT_FALSE(before.Empty());
@@ -258,9 +260,39 @@ TEST_F(WindowHost, AfterAResizeADragStillSteers) {
     const auto now = after.Find(Torso);
     ASSERT_GT(was.count, 10);
     ASSERT_GT(now.count, 10);
-    EXPECT_GT(now.cx, was.cx + 8) << "the drag to the right did not move the character";
+    // The camera follows the character sideways, so the drag shows in the scene, not as a
+    // move across the picture: 60 points of the 281 wide picture shift it by over a unit.
+    const auto scene = nlohmann::json::parse(TestSupport::ReadFile(File("scene.json")));
+    float shift = 0;
+    for (const auto& o : scene["objects"]) {
+        if (o["name"] == "Character") {
+            shift = o["children"][0]["transform"]["position"][0].get<float>();
+        }
+    }
+    EXPECT_GT(shift, 1.0f) << "the drag to the right did not move the character";
     EXPECT_GT(now.x0, static_cast<int>(1200 * 0.3));
     EXPECT_LT(now.x1, static_cast<int>(1200 * 0.7));
+}
+
+} // namespace
+
+namespace {
+
+// Holding still into the block of level 1: a frame before the hit shows the figure upright
+// on the track, a frame after it shows the figure thrown down beyond the block.
+TEST_F(WindowHost, AHitOnAnObstacleThrowsTheFigure) {
+    const std::string script = R"({"events": [
+        {"frame": 200, "do": "screenshot", "file": ")" +
+                               Shot("running.png") + R"("},
+        {"frame": 330, "do": "screenshot", "file": ")" +
+                               Shot("hit.png") + R"("},
+        {"frame": 420, "do": "screenshot", "file": ")" +
+                               Shot("thrown.png") + R"("}
+    ]})";
+    const auto input = TestSupport::BundledContent() / "input" / "obstacle-fail.json";
+    ASSERT_EQ(Play({"--frames", "425", "--input", input.string()}, script), 0)
+        << TestSupport::ReadFile(File("out.txt"));
+    EXPECT_NE(Log().find("info\tLevel failed\n"), std::string::npos);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/host/PlayerSettings.h"
 #include "engine/host/SaveScene.h"
 #include "engine/host/window/GlProgram.h"
+#include "engine/host/window/ImGuiOverlay.h"
 #include "engine/host/window/PauseMenu.h"
 #include "engine/host/window/SdlHaptics.h"
 #include "engine/host/window/SdlInput.h"
@@ -13,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/plugins/AnalyticsAppEvents.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/ui/ImmediateGui.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -249,7 +251,10 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     }
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGuiOverlay overlay;
+    Gui::SetBackend(&overlay);
     auto shutdown = [&] {
+        Gui::SetBackend(nullptr);
         // The rumble device belongs to SDL, which ends here; the runtime lives on.
         if (auto* haptics = runtime.GetSystem<Haptics>()) {
             haptics->SetDevice(nullptr);
@@ -357,6 +362,8 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
                     menu.IsOpen() ? act(menu.Back()) : pause();
                 } else if (key == SDLK_F1) {
                     drawing->debugShapes = !drawing->debugShapes;
+                } else if (key == SDLK_F2) {
+                    Gui::OverlayToggled().Raise();
                 }
             } else if (event.type == SDL_WINDOWEVENT) {
                 switch (event.window.event) {

@@ -26,6 +26,13 @@ struct Listener : Engine::Component {
         calls.push_back(tag + "removeOther");
         list->Unsubscribe<&Listener::OnA>(other);
     }
+    // During a raise: changes the list, then takes the whole scene away at once.
+    void ChangeAndUnload(int v) {
+        calls.push_back(tag + "unload" + std::to_string(v));
+        list->Unsubscribe<&Listener::OnA>(other);
+        list->Subscribe<&Listener::OnB>(other);
+        Engine::Runtime::Current().CreateScene("next");
+    }
 };
 
 class CallbackListTest : public ::testing::Test {
@@ -92,6 +99,22 @@ TEST_F(CallbackListTest, DestroyedSubscriberIsNeverCalled) {
     list.Raise(2);
     EXPECT_EQ(calls, (std::vector<std::string>{"bA2"}));
     EXPECT_EQ(list.Count(), 1);
+}
+
+TEST_F(CallbackListTest, ASubscriberDestroyedDuringARaiseIsNotCalled) {
+    Listener& a = Make("a");
+    Listener& b = Make("b");
+    a.other = &b;
+    list.Subscribe<&Listener::ChangeAndUnload>(&a);
+    list.Subscribe<&Listener::OnA>(&b);
+    list.Raise(1);
+    // b went with the scene after the raise had begun; the list's changes during the raise
+    // took effect for later raises, which find no one alive.
+    EXPECT_EQ(calls, (std::vector<std::string>{"aunload1"}));
+    EXPECT_EQ(list.Count(), 0);
+    calls.clear();
+    list.Raise(2);
+    EXPECT_TRUE(calls.empty());
 }
 
 int freeCalls = 0;

@@ -5,6 +5,7 @@
 #include "engine/physics/ContactReport.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/Project.h"
 #include "tests/support/TestRuntime.h"
@@ -435,6 +436,65 @@ TEST_F(PhysicsWorldTest, StaticCollidersThatStayPutCostNoUpdate) {
     Step();
     EXPECT_EQ(World().GetStats().staticsMovedLastStep, 1u);
     EXPECT_EQ(Count("trigger", "coin3"), 1);
+}
+
+TEST_F(PhysicsWorldTest, AContactEndsWhenTheShapesAreApartWhateverMoved) {
+    // The mover rests on a floor and stands in trigger volumes: Bullet checks whether its
+    // remembered pairs still overlap only a few at a time.
+    StaticBox("wall", {0, 0, 0});
+    SceneObject& mover = KinematicBox("mover", {0.9f, 0, 0});
+    Step();
+    StaticBox("floor", {0, -1, 0}, {20, 1, 20});
+    for (int i = 0; i < 8; ++i) {
+        StaticBox("volume" + std::to_string(i), {0, 0, 0}, glm::vec3(20), true);
+    }
+    Step();
+    ASSERT_EQ(Count("begin", "mover"), 2);
+    // Through the wall's middle along the contact normal in one step, to 3 units clear of
+    // it, and then nothing moves.
+    mover.GetTransform().SetPosition({-4, 0, 0});
+    Step();
+    EXPECT_EQ(Count("end", "mover"), 1);
+    EXPECT_EQ(Count("end", "wall"), 1);
+    Step(3);
+    EXPECT_EQ(World().GetStats().touchingPairs, 9u); // the floor and the volumes
+    EXPECT_EQ(Count("end", "mover"), 1);
+}
+
+TEST_F(PhysicsWorldTest, AStaticColliderMovedAfterALongRestIsWhereTheSceneHasIt) {
+    SceneObject& holder = rt->CreateObject("holder");
+    SceneObject& wall = StaticBox("wall", {0, 0, 0});
+    wall.GetTransform().SetParent(&holder.GetTransform());
+    KinematicBox("mover", {10, 0, 0});
+    Step(1000);
+    EXPECT_TRUE(heard.empty());
+    // Moved through its parent: the wall meets the mover at once.
+    holder.GetTransform().SetPosition({9.1f, 0, 0});
+    Step();
+    EXPECT_EQ(World().GetStats().staticsMovedLastStep, 1u);
+    EXPECT_EQ(Count("begin", "wall"), 1);
+    Step();
+    EXPECT_EQ(World().GetStats().staticsMovedLastStep, 0u);
+    // A cast sees it where it now is.
+    Engine::RaycastHit hit;
+    ASSERT_TRUE(
+        World().SphereCast({9.1f, 5, 0}, 0.1f, {0, -1, 0}, hit, 10, LayerMask::Everything()));
+    EXPECT_EQ(hit.collider, wall.GetComponent<BoxCollider>());
+}
+
+TEST_F(PhysicsWorldTest, AColliderDisabledAndEnabledInOneFrameStaysInTheWorldOnce) {
+    SceneObject& wall = StaticBox("wall", {0, 0, 0});
+    SceneObject& mover = KinematicBox("mover", {3, 0, 0});
+    Step();
+    auto* box = wall.GetComponent<BoxCollider>();
+    box->SetEnabled(false);
+    box->SetEnabled(true);
+    Step();
+    EXPECT_EQ(World().GetStats().staticColliders, 1u);
+    EXPECT_EQ(Engine::DebugDraw::Collect().size(), 24u); // two boxes, twelve edges each
+    mover.GetTransform().SetPosition({0.9f, 0, 0});
+    Step();
+    EXPECT_EQ(Count("begin", "wall"), 1);
 }
 
 TEST_F(PhysicsWorldTest, ScaledObjectsScaleTheirColliders) {

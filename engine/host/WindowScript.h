@@ -15,7 +15,7 @@ namespace Engine {
 //   {"events": [{"frame": 60, "do": "key", "key": "escape"},
 //               {"frame": 70, "do": "screenshot", "file": "paused.png"}]}
 // `frame` counts the frames the window shows, paused ones included. `do` is one of
-// "key" ("escape" or "ctrl+q"), "focus" ("focused": true / false), "minimise",
+// "key" ("escape", "ctrl+q" or "f2"), "focus" ("focused": true / false), "minimise",
 // "restore", "resize" ("size": [w, h]), "mouse-down" / "mouse-move" / "mouse-up"
 // ("at": [x, y] in window points, origin top left) and "screenshot" ("file").
 struct WindowScript {

@@ -295,4 +295,35 @@ TEST_F(WindowHost, AHitOnAnObstacleThrowsTheFigure) {
     EXPECT_NE(Log().find("info\tLevel failed\n"), std::string::npos);
 }
 
+// F2 shows the frame-rate box at the top left once a second of real time has been measured,
+// and F2 again hides it.
+TEST_F(WindowHost, F2ShowsAndHidesTheFrameRateBox) {
+    const std::string script = R"({"events": [
+        {"frame": 20, "do": "screenshot", "file": ")" +
+                               Shot("plain.png") + R"("},
+        {"frame": 21, "do": "key", "key": "f2"},
+        {"frame": 110, "do": "screenshot", "file": ")" +
+                               Shot("shown.png") + R"("},
+        {"frame": 111, "do": "key", "key": "f2"},
+        {"frame": 115, "do": "screenshot", "file": ")" +
+                               Shot("hidden.png") + R"("}
+    ]})";
+    ASSERT_EQ(Play({"--frames", "118"}, script), 0) << TestSupport::ReadFile(File("out.txt"));
+    const Frame plain = Frame::Load(File("plain.png"));
+    const Frame shown = Frame::Load(File("shown.png"));
+    const Frame hidden = Frame::Load(File("hidden.png"));
+    for (const Frame* f : {&plain, &shown, &hidden}) {
+        ASSERT_FALSE(f->Empty());
+    }
+    // The box is at least 200 points wide: its dark panel covers the top-left corner.
+    auto panel = [](Rgb c) { return c.r < 40 && c.g < 40 && c.b < 40; };
+    const double corner = 200.0 / plain.w * 0.9;
+    EXPECT_LT(plain.Share(0, 0, corner, 0.02, panel), 0.2);
+    EXPECT_GT(shown.Share(0, 0, corner, 0.02, panel), 0.6);
+    // Text in it: light pixels on the panel's first line.
+    auto text = [](Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; };
+    EXPECT_GT(shown.Share(0, 0, corner, 0.03, text), 0.01);
+    EXPECT_LT(hidden.Share(0, 0, corner, 0.02, panel), 0.2);
+}
+
 } // namespace

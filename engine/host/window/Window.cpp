@@ -100,6 +100,8 @@ void Perform(SDL_Window* window, const WindowScript::Step& step) {
     case WindowScript::Action::Key:
         if (step.key == "escape") {
             PushKey(window, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+        } else if (step.key == "f2") {
+            PushKey(window, SDLK_F2, SDL_SCANCODE_F2, KMOD_NONE);
         } else {
             PushKey(window, SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL);
         }

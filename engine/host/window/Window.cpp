@@ -399,7 +399,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
             resumed = false;
         }
         if (!menu.IsOpen()) {
-            runtime.RunFrame(frameSeconds);
+            runtime.RunFrame(options.script && options.script->frameSeconds > 0
+                                 ? options.script->frameSeconds
+                                 : frameSeconds);
             if (runtime.LastContentError()) {
                 exitCode = 1;
             }

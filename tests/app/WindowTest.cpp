@@ -396,7 +396,9 @@ namespace {
 // Holding still into the block of level 1: a frame before the hit shows the figure upright
 // on the track, a frame after it shows the figure thrown down beyond the block.
 TEST_F(WindowHost, AHitOnAnObstacleThrowsTheFigure) {
-    const std::string script = R"({"events": [
+    // Frames of 1/60 s of game time, so the scripted input meets the obstacle as it does
+    // headless, however busy the machine is.
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": [
         {"frame": 200, "do": "screenshot", "file": ")" +
                                Shot("running.png") + R"("},
         {"frame": 330, "do": "screenshot", "file": ")" +

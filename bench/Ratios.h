@@ -1,7 +1,9 @@
 #pragma once
 
 // A console reporter that also remembers every run's time, and a main that prints chosen
-// ratios of them after the runs: goals are stated as ratios within one run.
+// ratios of them after the runs: goals are stated as ratios within one run. The ratios use
+// processor time (manual times are measured as the thread's processor time too), so that a
+// busy machine does not skew them.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -23,8 +25,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                const bool manual = run.benchmark_name().find("manual_time") != std::string::npos;
+                const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
                 seconds_[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                    t / benchmark::GetTimeUnitMultiplier(run.time_unit);
             }
         }
         ConsoleReporter::ReportRuns(runs);

@@ -17,8 +17,8 @@
 #include "bench/BareBulletLevel.h"
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fmt/format.h>
@@ -176,8 +176,15 @@ Size SizeOf(const benchmark::State& state) {
             static_cast<int>(state.range(2))};
 }
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+// The benchmark thread's own processor time, so that other work on the machine does not
+// count: the program is single-threaded.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+double Seconds(double from) {
+    return ThreadSeconds() - from;
 }
 
 // ---- the level's frames, and its load, unload and restart ----
@@ -204,7 +211,7 @@ void BM_ScaleLoad(benchmark::State& state) {
     auto runtime = content.Start();
     for (auto _ : state) {
         runtime->CreateScene("Empty");
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         runtime->LoadSceneNow(0);
         runtime->RunFrames(2); // into the world
         state.SetIterationTime(Seconds(start));
@@ -217,7 +224,7 @@ void BM_ScaleUnload(benchmark::State& state) {
     for (auto _ : state) {
         runtime->LoadSceneNow(0);
         runtime->RunFrames(2);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         runtime->CreateScene("Empty");
         state.SetIterationTime(Seconds(start));
     }
@@ -230,7 +237,7 @@ void BM_ScaleRestart(benchmark::State& state) {
     runtime->LoadSceneNow(0);
     runtime->RunFrames(2);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         runtime->LoadScene(runtime->ActiveSceneName());
         runtime->RunFrames(2);
         state.SetIterationTime(Seconds(start));
@@ -287,8 +294,7 @@ void BM_ScaleJsonParse(benchmark::State& state) {
     }
 }
 
-#define SCALE_SIZES                                                                                \
-    Args({100, 20, 100})->Args({1000, 100, 1000})->Args({10000, 1000, 10000})
+#define SCALE_SIZES Args({100, 20, 100})->Args({1000, 100, 1000})->Args({10000, 1000, 10000})
 BENCHMARK(BM_ScaleFrame)->SCALE_SIZES->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaleBareBulletStep)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScalePlainLoop)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
@@ -354,7 +360,7 @@ void BM_LoadColliders(benchmark::State& state) {
     auto runtime = content.Start();
     for (auto _ : state) {
         runtime->CreateScene("Empty");
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         runtime->LoadSceneNow(0);
         runtime->RunFrames(2); // into the world
         state.SetIterationTime(Seconds(start));
@@ -378,11 +384,11 @@ BENCHMARK(BM_ParseColliders)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 // ---- the ratios ----
 
 std::string Sized(const std::string& name, const std::string& size) {
-    return name + "/" + size + (name.find("Load") != std::string::npos ||
-                                        name.find("Unload") != std::string::npos ||
-                                        name.find("Restart") != std::string::npos
-                                    ? "/iterations:3/manual_time"
-                                    : "");
+    return name + "/" + size +
+           (name.find("Load") != std::string::npos || name.find("Unload") != std::string::npos ||
+                    name.find("Restart") != std::string::npos
+                ? "/iterations:3/manual_time"
+                : "");
 }
 
 std::vector<Bench::Ratio> Ratios() {

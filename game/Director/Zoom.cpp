@@ -12,6 +12,7 @@ ENGINE_REGISTER_COMPONENT(Zoom, "Director.Zoom")
 void Zoom::Reflect(Engine::Fields<Zoom>& f) {
     f.Field("_startFrom", &Zoom::_startFrom)
         .Field("_zoomStep", &Zoom::_zoomStep)
+        .Range(-1000, 1000)
         .Field("_speed", &Zoom::_speed);
 }
 

@@ -57,6 +57,15 @@ void ProgressSlider::OnFirstFrame() {
     if (Engine::Slider* slider = _slider.Get()) {
         slider->SetValue(_progress);
     }
+    LevelInfo::FinishReachedEvent.Subscribe<&ProgressSlider::OnFinishReached>(this);
+}
+
+void ProgressSlider::OnDestroy() {
+    LevelInfo::FinishReachedEvent.Unsubscribe<&ProgressSlider::OnFinishReached>(this);
+}
+
+void ProgressSlider::OnFinishReached() {
+    _progress = std::max(_progress, 1.0f);
 }
 
 void ProgressSlider::OnFrame() {

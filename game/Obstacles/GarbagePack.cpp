@@ -10,7 +10,8 @@ void GarbagePack::Reflect(Engine::Fields<GarbagePack>& f) {
     f.Field("_ragdoll", &GarbagePack::_ragdoll)
         .Field("_deactivateList", &GarbagePack::_deactivateList)
         .Field("_burstPower", &GarbagePack::_burstPower)
-        .Field("_burstRadius", &GarbagePack::_burstRadius);
+        .Field("_burstRadius", &GarbagePack::_burstRadius)
+        .Range(0, 1000);
 }
 
 void GarbagePack::OnContactBegin(const Engine::ContactReport& collision) {

@@ -54,6 +54,7 @@ public:
     // `pos` with x clamped into the corridor.
     glm::vec3 Adjust(glm::vec3 pos) const;
 
+    float LogRadius() const { return _logRadius; }
     float LeftBorder() const { return _leftBorder; }
     float RightBorder() const { return _rightBorder; }
     const std::vector<BlockPtr>& LeftBlocks() const { return _leftBlocks; }

@@ -8,29 +8,27 @@
 #include "tests/support/TestRuntime.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Plays the program headless with `args` in a fresh data folder; returns the log.
-std::string Play(const TestSupport::TempDir& dir, const std::string& args) {
+// Plays the program headless with `args` in a fresh data folder, saving the end state;
+// returns the log.
+std::string Play(const TestSupport::TempDir& dir, std::vector<std::string> args) {
     const auto log = dir.Path() / "log.txt";
-    using TestSupport::ShellQuote;
-    const std::string command = ShellQuote(RUNNER_BINARY) + " play --headless --data-dir " +
-                                ShellQuote((dir.Path() / "data").string()) + " --log-file " +
-                                ShellQuote(log.string()) + " --save-scene " +
-                                ShellQuote((dir.Path() / "scene.json").string()) + " " + args +
-                                " 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    args.insert(args.begin(),
+                {"play", "--headless", "--data-dir", (dir.Path() / "data").string(), "--log-file",
+                 log.string(), "--save-scene", (dir.Path() / "scene.json").string()});
+    const TestSupport::ProgramResult result = TestSupport::RunRunner(args);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
     return TestSupport::ReadFile(log);
 }
 
-std::string Script(const std::string& name) {
-    return "--input " +
-           TestSupport::ShellQuote((TestSupport::BundledContent() / "input" / name).string());
+std::vector<std::string> Script(const std::string& name) {
+    return {"--input", (TestSupport::BundledContent() / "input" / name).string()};
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -128,7 +126,7 @@ TEST(BundledObstacles, RunningIntoAGarbagePackSpreadsItsPieces) {
 TEST(BundledObstacles, TheCameraIsFramedForTheScreensShape) {
     auto cameraAt = [](const std::string& screen) {
         TestSupport::TempDir dir;
-        Play(dir, "--no-autopilot --frames 10 --screen " + screen);
+        Play(dir, {"--no-autopilot", "--frames", "10", "--screen", screen});
         Saved saved(dir);
         return std::make_pair(saved.At("Main Camera"),
                               saved.Object("Main Camera").GetTransform().Forward());
@@ -153,7 +151,7 @@ namespace {
 // The autopilot steers round the obstacles of both levels and finishes them.
 TEST(BundledObstacles, TheAutopilotBeatsBothLevelsPastTheirObstacles) {
     TestSupport::TempDir dir;
-    const std::string log = Play(dir, "--frames 2600");
+    const std::string log = Play(dir, {"--frames", "2600"});
     EXPECT_GE(Count(log, "info\tFinish reached\n"), 2) << log;
     EXPECT_NE(log.find("info\tLevel start 2\n"), std::string::npos);
     EXPECT_EQ(log.find("Level failed"), std::string::npos);

@@ -4,11 +4,13 @@
 #include "engine/input/ScriptedInput.h"
 #include "engine/input/SimulatedInput.h"
 #include "engine/plugins/PathFollower.h"
+#include "engine/store/SettingsStore.h"
 #include "game/Running/ShiftChannel.h"
 #include "game/Shared/LevelInfo.h"
 #include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -267,6 +269,67 @@ TEST(ScriptedSecondFinger, ASecondFingerDuringTheStretchChangesNeitherPlaceNorSh
         EXPECT_EQ(alone[i].y, withSecond[i].y) << "width";
         EXPECT_EQ(alone[i].z, withSecond[i].z) << "height";
     }
+}
+
+// Level 2 played with a body as wide as the level's widest pose against the right wall,
+// then far wider against the left one: the walls hold, and nothing reaches a dead zone.
+TEST(ScriptedLevelTwo, TheWallsHoldForEveryShape) {
+    TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    rt->Store().SetInt("LevelId", 2);
+    Engine::InputSystem::Current()->SetDevice(std::make_unique<Engine::ScriptedInput>(
+        Engine::InputScript::Load(TestSupport::BundledContent() / "input" / "level2-walls.json")));
+    ASSERT_TRUE(rt->LoadSceneNow(0));
+    rt->RunFrames(2);
+    ASSERT_EQ(rt->ActiveSceneName(), "Level2");
+    auto innerFace = [&](const char* wall) {
+        const Engine::Transform& t = Find(*rt, wall).GetTransform();
+        const float half = t.LocalScale().x * 0.5f;
+        return t.Position().x > 0 ? t.Position().x - half : t.Position().x + half;
+    };
+    const float right = innerFace("WallRight");
+    const float left = innerFace("WallLeft");
+    const Engine::Transform& wallT = Find(*rt, "WallRight").GetTransform();
+    const float wallStart = wallT.Position().z - wallT.LocalScale().z * 0.5f;
+    const float wallEnd = wallT.Position().z + wallT.LocalScale().z * 0.5f;
+    const float radius =
+        Find(*rt, "Character/Shifter").GetComponent<Running::ShiftChannel>()->LogRadius();
+
+    float rightEdge = -100, leftEdge = 100, widestAtRight = 0, widestAtLeft = 0;
+    bool centreInside = true;
+    while (!rt->QuitRequested()) {
+        rt->RunFrame();
+        if (rt->ActiveSceneName() != "Level2") {
+            break;
+        }
+        const Engine::Transform& body =
+            Find(*rt, "Character/Shifter/Jumper/Rotor/Body").GetTransform();
+        const glm::vec3 p = body.Position();
+        const float half = body.LocalScale().x * 0.5f;
+        if (p.z < wallStart || p.z > wallEnd) {
+            continue;
+        }
+        centreInside = centreInside && p.x < right && p.x > left;
+        if (p.x > 0) {
+            rightEdge = std::max(rightEdge, p.x + half);
+            if (p.x + half > right - 0.1f) {
+                widestAtRight = std::max(widestAtRight, half);
+            }
+        } else {
+            leftEdge = std::min(leftEdge, p.x - half);
+            widestAtLeft = std::max(widestAtLeft, half);
+        }
+    }
+    EXPECT_FALSE(rt.log->Contains("Dead zone reached, DeadZoneLeft"));
+    EXPECT_FALSE(rt.log->Contains("Dead zone reached, DeadZoneRight"));
+    EXPECT_TRUE(rt.log->Contains("Finish reached"));
+    EXPECT_TRUE(centreInside);
+    // As wide as the level's widest pose (the one it asks for here), pressed against the
+    // right wall without going into it by more than a frame's drag.
+    EXPECT_NEAR(widestAtRight, radius, 0.01f);
+    EXPECT_NEAR(rightEdge, right, 0.1f);
+    // Far wider than any pose at the left wall: into it, but not through it.
+    EXPECT_GT(widestAtLeft, radius + 0.2f);
+    EXPECT_LT(leftEdge, left);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/input/SimulatedInput.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "game/Game.UI/ProgressSlider.h"
 #include "game/Shared/LevelInfo.h"
 #include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
@@ -139,6 +142,24 @@ TEST_F(BundledInterfaceTest, TheNextButtonIsNeverThereInTheFrameTheFinishIsReach
     const auto firstShown = std::find(watch.drawn.begin(), watch.drawn.end(), true);
     EXPECT_EQ(firstShown - watch.drawn.begin(), 60);
     EXPECT_TRUE(std::all_of(firstShown, watch.drawn.end(), [](bool b) { return b; }));
+}
+
+TEST(ScriptedPlay, TheProgressBarIsFullAtTheFinish) {
+    // The bundled run to the finish (it steers round level 1's block).
+    TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    Engine::InputSystem::Current()->SetDevice(
+        std::make_unique<Engine::ScriptedInput>(Engine::InputScript::Load(
+            TestSupport::BundledContent() / "input" / "finish-and-next.json")));
+    ASSERT_TRUE(rt->LoadSceneNow(0));
+    while (!rt.log->Contains("Finish reached") && !rt->QuitRequested()) {
+        rt->RunFrame();
+    }
+    ASSERT_TRUE(rt.log->Contains("Finish reached"));
+    rt->RunFrames(60); // the bar eases towards the progress
+    ASSERT_EQ(rt->ActiveSceneName(), "Level1");
+    Engine::SceneObject& bar = TestSupport::FindObject(*rt, "Interface/Progress");
+    EXPECT_EQ(bar.GetComponent<Game::UI::ProgressSlider>()->Progress(), 1.0f);
+    EXPECT_GT(bar.GetComponent<Engine::Slider>()->Value(), 0.9999f);
 }
 
 TEST(ScriptedPlay, TheStartScriptStartsLevelOneFromAFreshInstall) {

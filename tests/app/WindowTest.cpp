@@ -177,7 +177,8 @@ protected:
 
     // Runs the program in a window on the virtual display; returns its exit status.
     // (TestSupport::VirtualDisplay is kDisplayW x kDisplayH.)
-    int Play(std::vector<std::string> args, const std::string& windowScript = "") {
+    int Play(std::vector<std::string> args, const std::string& windowScript = "",
+             const std::string& environment = "") {
         args.insert(args.begin(), "play");
         args.insert(args.end(),
                     {"--data-dir", File("data").string(), "--log-file", File("log.txt").string()});
@@ -186,7 +187,7 @@ protected:
             args.insert(args.end(), {"--window-script", File("window.json").string()});
         }
         const TestSupport::ProgramResult run =
-            TestSupport::RunRunner(args, TestSupport::VirtualDisplay());
+            TestSupport::RunRunner(args, environment + TestSupport::VirtualDisplay());
         std::ofstream(File("out.txt")) << run.output;
         return run.exitCode;
     }
@@ -349,6 +350,19 @@ TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
             EXPECT_GT(w, h * 1.2) << w << " x " << h;
         }
     }
+}
+
+// `--autopilot` lets the autopilot play in the window, and without an audio device the
+// game plays on silently, saying so once.
+TEST_F(WindowHost, TheAutopilotPlaysInTheWindowWithoutSound) {
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": []})";
+    ASSERT_EQ(Play({"--frames", "90", "--autopilot"}, script, "SDL_AUDIODRIVER=no-such-driver "), 0)
+        << TestSupport::ReadFile(File("out.txt"));
+    const std::string log = Log();
+    EXPECT_NE(log.find("info\tLevel start\n"), std::string::npos) << log;
+    const auto first = log.find("No audio device: the game plays without sound");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("No audio device", first + 1), std::string::npos) << "said twice";
 }
 
 // Before the first press the start hint shows the hand sprite: a hand's shape (white with

@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/Project.h"
+#include "engine/store/SettingsStore.h"
 #include "game/Shared/LevelInfo.h"
 
 #include <cstdio>
@@ -108,6 +109,15 @@ int Play(const Runner::PlayOptions& o) {
             device = std::make_unique<Runner::Autopilot>(frames == 0);
         }
         Engine::Runtime runtime(config);
+        // One program per data folder. In a window the player can still play (the store
+        // has said it will not save); headless, a run that cannot keep its results fails.
+        if (const auto& holder = runtime.Store().HeldBy(); holder && !window) {
+            std::fprintf(stderr,
+                         "runner: the data folder %s is in use by another runner (process %ld); "
+                         "give this one its own with --data-dir\n",
+                         config.dataDir.string().c_str(), *holder);
+            return Runner::ExitFailure;
+        }
         if (device) {
             runtime.GetSystem<Engine::InputSystem>()->SetDevice(std::move(device));
         }
@@ -148,6 +158,11 @@ int Play(const Runner::PlayOptions& o) {
         return Engine::RunHeadless(runtime, options);
     } catch (const Engine::ContentException& e) {
         std::fprintf(stderr, "runner: bad content: %s\n", e.Error().Describe().c_str());
+        return Runner::ExitFailure;
+    } catch (const std::exception& e) {
+        // Not expected (every reader turns its problems into content errors), but a file
+        // must never end the program with an abort.
+        std::fprintf(stderr, "runner: %s\n", e.what());
         return Runner::ExitFailure;
     }
 }

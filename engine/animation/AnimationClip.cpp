@@ -2,14 +2,14 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/scene/JsonPositions.h"
+#include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
+#include "engine/scene/RegularFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <utility>
 
 namespace Engine {
@@ -334,14 +334,12 @@ ClipPtr ClipAssets::Load(const Project& project, const std::string& relative) {
     if (auto it = clips.find(key); it != clips.end()) {
         return it->second.clip;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        throw FieldError("cannot read the clip '" + relative + "'");
+    const FileRead read = ReadRegularFile(full, JsonKinds::kClip.maxBytes);
+    if (read.status != FileRead::Status::Ok) {
+        throw FieldError("cannot read the clip '" + relative + "': " + read.reason);
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string source = text.str();
-    const Json j = ParseContentJson(source, relative);
+    const std::string& source = read.text;
+    const Json j = ParseJson(source, relative, JsonKinds::kClip);
     ClipPtr clip;
     try {
         clip =

@@ -3,16 +3,11 @@
 #include "engine/core/Log.h"
 #include "engine/scene/SceneFiles.h"
 
-#include <fstream>
-
 namespace Engine {
 
 bool SaveActiveScene(Runtime& runtime, const std::filesystem::path& file) {
-    std::ofstream out(file, std::ios::binary);
-    out << SceneFiles::Save(runtime.ActiveScene(), runtime.GetProject()).dump(2) << "\n";
-    out.close();
-    if (!out) {
-        Log::Error("Cannot write the scene to " + file.string());
+    if (auto problem = SceneFiles::SaveFile(runtime.ActiveScene(), runtime.GetProject(), file)) {
+        Log::Error(*problem);
         return false;
     }
     return true;

@@ -2,12 +2,12 @@
 
 #include "engine/scene/ContentError.h"
 #include "engine/scene/JsonPositions.h"
+#include "engine/scene/JsonReader.h"
+#include "engine/scene/RegularFile.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace Engine {
 
@@ -34,18 +34,24 @@ constexpr ActionName kActions[] = {
 class Reader {
 public:
     Reader(std::string_view text, std::string label)
-        : label_(std::move(label)), json_(ParseContentJson(text, label_)), positions_(text) {}
+        : label_(std::move(label)), text_(text),
+          json_(ParseJson(text_, label_, JsonKinds::kInputScript)), positions_(text_) {}
 
     WindowScript Read() {
         if (!json_.is_object() || !json_.contains("events") || !json_["events"].is_array()) {
             Fail("", "a window script is an object with an \"events\" array");
         }
+        WindowScript script;
         for (auto it = json_.begin(); it != json_.end(); ++it) {
-            if (it.key() != "events") {
+            if (it.key() == "frameSeconds") {
+                if (!it->is_number() || !(it->get<double>() > 0) || it->get<double>() > 1) {
+                    Fail("/frameSeconds", "a frame's length is more than 0 and at most 1 second");
+                }
+                script.frameSeconds = it->get<double>();
+            } else if (it.key() != "events") {
                 Fail("/" + it.key(), "unknown member of a window script");
             }
         }
-        WindowScript script;
         const Json& events = json_["events"];
         for (size_t i = 0; i < events.size(); ++i) {
             script.steps.push_back(ReadStep(events[i], "/events/" + std::to_string(i)));
@@ -104,9 +110,9 @@ private:
         case WindowScript::Action::Key:
             allowed.push_back("key");
             if (!e.contains("key") || !e["key"].is_string() ||
-                (e["key"] != "escape" && e["key"] != "ctrl+q")) {
+                (e["key"] != "escape" && e["key"] != "ctrl+q" && e["key"] != "f2")) {
                 Fail(e.contains("key") ? ptr + "/key" : ptr,
-                     "needs a \"key\": \"escape\" or \"ctrl+q\"");
+                     "needs a \"key\": \"escape\", \"ctrl+q\" or \"f2\"");
             }
             step.key = e["key"].get<std::string>();
             break;
@@ -154,6 +160,7 @@ private:
     }
 
     std::string label_;
+    std::string text_;
     Json json_;
     JsonPositions positions_;
 };
@@ -165,13 +172,12 @@ WindowScript WindowScript::Parse(std::string_view text, const std::string& fileL
 }
 
 WindowScript WindowScript::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw ContentException(ContentError{file.string(), 0, 0, "", "cannot read the file"});
+    const FileRead read = ReadRegularFile(file, JsonKinds::kInputScript.maxBytes);
+    if (read.status != FileRead::Status::Ok) {
+        throw ContentException(
+            ContentError{file.string(), 0, 0, "", "cannot read the file: " + read.reason});
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return Parse(s.str(), file.string());
+    return Parse(read.text, file.string());
 }
 
 } // namespace Engine

@@ -4,12 +4,14 @@
 #include "engine/core/Time.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/JsonPositions.h"
+#include "engine/scene/JsonReader.h"
+#include "engine/scene/RegularFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
-#include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace Engine {
 
@@ -23,9 +25,9 @@ constexpr double kTimeTolerance = 1e-6;
 
 class ScriptReader {
 public:
-    ScriptReader(std::string_view text, const std::string& label) : label_(label) {
-        json_ = ParseContentJson(text, label);
-        positions_ = std::make_unique<JsonPositions>(text);
+    ScriptReader(std::string text, const std::string& label)
+        : label_(label), text_(std::move(text)) {
+        json_ = ParseJson(text_, label, JsonKinds::kInputScript);
     }
 
     InputScript Read() {
@@ -66,7 +68,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& pointer, std::string reason) const {
-        const auto pos = positions_ ? positions_->Find(pointer) : JsonPositions::Position{};
+        const auto pos = JsonPositions(text_).Find(pointer);
         throw ContentException(
             ContentError{label_, pos.line, pos.column, pointer, std::move(reason)});
     }
@@ -155,6 +157,11 @@ private:
             if (!at.is_array() || at.size() != 2 || !at[0].is_number() || !at[1].is_number()) {
                 Fail(ptr + "/at", "expected [x, y]");
             }
+            for (const Json& v : at) {
+                if (!(std::abs(v.get<double>()) <= std::numeric_limits<float>::max())) {
+                    Fail(ptr + "/at", v.dump() + " is too large a number for a position");
+                }
+            }
             step.at = {at[0].get<float>(), at[1].get<float>()};
         } else if (e.contains("at")) {
             Fail(ptr + "/at", "a " + action + " has no position");
@@ -234,25 +241,23 @@ private:
     }
 
     std::string label_;
+    std::string text_;
     Json json_;
-    std::unique_ptr<JsonPositions> positions_;
 };
 
 } // namespace
 
 InputScript InputScript::Parse(std::string_view text, const std::string& fileLabel) {
-    return ScriptReader(text, fileLabel).Read();
+    return ScriptReader(std::string(text), fileLabel).Read();
 }
 
 InputScript InputScript::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const FileRead read = ReadRegularFile(file, JsonKinds::kInputScript.maxBytes);
+    if (read.status != FileRead::Status::Ok) {
         throw ContentException(
-            ContentError{file.string(), 0, 0, "", "cannot read the input script"});
+            ContentError{file.string(), 0, 0, "", "cannot read the input script: " + read.reason});
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return Parse(s.str(), file.string());
+    return ScriptReader(read.text, file.string()).Read();
 }
 
 ScriptedInput::ScriptedInput(InputScript script)

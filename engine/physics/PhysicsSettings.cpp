@@ -60,13 +60,15 @@ PhysicsSettings PhysicsSettings::FromProject(const Project& project) {
                  "ignoreLayerCollisions)");
         }
     }
+    ReadContext context;
+    context.project = &project;
     if (p.contains("gravity")) {
         const Json& g = p["gravity"];
-        if (!g.is_array() || g.size() != 3 || !g[0].is_number() || !g[1].is_number() ||
-            !g[2].is_number()) {
-            Fail(project, "/physics/gravity", "expected [x, y, z]");
+        try {
+            FieldCodec<glm::vec3>::Read(s.gravity, g, context);
+        } catch (const FieldError& e) {
+            Fail(project, "/physics/gravity", std::string("expected [x, y, z]: ") + e.what());
         }
-        s.gravity = {g[0].get<float>(), g[1].get<float>(), g[2].get<float>()};
     }
     if (p.contains("queriesHitTriggers")) {
         if (!p["queriesHitTriggers"].is_boolean()) {

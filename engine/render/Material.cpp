@@ -1,11 +1,11 @@
 #include "engine/render/Material.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
+#include "engine/scene/RegularFile.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace Engine {
 
@@ -66,17 +66,16 @@ std::shared_ptr<Material> MaterialAssets::Load(const Project& project,
     if (auto it = assets.find(key); it != assets.end()) {
         return it->second;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        throw FieldError("cannot read the material '" + relative + "'");
+    const FileRead read = ReadRegularFile(full, JsonKinds::kMaterial.maxBytes);
+    if (read.status != FileRead::Status::Ok) {
+        throw FieldError("cannot read the material '" + relative + "': " + read.reason);
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     Json j;
     try {
-        j = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        throw FieldError("the material '" + relative + "' is not valid JSON: " + e.what());
+        j = ParseJson(read.text, relative, JsonKinds::kMaterial);
+    } catch (const ContentException& e) {
+        // Reported at the field that names the material, with the place inside it.
+        throw FieldError("in the material " + e.Error().Describe());
     }
     std::shared_ptr<Material> material;
     try {

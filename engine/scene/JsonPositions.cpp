@@ -1,207 +1,100 @@
 #include "engine/scene/JsonPositions.h"
 
-#include "engine/scene/ContentError.h"
+#include "engine/scene/JsonText.h"
 
-#include <algorithm>
+#include <charconv>
 
 namespace Engine {
 
 namespace {
-// JSON pointer escaping of one member name.
-std::string Escape(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') {
-            out += "~0";
-        } else if (c == '/') {
-            out += "~1";
+// The next reference token of a JSON pointer, unescaped; `pointer` moves past it.
+std::string NextToken(std::string_view& pointer) {
+    pointer.remove_prefix(1); // the '/'
+    const size_t end = pointer.find('/');
+    const std::string_view raw = pointer.substr(0, end);
+    pointer.remove_prefix(end == std::string_view::npos ? pointer.size() : end);
+    std::string token;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '~' && i + 1 < raw.size() && (raw[i + 1] == '0' || raw[i + 1] == '1')) {
+            token += raw[i + 1] == '0' ? '~' : '/';
+            ++i;
         } else {
-            out += c;
+            token += raw[i];
         }
     }
-    return out;
+    return token;
 }
 } // namespace
-
-JsonPositions::JsonPositions(std::string_view text) : text_(text) {
-    SkipSpace();
-    if (pos_ < text_.size()) {
-        Value("");
-    }
-}
-
-void JsonPositions::Advance() {
-    if (pos_ < text_.size()) {
-        if (text_[pos_] == '\n') {
-            ++line_;
-            column_ = 1;
-        } else if ((static_cast<unsigned char>(text_[pos_]) & 0xC0) != 0x80) {
-            ++column_; // columns count characters, not UTF-8 continuation bytes
-        }
-        ++pos_;
-    }
-}
-
-void JsonPositions::SkipSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
-                                   text_[pos_] == '\n' || text_[pos_] == '\r')) {
-        Advance();
-    }
-}
-
-std::string JsonPositions::String() {
-    std::string out;
-    Advance(); // opening quote
-    while (pos_ < text_.size() && text_[pos_] != '"') {
-        if (text_[pos_] == '\\') {
-            Advance();
-            if (pos_ < text_.size()) {
-                const char c = text_[pos_];
-                out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-                // \uXXXX keys are rare in content; keep the raw digits in the name.
-            }
-            Advance();
-            continue;
-        }
-        out += text_[pos_];
-        Advance();
-    }
-    Advance(); // closing quote
-    return out;
-}
-
-void JsonPositions::Value(std::string pointer) {
-    SkipSpace();
-    if (pos_ >= text_.size()) {
-        return;
-    }
-    positions_.emplace(pointer, Here());
-    const char c = text_[pos_];
-    if (c == '{') {
-        Advance();
-        SkipSpace();
-        while (pos_ < text_.size() && text_[pos_] != '}') {
-            if (text_[pos_] == ',') {
-                Advance();
-                SkipSpace();
-                continue;
-            }
-            const Position keyPos = Here();
-            const std::string key = String();
-            SkipSpace();
-            Advance(); // ':'
-            const std::string child = pointer + "/" + Escape(key);
-            Value(child);
-            // A member whose value is a scalar is reported at its key, where people look.
-            positions_[child] = keyPos;
-            SkipSpace();
-        }
-        Advance();
-    } else if (c == '[') {
-        Advance();
-        SkipSpace();
-        int index = 0;
-        while (pos_ < text_.size() && text_[pos_] != ']') {
-            if (text_[pos_] == ',') {
-                Advance();
-                SkipSpace();
-                continue;
-            }
-            Value(pointer + "/" + std::to_string(index++));
-            SkipSpace();
-        }
-        Advance();
-    } else if (c == '"') {
-        String();
-    } else {
-        while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '}' &&
-               text_[pos_] != ']' && text_[pos_] != ' ' && text_[pos_] != '\n' &&
-               text_[pos_] != '\r' && text_[pos_] != '\t') {
-            Advance();
-        }
-    }
-}
 
 JsonPositions::Position JsonPositions::Find(std::string_view pointer) const {
-    std::string p(pointer);
-    while (true) {
-        auto it = positions_.find(p);
-        if (it != positions_.end()) {
-            return it->second;
-        }
-        const size_t slash = p.rfind('/');
-        if (slash == std::string::npos) {
-            return {};
-        }
-        p.resize(slash);
+    JsonCursor c(text_);
+    c.SkipSpace();
+    if (c.AtEnd()) {
+        return {};
     }
-}
-
-namespace {
-// The position map and the loaders walk values recursively; a text nested deeper than any
-// content needs would run them out of stack.
-constexpr int kMaxDepth = 256;
-
-void CheckDepth(std::string_view text, const std::string& label) {
-    int depth = 0;
-    int line = 1;
-    int column = 1;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-                ++column;
-            } else if (c == '"') {
-                inString = false;
+    Position found{c.Line(), c.Column()};
+    while (!pointer.empty() && pointer.front() == '/') {
+        const std::string token = NextToken(pointer);
+        c.SkipSpace();
+        if (c.Peek() == '{') {
+            c.Advance();
+            bool matched = false;
+            for (;;) {
+                c.SkipSpace();
+                if (c.Peek() == ',') {
+                    c.Advance();
+                    c.SkipSpace();
+                }
+                if (c.Peek() != '"') {
+                    return found; // the end of the object: no such member
+                }
+                const Position keyPos{c.Line(), c.Column()};
+                std::string key;
+                if (!c.ReadString(&key)) {
+                    return found;
+                }
+                c.SkipSpace();
+                c.Advance(); // ':'
+                if (key == token) {
+                    found = keyPos;
+                    matched = true;
+                    break;
+                }
+                if (!c.SkipValue()) {
+                    return found;
+                }
             }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) {
-                throw ContentException(
-                    ContentError{label, line, column, "",
-                                 "values nested more than " + std::to_string(kMaxDepth) + " deep"});
+            if (!matched) {
+                return found;
             }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++column;
+        } else if (c.Peek() == '[') {
+            size_t index = 0;
+            const auto parsed = std::from_chars(token.data(), token.data() + token.size(), index);
+            if (parsed.ec != std::errc{} || parsed.ptr != token.data() + token.size()) {
+                return found;
+            }
+            c.Advance();
+            for (size_t i = 0; i < index; ++i) {
+                c.SkipSpace();
+                if (c.Peek() == ']' || !c.SkipValue()) {
+                    return found;
+                }
+                c.SkipSpace();
+                if (c.Peek() != ',') {
+                    return found;
+                }
+                c.Advance();
+            }
+            c.SkipSpace();
+            if (c.Peek() == ']' || c.AtEnd()) {
+                return found;
+            }
+            found = {c.Line(), c.Column()};
+        } else {
+            return found; // a scalar has no members
         }
     }
-}
-} // namespace
-
-nlohmann::json ParseContentJson(std::string_view text, const std::string& label) {
-    try {
-        nlohmann::json json = nlohmann::json::parse(text.begin(), text.end());
-        CheckDepth(text, label);
-        return json;
-    } catch (const nlohmann::json::parse_error& e) {
-        // The parser gives a byte offset: turn it into a line and a column, and keep only
-        // its reason.
-        int line = 1;
-        int column = 1;
-        const size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        for (size_t i = 0; i < end; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string reason = e.what();
-        if (const auto colon = reason.find(": "); colon != std::string::npos) {
-            reason = reason.substr(colon + 2);
-        }
-        throw ContentException(ContentError{label, line, column, "", "not valid JSON: " + reason});
-    }
+    return found;
 }
 
 } // namespace Engine

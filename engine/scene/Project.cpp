@@ -1,50 +1,118 @@
 #include "engine/scene/Project.h"
 
 #include "engine/scene/JsonPositions.h"
+#include "engine/scene/JsonReader.h"
+
+#include <algorithm>
+#include <cctype>
 
 #include <cstdint>
 #include <fmt/format.h>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace Engine {
 
 namespace {
 // More than any game ships; a longer list would only make the start-up check slow.
 constexpr size_t kMaxScenes = 1000;
+// The fixed step's range: below it a frame would take too many steps to finish, above it
+// the physics would be too coarse to keep contacts.
+constexpr double kMinFixedStep = 0.001;
+constexpr double kMaxFixedStep = 0.1;
 
-[[noreturn]] void Fail(const std::string& text, const std::string& pointer, std::string reason) {
-    const JsonPositions positions(text);
-    const auto pos = positions.Find(pointer);
-    throw ContentException(
-        ContentError{"project.json", pos.line, pos.column, pointer, std::move(reason)});
+// The members project.json may have. A module that reads a section of its own through
+// Raw() adds its name here.
+constexpr std::string_view kKnownKeys[] = {"scenes",    "tags",   "layers",   "physics",
+                                           "fixedStep", "screen", "analytics"};
+
+bool HasNul(std::string_view s) {
+    return s.find('\0') != std::string_view::npos;
+}
+
+// Edit distance, ignoring case: a key typed in the wrong case is the nearest of all.
+size_t Distance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Layer numbers are written as plain decimals, 0 to 31: "08", "+13" and "14abc" would
+// each be read as some other layer than the one the author meant, or none.
+int LayerNumber(std::string_view key) {
+    if (key.empty() || key.size() > 2 || (key.size() > 1 && key[0] == '0')) {
+        return -1;
+    }
+    int value = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value <= 31 ? value : -1;
 }
 } // namespace
+
+std::string Project::SuggestKey(std::string_view key) {
+    std::string_view best;
+    size_t bestDistance = std::string_view::npos;
+    for (std::string_view known : kKnownKeys) {
+        const size_t d = Distance(key.substr(0, 64), known);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = known;
+        }
+    }
+    return bestDistance <= std::max<size_t>(2, best.size() / 3) ? std::string(best) : std::string();
+}
+
+ContentError Project::ErrorAt(const std::string& pointer, std::string reason) const {
+    const auto pos = JsonPositions(text_).Find(pointer);
+    return ContentError{"project.json", pos.line, pos.column, pointer, std::move(reason)};
+}
 
 Project Project::Load(const std::filesystem::path& contentDir) {
     Project p;
     p.contentDir_ = contentDir;
-    std::ifstream in(contentDir / "project.json", std::ios::binary);
-    if (!in) {
-        throw ContentException(ContentError{(contentDir / "project.json").string(), 0, 0, "",
-                                            "cannot read the project file"});
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
-    p.raw_ = ParseContentJson(text, "project.json");
+    JsonFile file = ReadJsonFile(contentDir / "project.json", "project.json", JsonKinds::kProject);
+    p.text_ = std::move(file.text);
+    p.raw_ = std::move(file.json);
+    auto fail = [&p](const std::string& pointer, std::string reason) {
+        throw ContentException(p.ErrorAt(pointer, std::move(reason)));
+    };
     const Json& j = p.raw_;
     if (!j.is_object()) {
-        Fail(text, "", "expected an object");
+        fail("", "expected an object");
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (std::find(std::begin(kKnownKeys), std::end(kKnownKeys), it.key()) !=
+            std::end(kKnownKeys)) {
+            continue;
+        }
+        const std::string suggestion = SuggestKey(it.key());
+        fail("/" + it.key(),
+             "unknown key '" + it.key() + "'" +
+                 (suggestion.empty() ? std::string("") : "; did you mean '" + suggestion + "'?"));
     }
     if (!j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty()) {
-        Fail(text, "/scenes", "the build list \"scenes\" must be a non-empty array of scene files");
+        fail("/scenes", "the build list \"scenes\" must be a non-empty array of scene files");
     }
     if (j["scenes"].size() > kMaxScenes) {
-        Fail(text, "/scenes",
-             fmt::format("the build list has {} scenes; at most {} are allowed", j["scenes"].size(),
-                         kMaxScenes));
+        fail("/scenes", fmt::format("the build list has {} scenes; at most {} are allowed",
+                                    j["scenes"].size(), kMaxScenes));
     }
     // A scene is loaded by its name (a restart, a level by name), so a name must say which
     // file it means.
@@ -53,18 +121,17 @@ Project Project::Load(const std::filesystem::path& contentDir) {
         const Json& entry = j["scenes"][i];
         const std::string ptr = "/scenes/" + std::to_string(i);
         if (!entry.is_string()) {
-            Fail(text, ptr, "expected a scene file name");
+            fail(ptr, "expected a scene file name");
         }
-        std::filesystem::path file;
         try {
-            file = p.Resolve(entry.get<std::string>(), "project.json", ptr);
+            p.Resolve(entry.get<std::string>(), "project.json", ptr);
         } catch (const ContentException& e) {
-            Fail(text, ptr, e.Error().reason);
+            fail(ptr, e.Error().reason);
         }
         SceneEntry scene{std::filesystem::path(entry.get<std::string>()).stem().string(),
                          std::filesystem::path(entry.get<std::string>())};
         if (auto [it, fresh] = byName.emplace(scene.name, i); !fresh) {
-            Fail(text, ptr,
+            fail(ptr,
                  fmt::format("the scene name '{}' is taken twice: by '{}' (/scenes/{}) and by "
                              "'{}'; scenes are loaded by name, so their file names must differ",
                              scene.name, p.scenes_[it->second].file.string(), it->second,
@@ -74,38 +141,50 @@ Project Project::Load(const std::filesystem::path& contentDir) {
     }
     if (j.contains("tags")) {
         if (!j["tags"].is_array()) {
-            Fail(text, "/tags", "expected an array of tag names");
+            fail("/tags", "expected an array of tag names");
         }
         for (size_t i = 0; i < j["tags"].size(); ++i) {
-            if (!j["tags"][i].is_string()) {
-                Fail(text, "/tags/" + std::to_string(i), "expected a tag name");
+            const Json& tag = j["tags"][i];
+            if (!tag.is_string() || tag.get_ref<const std::string&>().empty()) {
+                fail("/tags/" + std::to_string(i), "expected a tag name");
             }
-            if (!p.HasTag(j["tags"][i].get<std::string>())) {
-                p.tags_.push_back(j["tags"][i].get<std::string>());
+            if (HasNul(tag.get_ref<const std::string&>())) {
+                fail("/tags/" + std::to_string(i), "a tag may not contain a NUL character");
+            }
+            if (!p.HasTag(tag.get<std::string>())) {
+                p.tags_.push_back(tag.get<std::string>());
             }
         }
     }
     if (j.contains("layers")) {
         if (!j["layers"].is_object()) {
-            Fail(text, "/layers", "expected an object from layer number to name");
+            fail("/layers", "expected an object from layer number to name");
         }
         for (auto it = j["layers"].begin(); it != j["layers"].end(); ++it) {
-            int index = -1;
-            try {
-                index = std::stoi(it.key());
-            } catch (const std::exception&) {
+            const std::string ptr = "/layers/" + it.key();
+            const int index = LayerNumber(it.key());
+            if (index < 0) {
+                fail(ptr, "'" + it.key() +
+                              "' is not a layer number: layers are numbered 0 to 31, written "
+                              "without sign or leading zeros");
             }
-            if (index < 0 || index > 31 || !it.value().is_string()) {
-                Fail(text, "/layers/" + it.key(), "layers map numbers 0..31 to names");
+            if (!it.value().is_string()) {
+                fail(ptr, "expected the layer's name");
+            }
+            if (HasNul(it.value().get_ref<const std::string&>())) {
+                fail(ptr, "a layer name may not contain a NUL character");
             }
             p.layers_[static_cast<size_t>(index)] = it.value().get<std::string>();
         }
     }
     if (j.contains("fixedStep")) {
-        if (!j["fixedStep"].is_number() || j["fixedStep"].get<float>() <= 0) {
-            Fail(text, "/fixedStep", "expected a positive number of seconds");
+        const Json& step = j["fixedStep"];
+        const double seconds = step.is_number() ? step.get<double>() : 0.0;
+        if (!step.is_number() || !(seconds >= kMinFixedStep && seconds <= kMaxFixedStep)) {
+            fail("/fixedStep", fmt::format("expected a number of seconds from {} to {}, got {}",
+                                           kMinFixedStep, kMaxFixedStep, step.dump()));
         }
-        p.fixedStep_ = j["fixedStep"].get<float>();
+        p.fixedStep_ = static_cast<float>(seconds);
     }
     if (j.contains("screen")) {
         const Json& sc = j["screen"];
@@ -113,7 +192,7 @@ Project Project::Load(const std::filesystem::path& contentDir) {
             !sc[1].is_number_integer() || sc[0].get<std::int64_t>() < 1 ||
             sc[1].get<std::int64_t>() < 1 || sc[0].get<std::int64_t>() > 100000 ||
             sc[1].get<std::int64_t>() > 100000) {
-            Fail(text, "/screen", "expected [width, height] in pixels");
+            fail("/screen", "expected [width, height] in pixels");
         }
         p.screen_ = glm::ivec2(sc[0].get<int>(), sc[1].get<int>());
     }
@@ -148,20 +227,7 @@ int Project::LayerIndex(std::string_view name) const {
 }
 
 void Project::FailAt(const std::string& pointer, std::string reason) const {
-    // The parsed document keeps no positions; read the text again to find them.
-    JsonPositions::Position pos;
-    if (!contentDir_.empty()) {
-        std::ifstream in(contentDir_ / "project.json", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        try {
-            pos = JsonPositions(text.str()).Find(pointer);
-        } catch (const std::exception&) {
-            pos = {};
-        }
-    }
-    throw ContentException(
-        ContentError{"project.json", pos.line, pos.column, pointer, std::move(reason)});
+    throw ContentException(ErrorAt(pointer, std::move(reason)));
 }
 
 std::filesystem::path Project::Resolve(const std::string& relative, const std::string& file,
@@ -173,6 +239,9 @@ std::filesystem::path Project::Resolve(const std::string& relative, const std::s
     if (relative.empty()) {
         fail("an empty file name");
     }
+    if (HasNul(relative)) {
+        fail("a file name may not contain a NUL character");
+    }
     if (rel.is_absolute()) {
         fail("'" + relative +
              "' is an absolute path; content files are named relative to the content folder");
@@ -183,14 +252,21 @@ std::filesystem::path Project::Resolve(const std::string& relative, const std::s
     }
     const std::filesystem::path full = contentDir_ / normal;
     // A link inside the folder must not lead out of it either.
+    // When that cannot be decided, the file is not read.
     std::error_code ec;
     const auto base = std::filesystem::weakly_canonical(contentDir_, ec);
+    if (ec) {
+        fail("cannot tell where the content folder leads (" + ec.message() + "), so '" + relative +
+             "' is not read");
+    }
     const auto target = std::filesystem::weakly_canonical(full, ec);
-    if (!ec) {
-        const auto mismatch = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
-        if (mismatch.first != base.end()) {
-            fail("'" + relative + "' leads outside the content folder");
-        }
+    if (ec) {
+        fail("cannot tell where '" + relative + "' leads (" + ec.message() +
+             "), so it is not read");
+    }
+    const auto mismatch = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+    if (mismatch.first != base.end()) {
+        fail("'" + relative + "' leads outside the content folder");
     }
     return full;
 }

@@ -34,8 +34,12 @@ public:
     std::optional<glm::ivec2> Screen() const { return screen_; }
     // The whole file, for modules with settings of their own (physics, analytics).
     const Json& Raw() const { return raw_; }
+    // An error about the value at `pointer` in project.json, with its line and column.
+    ContentError ErrorAt(const std::string& pointer, std::string reason) const;
+    // The known key nearest to an unknown one, or "" when none is near.
+    static std::string SuggestKey(std::string_view key);
     // Throws the ContentException for a bad value at `pointer` in the project file, with its
-    // line and column when the file can be read again.
+    // line and column.
     [[noreturn]] void FailAt(const std::string& pointer, std::string reason) const;
     // A path inside the content folder, or a ContentException naming `file` when `relative`
     // would lead outside it.
@@ -57,6 +61,7 @@ private:
     float fixedStep_ = 0.02f;
     std::optional<glm::ivec2> screen_;
     Json raw_ = Json::object();
+    std::string text_; // project.json as read, for the positions of errors
 };
 
 } // namespace Engine

@@ -2,7 +2,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/scene/JsonPositions.h"
+#include "engine/scene/JsonReader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <fmt/format.h>
 #include <fstream>
@@ -14,35 +16,33 @@ namespace Engine::SceneFiles {
 
 namespace {
 
+// More objects than any level needs; a few small prefabs that instance each other must
+// not fan out into millions.
+constexpr size_t kMaxObjects = 50000;
+
 struct FileState {
     std::string label;
-    std::unique_ptr<JsonPositions> positions;
+    std::string text; // for the positions of errors
     Json json;
 };
 
 [[noreturn]] void Fail(const FileState& file, const std::string& pointer, std::string reason) {
-    const JsonPositions::Position pos =
-        file.positions ? file.positions->Find(pointer) : JsonPositions::Position{};
+    const JsonPositions::Position pos = JsonPositions(file.text).Find(pointer);
     throw ContentException(
         ContentError{file.label, pos.line, pos.column, pointer, std::move(reason)});
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::unique_ptr<FileState> ParseFile(std::string_view text, const std::string& label) {
+std::unique_ptr<FileState> ParseFile(std::string text, const std::string& label,
+                                     const JsonKind& kind) {
     auto file = std::make_unique<FileState>();
     file->label = label;
-    file->json = ParseContentJson(text, label);
-    file->positions = std::make_unique<JsonPositions>(text);
+    file->json = ParseJson(text, label, kind);
+    file->text = std::move(text);
     return file;
+}
+
+bool HasNul(std::string_view s) {
+    return s.find('\0') != std::string_view::npos;
 }
 
 class Builder {
@@ -129,6 +129,11 @@ private:
             Fail(file, entry.contains("name") ? ptr + "/name" : ptr,
                  "an object needs a \"name\" string");
         }
+        if (++objectCount_ > kMaxObjects) {
+            Fail(file, ptr,
+                 fmt::format("the scene makes more than {} objects (prefab instances included)",
+                             kMaxObjects));
+        }
         auto owned = std::make_unique<SceneObject>(entry["name"].get<std::string>(), scene_);
         SceneObject& object = scene_.Add(std::move(owned));
         object.BeginBuilding();
@@ -170,6 +175,9 @@ private:
         if (entry.contains("name")) {
             if (!entry["name"].is_string()) {
                 Fail(file, ptr + "/name", "expected a string");
+            }
+            if (HasNul(entry["name"].get_ref<const std::string&>())) {
+                Fail(file, ptr + "/name", "a name may not contain a NUL character");
             }
             object.SetName(entry["name"].get<std::string>());
         }
@@ -332,14 +340,7 @@ private:
         } catch (const ContentException& e) {
             Fail(file, ptr + "/prefab", e.Error().reason);
         }
-        const std::string text = ReadWholeFile(path);
-        if (text.empty()) {
-            Fail(file, ptr + "/prefab",
-                 "cannot read prefab '" + entry["prefab"].get<std::string>() + "'");
-        }
-        files_.push_back(ParseFile(
-            text, (std::filesystem::path("") / entry["prefab"].get<std::string>()).string()));
-        const FileState& prefab = *files_.back();
+        const FileState& prefab = Prefab(file, ptr + "/prefab", path, entry["prefab"]);
         // Paths inside a prefab are relative to the instance's root.
         auto root = std::make_shared<SceneObject*>(nullptr);
         // "/A/B" names an object of the scene outside the prefab.
@@ -420,8 +421,35 @@ private:
         }
     }
 
+    // Each prefab file is read and parsed once per load, however often it is instanced.
+    const FileState& Prefab(const FileState& file, const std::string& ptr,
+                            const std::filesystem::path& path, const Json& name) {
+        const std::string key = path.lexically_normal().string();
+        if (auto it = prefabs_.find(key); it != prefabs_.end()) {
+            return *it->second;
+        }
+        const std::string label = name.get<std::string>();
+        try {
+            JsonFile read = ReadJsonFile(path, label, JsonKinds::kPrefab);
+            auto parsed = std::make_unique<FileState>();
+            parsed->label = label;
+            parsed->text = std::move(read.text);
+            parsed->json = std::move(read.json);
+            files_.push_back(std::move(parsed));
+        } catch (const ContentException& e) {
+            if (e.Error().line > 0) {
+                throw; // a problem inside the prefab: reported where it stands
+            }
+            Fail(file, ptr, "prefab '" + label + "': " + e.Error().reason);
+        }
+        prefabs_.emplace(key, files_.back().get());
+        return *files_.back();
+    }
+
     const Project& project_;
     Scene& scene_;
+    size_t objectCount_ = 0;
+    std::map<std::string, const FileState*> prefabs_;
     std::vector<ReadContext::DeferredRef> deferred_;
     // Per component field, the entries of deferred_ its latest read made.
     std::map<std::pair<const Component*, const FieldInfo*>, std::vector<size_t>> waitingRefs_;
@@ -433,11 +461,11 @@ public:
 
 } // namespace
 
-std::unique_ptr<Scene> LoadText(const Project& project, std::string_view text,
-                                const std::string& fileLabel, std::string name, int buildIndex) {
+namespace {
+std::unique_ptr<Scene> Build(const Project& project, std::unique_ptr<FileState> file,
+                             std::string name, int buildIndex) {
     auto scene = std::make_unique<Scene>(std::move(name), buildIndex);
     Builder builder(project, *scene);
-    auto file = ParseFile(text, fileLabel);
     const FileState& f = *file;
     builder.Keep(std::move(file));
     builder.BuildFile(f);
@@ -445,20 +473,57 @@ std::unique_ptr<Scene> LoadText(const Project& project, std::string_view text,
     builder.RunChecks();
     return scene;
 }
+} // namespace
+
+std::unique_ptr<Scene> LoadText(const Project& project, std::string_view text,
+                                const std::string& fileLabel, std::string name, int buildIndex) {
+    return Build(project, ParseFile(std::string(text), fileLabel, JsonKinds::kScene),
+                 std::move(name), buildIndex);
+}
 
 std::unique_ptr<Scene> Load(const Project& project, const std::filesystem::path& file,
                             std::string name, int buildIndex) {
-    const std::filesystem::path full = project.ContentDir() / file;
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        throw ContentException(ContentError{file.string(), 0, 0, "", "cannot read the scene file"});
+    std::filesystem::path full;
+    try {
+        full = project.Resolve(file.string(), file.string(), "");
+    } catch (const ContentException& e) {
+        throw ContentException(ContentError{file.string(), 0, 0, "", e.Error().reason});
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return LoadText(project, s.str(), file.string(), std::move(name), buildIndex);
+    JsonFile read = ReadJsonFile(full, file.string(), JsonKinds::kScene);
+    auto state = std::make_unique<FileState>();
+    state->label = file.string();
+    state->text = std::move(read.text);
+    state->json = std::move(read.json);
+    return Build(project, std::move(state), std::move(name), buildIndex);
 }
 
 namespace {
+bool AllFinite(const Json& j) {
+    if (j.is_number_float()) {
+        return std::isfinite(j.get<double>());
+    }
+    if (j.is_structured()) {
+        for (const Json& item : j) {
+            if (!AllFinite(item)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// JSON has no infinity or NaN (the writer would put null there, which no field reads
+// back): a value that has become one cannot be saved, and says where it is.
+const Json& Finite(const Json& value, const SceneObject& object, std::string_view what) {
+    if (!AllFinite(value)) {
+        throw ContentException(ContentError{
+            "", 0, 0, Scene::PathOf(object) + "/" + std::string(what),
+            "cannot save " + value.dump() +
+                ": a scene file holds only finite numbers (the value has overflowed)"});
+    }
+    return value;
+}
+
 Json SaveObject(const SceneObject& object, const Project& project) {
     Json entry = Json::object();
     entry["name"] = object.Name();
@@ -471,6 +536,7 @@ Json SaveObject(const SceneObject& object, const Project& project) {
     entry["transform"] = {{"position", FieldCodec<glm::vec3>::Write(t.LocalPosition(), ctx)},
                           {"rotation", FieldCodec<glm::quat>::Write(t.LocalRotation(), ctx)},
                           {"scale", FieldCodec<glm::vec3>::Write(t.LocalScale(), ctx)}};
+    Finite(entry["transform"], object, "transform");
     Json comps = Json::array();
     for (const auto& c : object.Components()) {
         const Component& component = *c;
@@ -482,7 +548,8 @@ Json SaveObject(const SceneObject& object, const Project& project) {
         ce["type"] = info->name;
         ce["enabled"] = c->Enabled();
         for (const FieldInfo& f : info->fields) {
-            ce[f.name] = f.write(info->selfConst(c.get()), ctx);
+            ce[f.name] =
+                Finite(f.write(info->selfConst(c.get()), ctx), object, info->name + "/" + f.name);
         }
         comps.push_back(std::move(ce));
     }
@@ -502,6 +569,23 @@ Json Save(const Scene& scene, const Project& project) {
         objects.push_back(SaveObject(*root, project));
     }
     return Json{{"name", scene.Name()}, {"objects", std::move(objects)}};
+}
+
+std::optional<std::string> SaveFile(const Scene& scene, const Project& project,
+                                    const std::filesystem::path& file) {
+    std::string text;
+    try {
+        text = Save(scene, project).dump(2) + "\n";
+    } catch (const ContentException& e) {
+        return "cannot save the scene: " + e.Error().Describe();
+    }
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    out.flush();
+    if (!out) {
+        return "Cannot write the scene to " + file.string();
+    }
+    return std::nullopt;
 }
 
 namespace {

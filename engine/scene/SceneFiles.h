@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,12 @@ std::unique_ptr<Scene> LoadText(const Project& project, std::string_view text,
                                 const std::string& fileLabel, std::string name, int buildIndex);
 
 // The scene as it stands, in the scene file format: every object, its transform and every
-// registered field, references as paths.
+// registered field, references as paths. A number that is no longer finite cannot be
+// written: a ContentException names the object and the field.
 Json Save(const Scene& scene, const Project& project);
+// Save, written to `file`; the problem when it could not be.
+std::optional<std::string> SaveFile(const Scene& scene, const Project& project,
+                                    const std::filesystem::path& file);
 
 // Copies `original` and everything below it into `scene` under `parent`. Returns the new
 // objects, parents first; their creation calls have not run.

@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/scene/PrintableText.h"
 
 #include <fmt/format.h>
 #include <glm/gtx/euler_angles.hpp>
@@ -32,7 +33,9 @@ std::string ContentError::Describe() const {
         out += "field '" + field + "': ";
     }
     out += reason;
-    return out;
+    // Names and values in the text come from files: nothing in them may reach a terminal
+    // as a control sequence, or cut the line at a NUL.
+    return PrintableText(out);
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view field) const {

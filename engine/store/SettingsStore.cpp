@@ -1,6 +1,10 @@
 #include "engine/store/SettingsStore.h"
 
 #include "engine/core/Log.h"
+#include "engine/scene/ContentError.h"
+#include "engine/scene/JsonReader.h"
+#include "engine/scene/PrintableText.h"
+#include "engine/scene/RegularFile.h"
 
 #include <bit>
 #include <cerrno>
@@ -10,8 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,76 +35,36 @@ std::string Reason(int err) {
     return err == 0 ? std::string("unknown reason") : std::string(std::strerror(err));
 }
 
-std::filesystem::path TempPath(const std::filesystem::path& file) {
-    return file.parent_path() / (file.filename().string() + ".tmp");
+// Temporary files are "<name>.tmp.<pid>.<n>": never one a planted link or another program
+// already uses (they are created exclusively), and all found by their prefix when left over.
+std::string TempPrefix(const std::filesystem::path& file) {
+    return file.filename().string() + ".tmp";
 }
 
-// Length of the well-formed UTF-8 sequence starting at s[i] (Unicode table 3-7: no
-// overlong forms, no surrogates, nothing above U+10FFFF), 0 when there is none.
-size_t Utf8SequenceAt(std::string_view s, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b = byte(i);
-    if (b < 0x80) {
-        return 1;
-    }
-    size_t n = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        lo = b == 0xE0 ? 0xA0 : 0x80;
-        hi = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        lo = b == 0xF0 ? 0x90 : 0x80;
-        hi = b == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < n) {
-        return 0;
-    }
-    for (size_t k = 1; k < n; ++k) {
-        const unsigned char c = byte(i + k);
-        if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) {
-            return 0;
-        }
-    }
-    return n;
+std::filesystem::path TempPath(const std::filesystem::path& file, unsigned long sequence) {
+    return file.parent_path() /
+           (TempPrefix(file) + "." + std::to_string(::getpid()) + "." + std::to_string(sequence));
 }
 
-bool ValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = Utf8SequenceAt(s, i);
-        if (n == 0) {
-            return false;
-        }
-        i += n;
-    }
-    return true;
+std::filesystem::path LockPath(const std::filesystem::path& file) {
+    return file.parent_path() / (file.filename().string() + ".lock");
 }
 
-// The text for a log message: valid UTF-8 as it is, other bytes as \xNN.
-std::string Printable(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        if (const size_t n = Utf8SequenceAt(s, i); n != 0) {
-            out.append(s.substr(i, n));
-            i += n;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(s[i]));
-            out += hex;
-            ++i;
-        }
+// A value from the file or the game in a log line: printable, and short.
+std::string Excerpt(std::string_view s) {
+    constexpr size_t kLongest = 60;
+    if (s.size() <= kLongest) {
+        return PrintableText(s);
     }
-    return out;
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) {
+        --cut; // not inside a character
+    }
+    return PrintableText(s.substr(0, cut)) + "...";
 }
 
 std::string Quoted(std::string_view s) {
-    return "\"" + Printable(s) + "\"";
+    return "\"" + Excerpt(s) + "\"";
 }
 
 // The JSON library keeps numbers as doubles and prints the shortest text that reads back
@@ -119,43 +85,18 @@ double FloatForJson(float f) {
     return static_cast<double>(f);
 }
 
-enum class ReadStatus { Ok, Missing, Failed };
-
-ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& out, int& err) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-        return err == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
-    }
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            err = errno;
-            ::close(fd);
-            return ReadStatus::Failed;
-        }
-        if (n == 0) {
-            break;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ReadStatus::Ok;
-}
-
 using ValueMap = std::map<std::string, std::variant<int, float, std::string>, std::less<>>;
 
 // Reads the sections into `values`; the problem, if the text is not a settings file.
 std::optional<std::string> ParseSettings(const std::string& text, ValueMap& values) {
     Json j;
     try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        return std::string(e.what()); // names line and column
+        j = ParseJson(text, "", JsonKinds::kSettings);
+    } catch (const ContentException& e) {
+        const ContentError& error = e.Error();
+        return error.line > 0 ? fmt::format("line {}, column {}: {}", error.line, error.column,
+                                            PrintableText(error.reason))
+                              : PrintableText(error.reason);
     }
     if (!j.is_object()) {
         return std::string("expected a JSON object at the top, found ") + j.type_name();
@@ -182,8 +123,8 @@ std::optional<std::string> ParseSettings(const std::string& text, ValueMap& valu
             const Json& v = memberIt.value();
             const auto wrong = [&](std::string_view expected) {
                 return "the value of " + Quoted(key) + " in " + Quoted(section) +
-                       " has the wrong type (" + v.dump() + ", expected " + std::string(expected) +
-                       ")";
+                       " has the wrong type (" + Excerpt(v.dump()) + ", expected " +
+                       std::string(expected) + ")";
             };
             if (kind == kInts) {
                 // The parser keeps non-negative integers unsigned and negative ones signed.
@@ -236,10 +177,18 @@ bool SameValue(const std::variant<int, float, std::string>& a,
 // ---- real file operations ----
 
 bool FileOps::WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Exclusive and not through a link: whatever is already there is not ours to write.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         return false;
     }
+    const auto fail = [&] {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(path.c_str()); // ours: made by the open above
+        errno = err;
+        return false;
+    };
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -247,24 +196,28 @@ bool FileOps::WriteFile(const std::filesystem::path& path, std::string_view byte
             if (errno == EINTR) {
                 continue;
             }
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
+            return fail();
         }
         done += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0) {
+        return fail();
+    }
+    if (::close(fd) != 0) {
         const int err = errno;
-        ::close(fd);
+        ::unlink(path.c_str());
         errno = err;
         return false;
     }
-    return ::close(fd) == 0;
+    return true;
 }
 
 bool FileOps::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::chrono::steady_clock::time_point FileOps::Now() {
+    return std::chrono::steady_clock::now();
 }
 
 bool FileOps::SyncDirectory(const std::filesystem::path& dir) {
@@ -292,6 +245,46 @@ SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps
     }
 }
 
+SettingsStore::~SettingsStore() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_); // lets the lock go
+    }
+}
+
+void SettingsStore::Lock() {
+    lockFd_ = ::open(LockPath(file_).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (lockFd_ < 0) {
+        // A folder we cannot even make a file in: the writes will fail and say so.
+        return;
+    }
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(lockFd_, 0) != 0 ||
+            ::pwrite(lockFd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+            // The lock holds without the note of who holds it.
+        }
+        return;
+    }
+    const int err = errno;
+    char text[32] = {};
+    const ssize_t n = ::pread(lockFd_, text, sizeof text - 1, 0);
+    ::close(lockFd_);
+    lockFd_ = -1;
+    long holder = 0;
+    if (n > 0) {
+        std::from_chars(text, text + n, holder);
+    }
+    heldBy_ = holder;
+    writeBlock_ = err == EWOULDBLOCK
+                      ? fmt::format("the data folder is in use by another program ({}); only one "
+                                    "program at a time keeps its settings there",
+                                    holder > 0 ? "process " + std::to_string(holder)
+                                               : std::string("process unknown"))
+                      : "the data folder's lock could not be taken (" + Reason(err) + ")";
+    Log::Error("Settings in " + file_.parent_path().string() +
+               " are read but will not be saved: " + writeBlock_);
+}
+
 void SettingsStore::Load() {
     std::error_code ec;
     if (const auto folder = file_.parent_path(); !folder.empty()) {
@@ -301,28 +294,48 @@ void SettingsStore::Load() {
                        ec.message() + "); settings will not be saved to " + file_.string());
         }
     }
-    // A temporary file left by an interrupted write never replaced the real one: the real
-    // file (or its absence) is the last complete state. Drop the leftover.
-    std::filesystem::remove(TempPath(file_), ec);
+    Lock();
+    const bool owner = !heldBy_;
+    if (owner) {
+        // A temporary file left by an interrupted write never replaced the real one: the
+        // real file (or its absence) is the last complete state. Drop the leftovers (only
+        // the program that holds the folder may: another one may be writing its own).
+        const std::string prefix = TempPrefix(file_);
+        const std::filesystem::path folder =
+            file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
+        for (auto it = std::filesystem::directory_iterator(folder, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            if (it->path().filename().string().rfind(prefix, 0) == 0) {
+                std::error_code ignored;
+                std::filesystem::remove(it->path(), ignored); // a link itself, not its target
+            }
+        }
+    }
 
-    std::string text;
-    int err = 0;
+    FileRead read = ReadRegularFile(file_, JsonKinds::kSettings.maxBytes);
     std::optional<std::string> problem;
-    switch (ReadWholeFile(file_, text, err)) {
-    case ReadStatus::Missing:
+    switch (read.status) {
+    case FileRead::Status::Missing:
         return;
-    case ReadStatus::Failed:
-        problem = "cannot read it: " + Reason(err);
+    case FileRead::Status::Failed:
+        problem = "cannot read it: " + read.reason;
         break;
-    case ReadStatus::Ok: {
+    case FileRead::Status::Ok: {
         ValueMap values;
-        problem = ParseSettings(text, values);
+        problem = ParseSettings(read.text, values);
         if (!problem) {
             values_ = std::move(values);
             return;
         }
         break;
     }
+    }
+    if (!owner) {
+        // The file belongs to the program that holds the folder; it is not ours to move.
+        loadProblem_ = "Settings file " + file_.string() + " could not be read (" + *problem +
+                       "); the settings start empty";
+        Log::Error(*loadProblem_);
+        return;
     }
 
     // Keep the unreadable file for the user under a free name next to it; never write
@@ -338,10 +351,10 @@ void SettingsStore::Load() {
                        "); it was moved to " + aside.string() + " and the settings start empty";
     } else {
         const int renameErr = errno;
-        blocked_ = true;
         loadProblem_ = "Settings file " + file_.string() + " could not be read (" + *problem +
                        ") and could not be moved to " + aside.string() + " (" + Reason(renameErr) +
                        "); it is left as it is, the settings start empty and will not be saved";
+        writeBlock_ = "the unreadable file there is never overwritten. " + *loadProblem_;
     }
     Log::Error(*loadProblem_);
 }
@@ -441,46 +454,69 @@ bool SettingsStore::FlushIfDirty() {
     if (!dirty_ || file_.empty()) {
         return true;
     }
-    if (blocked_) {
-        Log::Error("Settings not saved to " + file_.string() +
-                   ": the unreadable file there is never overwritten. " + *loadProblem_);
-        return false;
+    if (!writeBlock_.empty()) {
+        return Failed(writeBlock_);
     }
     std::string bytes;
     try {
         bytes = Serialize();
     } catch (const Json::exception& e) { // not expected: every value was checked when set
-        Log::Error("Settings not saved to " + file_.string() + ": " + e.what());
-        return false;
+        return Failed(e.what());
     }
-    const std::filesystem::path temp = TempPath(file_);
+    if (bytes.size() > JsonKinds::kSettings.maxBytes) {
+        // Written, it could not be read back: keep the file that can.
+        return Failed(fmt::format("the settings would take {} bytes, more than the {} a settings "
+                                  "file may have; the file keeps its last state",
+                                  bytes.size(), JsonKinds::kSettings.maxBytes));
+    }
+    const std::filesystem::path temp = TempPath(file_, tempSequence_++);
     errno = 0;
+    // The temporary file's name changes with every attempt, so it is not in the reason: a
+    // reason that stays the same is not reported again at once.
+    std::error_code ignored;
     if (!ops_->WriteFile(temp, bytes)) {
         const int err = errno;
-        Log::Error("Settings not saved to " + file_.string() + ": cannot write " + temp.string() +
-                   " (" + Reason(err) + "); trying again at the next flush");
-        return false;
+        std::filesystem::remove(temp, ignored); // a part written, or a link planted there
+        return Failed("cannot write its temporary file (" + Reason(err) + ")");
     }
     errno = 0;
     if (!ops_->Rename(temp, file_)) {
         const int err = errno;
-        Log::Error("Settings not saved to " + file_.string() + ": cannot rename " + temp.string() +
-                   " over it (" + Reason(err) + "); trying again at the next flush");
-        return false;
+        std::filesystem::remove(temp, ignored);
+        return Failed("cannot rename its temporary file over it (" + Reason(err) + ")");
     }
     // The rename made the new file current; syncing the folder makes that survive a power
     // cut. Until it has worked, the changes count as unwritten.
     errno = 0;
     if (!ops_->SyncDirectory(file_.parent_path())) {
         const int err = errno;
-        Log::Error("Settings written to " + file_.string() +
-                   " but its folder could not be synced (" + Reason(err) +
-                   "), so they may not survive a power cut; trying again at the "
-                   "next flush");
-        return false;
+        return Failed("it was written but its folder could not be synced (" + Reason(err) +
+                      "), so it may not survive a power cut");
     }
     dirty_ = false;
+    if (failures_ > 0) {
+        Log::Info(fmt::format("Settings saved to {} again, after {} failed attempt{}",
+                              file_.string(), failures_, failures_ == 1 ? "" : "s"));
+        failures_ = 0;
+        lastFailure_.clear();
+    }
     return true;
+}
+
+// A write that fails tends to fail every frame (a full or read-only disk): logged when it
+// starts failing, when the reason changes, and every 30 s while it goes on.
+bool SettingsStore::Failed(const std::string& reason) {
+    const auto now = ops_->Now();
+    if (failures_ == 0 || reason != lastFailure_ || now - lastLogged_ >= std::chrono::seconds(30)) {
+        Log::Error("Settings not saved to " + file_.string() + ": " + reason +
+                   (failures_ > 0 ? fmt::format(" ({} failed attempts so far)", failures_ + 1)
+                                  : std::string()) +
+                   "; trying again at the next flush");
+        lastLogged_ = now;
+        lastFailure_ = reason;
+    }
+    ++failures_;
+    return false;
 }
 
 } // namespace Engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,13 +17,16 @@ namespace Engine {
 class FileOps {
 public:
     virtual ~FileOps() = default;
-    // Creates or truncates `path`, writes all of `bytes` and syncs it to disk.
+    // Creates `path`, which must not exist yet (not even as a link), writes all of `bytes`
+    // and syncs it to disk. On failure nothing of it is left.
     virtual bool WriteFile(const std::filesystem::path& path, std::string_view bytes);
     // Atomically replaces `to` (if any) with `from`.
     virtual bool Rename(const std::filesystem::path& from, const std::filesystem::path& to);
     // Syncs the folder's entries (so a rename in it survives a power cut). A file system
     // that cannot sync folders at all counts as success.
     virtual bool SyncDirectory(const std::filesystem::path& dir);
+    // The clock that spaces out the reports of a write that keeps failing.
+    virtual std::chrono::steady_clock::time_point Now();
 };
 
 // Integers, floats and strings by key, kept in one JSON file:
@@ -31,9 +35,16 @@ public:
 // replaces the old value; reading it with another type gives the default.
 //
 // Changes are written by FlushIfDirty, which the engine calls at the end of every frame
-// and at quit (the game never flushes). The write is atomic: the whole file to
-// "<name>.tmp" (fsync), rename over the real file, fsync of the folder, so a crash at any
-// point leaves the old or the new file. A leftover temporary file is removed on open.
+// and at quit (the game never flushes). The write is atomic: the whole file to a
+// temporary "<name>.tmp.<pid>.<n>" made exclusively (no link followed), fsync, rename over
+// the real file, fsync of the folder, so a crash at any point leaves the old or the new
+// file. Leftover temporary files are removed on open. A write that keeps failing is
+// logged when it starts, when its reason changes and every 30 s, and once when it works
+// again.
+//
+// One program per data folder: the store holds an advisory lock on "<name>.lock" (which
+// names the process) while it exists. A store that finds the lock taken reads the file
+// but never writes it; HeldBy() then names the holder.
 //
 // A file that exists but cannot be read (unreadable, not JSON, wrong shape or value types)
 // is renamed to "<name>.unreadable" (or ".unreadable.1", ...), reported in the log and by
@@ -49,6 +60,9 @@ public:
     // Opens (and reads) the file; a missing file is an empty store. The folder is created
     // if missing.
     explicit SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops = nullptr);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
     bool HasKey(std::string_view key) const;
     int GetInt(std::string_view key, int defaultValue = 0) const;
@@ -71,19 +85,32 @@ public:
     const std::filesystem::path& File() const { return file_; }
     // Set when the file existed but could not be read: what was wrong and where it went.
     const std::optional<std::string>& LoadProblem() const { return loadProblem_; }
+    // Set when another program holds the data folder: its process id (0 when it is not
+    // known). This store then never writes.
+    const std::optional<long>& HeldBy() const { return heldBy_; }
 
 private:
     using Value = std::variant<int, float, std::string>;
     void Load();
+    void Lock();
     void Put(std::string_view key, Value value);
     std::string Serialize() const;
+    bool Failed(const std::string& reason);
 
     std::filesystem::path file_;
     std::shared_ptr<FileOps> ops_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
-    bool blocked_ = false; // the unreadable file could not be moved aside: never write over it
+    // Why this store never writes (the folder is another program's, or the unreadable file
+    // could not be moved aside), or empty.
+    std::string writeBlock_;
     std::optional<std::string> loadProblem_;
+    std::optional<long> heldBy_;
+    int lockFd_ = -1;
+    unsigned long tempSequence_ = 0;
+    int failures_ = 0; // failed flushes since the last one that worked
+    std::string lastFailure_;
+    std::chrono::steady_clock::time_point lastLogged_{};
 };
 
 } // namespace Engine

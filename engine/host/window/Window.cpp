@@ -6,6 +6,7 @@
 #include "engine/host/PlayerSettings.h"
 #include "engine/host/SaveScene.h"
 #include "engine/host/window/GlProgram.h"
+#include "engine/host/window/ImGuiOverlay.h"
 #include "engine/host/window/PauseMenu.h"
 #include "engine/host/window/SdlHaptics.h"
 #include "engine/host/window/SdlInput.h"
@@ -13,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/plugins/AnalyticsAppEvents.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/ui/ImmediateGui.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -98,6 +100,8 @@ void Perform(SDL_Window* window, const WindowScript::Step& step) {
     case WindowScript::Action::Key:
         if (step.key == "escape") {
             PushKey(window, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+        } else if (step.key == "f2") {
+            PushKey(window, SDLK_F2, SDL_SCANCODE_F2, KMOD_NONE);
         } else {
             PushKey(window, SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL);
         }
@@ -249,7 +253,10 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     }
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGuiOverlay overlay;
+    Gui::SetBackend(&overlay);
     auto shutdown = [&] {
+        Gui::SetBackend(nullptr);
         // The rumble device belongs to SDL, which ends here; the runtime lives on.
         runtime.GetSystem<Haptics>()->SetDevice(nullptr);
         ImGui_ImplOpenGL3_Shutdown();
@@ -353,6 +360,8 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
                     menu.IsOpen() ? act(menu.Back()) : pause();
                 } else if (key == SDLK_F1) {
                     drawing->debugShapes = !drawing->debugShapes;
+                } else if (key == SDLK_F2) {
+                    Gui::OverlayToggled().Raise();
                 }
             } else if (event.type == SDL_WINDOWEVENT) {
                 switch (event.window.event) {
@@ -386,7 +395,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
             resumed = false;
         }
         if (!menu.IsOpen()) {
-            runtime.RunFrame(frameSeconds);
+            runtime.RunFrame(options.script && options.script->frameSeconds > 0
+                                 ? options.script->frameSeconds
+                                 : frameSeconds);
             if (runtime.LastContentError()) {
                 exitCode = 1;
             }

@@ -1,5 +1,10 @@
 #include "engine/scene/Project.h"
+#include "engine/physics/PhysicsSettings.h"
+
 #include "tests/support/TestRuntime.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +25,6 @@ Engine::ContentError ProjectError(const std::string& text) {
     } catch (const Engine::ContentException& e) {
         return e.Error();
     }
-    ADD_FAILURE() << "no error for: " << text;
     return {};
 }
 
@@ -42,10 +46,41 @@ TEST(ProjectTest, BadProjectFilesGiveOneClearError) {
          "'scenes/b/Level.json'"},
         {"a build list longer than any game needs", ManyScenes(1001), "/scenes",
          "the build list has 1001 scenes; at most 1000 are allowed"},
+        {"a typo of a known key", R"({"scenes": ["s/A.json"], "scren": [1, 1]})", "/scren",
+         "unknown key 'scren'; did you mean 'screen'?"},
+        {"a key like none", R"({"scenes": ["s/A.json"], "colour": "red"})", "/colour",
+         "unknown key 'colour'"},
+        {"a fixed step too small", R"({"scenes": ["s/A.json"], "fixedStep": 0.0001})", "/fixedStep",
+         "expected a number of seconds from 0.001 to 0.1, got 0.0001"},
+        {"a fixed step too large", R"({"scenes": ["s/A.json"], "fixedStep": 0.5})", "/fixedStep",
+         "from 0.001 to 0.1"},
+        {"a layer past 31", R"({"scenes": ["s/A.json"], "layers": {"32": "A"}})", "/layers/32",
+         "'32' is not a layer number"},
+        {"a layer without a name", R"({"scenes": ["s/A.json"], "layers": {"9": 9}})", "/layers/9",
+         "expected the layer's name"},
+        {"NUL in a tag", R"({"scenes": ["s/A.json"], "tags": ["a\u0000b"]})", "/tags/0",
+         "a tag may not contain a NUL character"},
+        {"NUL in a scene's file name", R"({"scenes": ["s/A.json\u0000.txt"]})", "/scenes/0",
+         "a file name may not contain a NUL character"},
+        {"gravity beyond the float range",
+         R"({"scenes": ["s/A.json"], "physics": {"gravity": [0, -1e39, 0]}})", "/physics/gravity",
+         "item 1: -1e+39 is too large"},
+        {"a key twice", "{\"scenes\": [\"s/A.json\"],\n \"tags\": [], \"tags\": [\"X\"]}", "/tags",
+         "the key \"tags\" appears twice in one object"},
     };
     for (const ProjectCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Engine::ContentError e = ProjectError(c.text);
+        Engine::ContentError e = ProjectError(c.text);
+        if (e.reason.empty()) {
+            // Gravity is read by the physics module, from the loaded project.
+            TestSupport::TempDir dir;
+            dir.Write("project.json", c.text);
+            try {
+                Engine::PhysicsSettings::FromProject(Engine::Project::Load(dir.Path()));
+            } catch (const Engine::ContentException& ex) {
+                e = ex.Error();
+            }
+        }
         EXPECT_EQ(e.file, "project.json");
         EXPECT_EQ(e.field, c.field);
         EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
@@ -59,6 +94,50 @@ TEST(ProjectTest, DistinctNamesInSeveralFoldersAreFine) {
     const Engine::Project project = Engine::Project::Load(dir.Path());
     EXPECT_EQ(project.BuildList().size(), 1000u);
     EXPECT_EQ(project.SceneIndex("S999"), 999);
+}
+
+// A link whose real path is longer than the system's path limit: where it leads cannot be
+// worked out, so the check refuses it rather than letting it through unchecked.
+TEST(ProjectTest, APathWhoseDestinationCannotBeWorkedOutIsRefused) {
+    TestSupport::TempDir dir;
+    dir.Write("content/project.json", R"({"scenes": ["scenes/A.json"]})");
+    dir.Write("content/scenes/A.json", R"({"objects": []})");
+    // Folders of 210-character names, 20 deep, outside the content folder, with a file at
+    // the bottom: its real path is over 4200 characters. A link at the top reaches the
+    // 10th folder and the content's link goes on from there, so the text of each link is
+    // short enough for the system and the file opens.
+    const std::string name(210, 'd');
+    int fd = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < 20; ++level) {
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    const int file = ::openat(fd, "outside.json", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "{}", 2), 2);
+    ::close(file);
+    ::close(fd);
+    std::string half;
+    for (int level = 0; level < 10; ++level) {
+        half += (level ? "/" : "") + name;
+    }
+    std::filesystem::create_symlink(half, dir.Path() / "hop");
+    std::filesystem::create_symlink((dir.Path() / "hop").string() + "/" + half + "/outside.json",
+                                    dir.Path() / "content/scenes/Far.json");
+    ASSERT_EQ(TestSupport::ReadFile(dir.Path() / "content/scenes/Far.json"), "{}");
+    const Engine::Project project = Engine::Project::Load(dir.Path() / "content");
+    try {
+        project.Resolve("scenes/Far.json", "scenes/A.json", "/objects/0/prefab");
+        ADD_FAILURE() << "a path that cannot be checked was let through";
+    } catch (const Engine::ContentException& e) {
+        EXPECT_NE(e.Error().reason.find("cannot tell where 'scenes/Far.json' leads"),
+                  std::string::npos)
+            << e.Error().reason;
+    }
 }
 
 } // namespace

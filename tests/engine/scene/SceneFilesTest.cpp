@@ -280,6 +280,35 @@ TEST_F(SceneFilesTest, SavedSceneLoadsBackTheSame) {
     EXPECT_NEAR(again->Find("A")->GetTransform().Position().z, 3.0f, 1e-6f);
 }
 
+// A value that overflowed while the game ran cannot be written as a number; the writer
+// would put null there, which reads back as a misleading error. The save says where it is.
+TEST_F(SceneFilesTest, ANumberThatOverflowedIsNotSavedAsNull) {
+    auto scene = Load(R"({"objects": [{"name": "A", "children": [{"name": "B",
+        "components": [{"type": "Tests.Sample"}]}]}]})");
+    Engine::SceneObject* b = scene->Find("A/B");
+    b->GetComponent<Sample>()->speed = std::numeric_limits<float>::infinity();
+    try {
+        Engine::SceneFiles::Save(*scene, project);
+        ADD_FAILURE() << "saved";
+    } catch (const Engine::ContentException& e) {
+        EXPECT_EQ(e.Error().field, "A/B/Tests.Sample/speed");
+        EXPECT_NE(e.Error().reason.find("a scene file holds only finite numbers"),
+                  std::string::npos);
+    }
+    b->GetComponent<Sample>()->speed = 1;
+    b->GetTransform().SetLocalPosition({0, std::numeric_limits<float>::max() * 2, 0});
+    try {
+        Engine::SceneFiles::Save(*scene, project);
+        ADD_FAILURE() << "saved";
+    } catch (const Engine::ContentException& e) {
+        EXPECT_EQ(e.Error().field, "A/B/transform");
+    }
+    const TestSupport::TempDir out;
+    const auto problem = Engine::SceneFiles::SaveFile(*scene, project, out.Path() / "s.json");
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("cannot save the scene"), std::string::npos);
+}
+
 // Not registered, so not copied: the copy has fewer components than the original.
 struct Unregistered : Engine::Component {};
 

@@ -31,6 +31,15 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+// Temporary files of the store ("settings.json.tmp...") in the folder.
+int TempFiles(const fs::path& folder) {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        n += entry.path().filename().string().rfind("settings.json.tmp", 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
 // What a store holds for the given keys, as text: "i:5", "f:<bits>", "s:text", or absent.
 using State = std::map<std::string, std::string>;
 
@@ -391,7 +400,7 @@ TEST_F(SettingsStoreTest, NothingIsWrittenWithoutChanges) {
     EXPECT_EQ(ops->writes, 2);
     EXPECT_EQ(ops->renames, 2);
     EXPECT_EQ(fs::last_write_time(File()), before);
-    EXPECT_FALSE(fs::exists(dir.Path() / "settings.json.tmp"));
+    EXPECT_EQ(TempFiles(dir.Path()), 0);
     EXPECT_EQ(Errors(), 0);
 }
 
@@ -413,16 +422,19 @@ TEST_F(SettingsStoreTest, AFailedFlushStaysDirtyAndSucceedsOnTheNextCall) {
         ASSERT_EQ(Errors(), errorsBefore + 1);
         EXPECT_TRUE(Contains(LastError()->message, File().string()));
         EXPECT_TRUE(Contains(LastError()->message, std::strerror(ENOSPC)));
-        // Still failing: tried again, reported again.
+        // Still failing for the same reason: tried again, not reported again at once.
         EXPECT_FALSE(store.FlushIfDirty());
-        EXPECT_EQ(Errors(), errorsBefore + 2);
+        EXPECT_EQ(Errors(), errorsBefore + 1);
         EXPECT_EQ(ops->writes, 2);
 
         ops->at = FaultyOps::At::None;
         store.SetInt("Silver", 6); // a change made meanwhile goes out with the rest
         EXPECT_TRUE(store.FlushIfDirty());
         EXPECT_FALSE(store.Dirty());
-        EXPECT_EQ(Errors(), errorsBefore + 2);
+        EXPECT_EQ(Errors(), errorsBefore + 1);
+        EXPECT_TRUE(Contains(log->entries.back().message, "again, after 2 failed attempts"))
+            << log->entries.back().message;
+        EXPECT_EQ(TempFiles(dir.Path()), 0);
         SettingsStore again(File());
         EXPECT_EQ(again.GetInt("Gold"), 5);
         EXPECT_EQ(again.GetInt("Silver"), 6);
@@ -535,7 +547,7 @@ TEST_F(SettingsStoreTest, AWriteInterruptedAnywhereLeavesTheOldOrTheNewFile) {
 
                 SettingsStore after(File());
                 EXPECT_FALSE(after.LoadProblem());
-                EXPECT_FALSE(fs::exists(dir.Path() / "settings.json.tmp"));
+                EXPECT_EQ(TempFiles(dir.Path()), 0);
                 const State state = Snapshot(after, keys);
                 const bool isOld = state == oldState;
                 const bool isNew = state == newState;
@@ -590,7 +602,8 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsKeptAsideAndReported) {
         {"{\"ints\": {\"LevelId\": 3,}", "line 1, column 24"},
         {"{\n  \"ints\": {\n    \"LevelId\": 3\n", "line 4, column 1"},
         {"", "line 1, column 1"},
-        {"\xEF\xBB\xBF{\"strings\": {\"a\": \"\xFF\"}}", "parse error"},
+        {"\xEF\xBB\xBF{\"strings\": {\"a\": \"\xFF\"}}",
+         "ill-formed UTF-8 byte; last read: '\"\\xFF'"},
         {"[1, 2]", "expected a JSON object at the top, found array"},
         {R"({"bools": {"a": true}})", "unknown section \"bools\""},
         {R"({"ints": [1]})", "section \"ints\" is array"},
@@ -671,7 +684,8 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeReadAtAllIsKeptAside) {
     WriteAll(File() / "inside", "kept");
     SettingsStore store(File());
     ASSERT_TRUE(store.LoadProblem());
-    EXPECT_TRUE(Contains(*store.LoadProblem(), std::strerror(EISDIR))) << *store.LoadProblem();
+    EXPECT_TRUE(Contains(*store.LoadProblem(), "it is a folder, not a regular file"))
+        << *store.LoadProblem();
     EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "settings.json.unreadable" / "inside"), "kept");
     store.SetInt("LevelId", 1);
     EXPECT_TRUE(store.FlushIfDirty());
@@ -703,7 +717,7 @@ TEST_F(SettingsStoreTest, ABadFileThatCannotBeMovedIsNeverOverwritten) {
     EXPECT_EQ(store.GetInt("LevelId"), 2); // it works in memory
     for (int attempt = 1; attempt <= 3; ++attempt) {
         EXPECT_FALSE(store.FlushIfDirty());
-        EXPECT_EQ(Errors(), 1 + attempt); // reported on every attempt
+        EXPECT_EQ(Errors(), 2); // reported when it starts failing
         EXPECT_TRUE(Contains(LastError()->message, File().string()));
         EXPECT_TRUE(Contains(LastError()->message, "never overwritten"));
         EXPECT_TRUE(store.Dirty());
@@ -711,7 +725,118 @@ TEST_F(SettingsStoreTest, ABadFileThatCannotBeMovedIsNeverOverwritten) {
     EXPECT_EQ(ops->writes, 0); // not even the temporary file
     EXPECT_EQ(ops->renames, 1);
     EXPECT_EQ(TestSupport::ReadFile(File()), "not json");
-    EXPECT_FALSE(fs::exists(dir.Path() / "settings.json.tmp"));
+    EXPECT_EQ(TempFiles(dir.Path()), 0);
+}
+
+// ---- two programs, planted links, failing disks ----
+
+TEST_F(SettingsStoreTest, OneProgramPerDataFolder) {
+    auto first = std::make_unique<SettingsStore>(File());
+    EXPECT_FALSE(first->HeldBy());
+    first->SetInt("LevelId", 3);
+    ASSERT_TRUE(first->FlushIfDirty());
+
+    const int errorsBefore = Errors();
+    SettingsStore second(File());
+    ASSERT_TRUE(second.HeldBy());
+    EXPECT_EQ(*second.HeldBy(), static_cast<long>(::getpid()));
+    EXPECT_EQ(Errors(), errorsBefore + 1);
+    EXPECT_TRUE(Contains(LastError()->message,
+                         "in use by another program (process " + std::to_string(::getpid())))
+        << LastError()->message;
+    EXPECT_EQ(second.GetInt("LevelId"), 3); // it reads what the first one saved
+    second.SetInt("LevelId", 9);
+    EXPECT_FALSE(second.FlushIfDirty()); // but never writes
+    first->SetInt("Gold", 1);
+    ASSERT_TRUE(first->FlushIfDirty());
+    EXPECT_EQ(SettingsStore(dir.Path() / "other" / "settings.json").HeldBy(), std::nullopt);
+
+    first.reset(); // the first program ends: the folder is free again
+    SettingsStore third(File());
+    EXPECT_FALSE(third.HeldBy());
+    EXPECT_EQ(third.GetInt("LevelId"), 3);
+    EXPECT_EQ(third.GetInt("Gold"), 1);
+}
+
+TEST_F(SettingsStoreTest, ALinkPlantedWhereTheTemporaryFileGoesIsNeverWrittenThrough) {
+    const fs::path target = dir.Path() / "precious.txt";
+    WriteAll(target, "precious");
+    {
+        SettingsStore store(File());
+        // Links at the old fixed name and at the names this process would use next.
+        fs::create_symlink(target, dir.Path() / "settings.json.tmp");
+        for (int n = 0; n < 3; ++n) {
+            fs::create_symlink(target,
+                               dir.Path() / ("settings.json.tmp." + std::to_string(::getpid()) +
+                                             "." + std::to_string(n)));
+        }
+        store.SetInt("LevelId", 2);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_FALSE(store.FlushIfDirty()); // each name taken: refused, the link removed
+        }
+        EXPECT_TRUE(store.FlushIfDirty());
+    }
+    EXPECT_EQ(TestSupport::ReadFile(target), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+    EXPECT_EQ(SettingsStore(File()).GetInt("LevelId"), 2);
+    // The next start clears what is left, links included, and leaves their targets alone.
+    EXPECT_EQ(TempFiles(dir.Path()), 0);
+    EXPECT_EQ(TestSupport::ReadFile(target), "precious");
+}
+
+TEST_F(SettingsStoreTest, AWriteThatKeepsFailingIsReportedSparingly) {
+    // A disk that refuses every write, on a clock the test moves.
+    struct Clocked : FileOps {
+        std::chrono::steady_clock::time_point now{};
+        int err = ENOSPC;
+        bool failing = true;
+        bool WriteFile(const fs::path& p, std::string_view bytes) override {
+            if (failing) {
+                errno = err;
+                return false;
+            }
+            return FileOps::WriteFile(p, bytes);
+        }
+        std::chrono::steady_clock::time_point Now() override { return now; }
+    };
+    auto ops = std::make_shared<Clocked>();
+    SettingsStore store(File(), ops);
+    const int before = Errors();
+    // A full disk, a frame at a time for 20,000 frames (5.5 minutes at 60 per second).
+    for (int frame = 0; frame < 20000; ++frame) {
+        store.SetInt("Frame", frame);
+        EXPECT_FALSE(store.FlushIfDirty());
+        ops->now += std::chrono::microseconds(16667);
+    }
+    // Once when it started, then every 30 s: 12 in all.
+    EXPECT_EQ(Errors(), before + 12);
+    EXPECT_TRUE(Contains(LastError()->message, std::strerror(ENOSPC)));
+    EXPECT_TRUE(Contains(LastError()->message, "failed attempts so far"));
+    // A new reason is reported at once.
+    ops->err = EROFS;
+    store.SetInt("Frame", -1);
+    EXPECT_FALSE(store.FlushIfDirty());
+    EXPECT_EQ(Errors(), before + 13);
+    EXPECT_TRUE(Contains(LastError()->message, std::strerror(EROFS)));
+    // And once when it works again.
+    ops->failing = false;
+    EXPECT_TRUE(store.FlushIfDirty());
+    EXPECT_TRUE(Contains(log->entries.back().message, "again, after 20001 failed attempts"))
+        << log->entries.back().message;
+    EXPECT_EQ(SettingsStore(File()).GetInt("Frame"), -1);
+}
+
+TEST_F(SettingsStoreTest, SettingsTooLargeToReadBackAreNotWritten) {
+    SettingsStore store(File());
+    store.SetInt("LevelId", 4);
+    ASSERT_TRUE(store.FlushIfDirty());
+    store.SetString("Huge", std::string(5 << 20, 'x'));
+    EXPECT_FALSE(store.FlushIfDirty());
+    EXPECT_TRUE(Contains(LastError()->message, "more than the 4194304 a settings file may have"))
+        << LastError()->message;
+    store.DeleteKey("Huge");
+    EXPECT_TRUE(store.FlushIfDirty());
+    EXPECT_EQ(SettingsStore(File()).GetInt("LevelId"), 4);
 }
 
 // ---- the real file operations ----
@@ -720,9 +845,19 @@ TEST_F(SettingsStoreTest, RealFileOperations) {
     FileOps ops;
     const fs::path a = dir.Path() / "a";
     const fs::path b = dir.Path() / "b";
-    ASSERT_TRUE(ops.WriteFile(a, "a longer first content"));
-    ASSERT_TRUE(ops.WriteFile(a, "short")); // truncates
+    ASSERT_TRUE(ops.WriteFile(a, "short"));
     EXPECT_EQ(TestSupport::ReadFile(a), "short");
+    // Never over something that is there already, a planted link least of all.
+    errno = 0;
+    EXPECT_FALSE(ops.WriteFile(a, "again"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(TestSupport::ReadFile(a), "short");
+    const fs::path target = dir.Path() / "target";
+    WriteAll(target, "precious");
+    fs::create_symlink(target, dir.Path() / "link");
+    EXPECT_FALSE(ops.WriteFile(dir.Path() / "link", "overwritten"));
+    EXPECT_EQ(TestSupport::ReadFile(target), "precious");
+    fs::remove(dir.Path() / "link");
     ASSERT_TRUE(ops.WriteFile(b, ""));
     ASSERT_TRUE(ops.Rename(a, b)); // replaces
     EXPECT_EQ(TestSupport::ReadFile(b), "short");

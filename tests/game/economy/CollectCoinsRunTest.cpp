@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,22 @@ int StoredGold(const TestSupport::TempDir& dir) {
     return j["ints"].value("Gold", -1);
 }
 
+// The app-events outbox's events from line `from` on, as "name value".
+std::vector<std::string> AppEvents(const TestSupport::TempDir& dir, size_t from) {
+    std::vector<std::string> out;
+    std::istringstream lines(
+        TestSupport::ReadFile(dir.Path() / "data" / "analytics" / "app-events.jsonl"));
+    std::string line;
+    for (size_t i = 0; std::getline(lines, line); ++i) {
+        if (i >= from) {
+            const auto j = nlohmann::json::parse(line);
+            out.push_back(j["name"].get<std::string>() +
+                          (j["value"].is_null() ? "" : " " + j["value"].dump()));
+        }
+    }
+    return out;
+}
+
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
@@ -35,14 +54,23 @@ TEST(CollectCoinsRun, TheBalanceRisesByTheCoinsCollectedAndTheNextRunContinuesIt
     TestSupport::TempDir dir;
     const std::string first = PlayCollectCoins(dir, 1);
     ASSERT_NE(first.find("info\tFinish reached\n"), std::string::npos) << first;
-    // Every collected coin gives one pulse; level 1 has 14 coins and the run takes them all.
-    const int collected = Count(first, "debug\tHaptics: light impact ");
-    EXPECT_EQ(collected, 14);
+    // Every collected coin gives one pulse; level 1 has 17 coins and the run, steering round the
+    // block, takes them all.
+    const std::string pulse = "debug\tHaptics: light impact ";
+    const int collected = Count(first, pulse);
+    EXPECT_EQ(collected, 17);
     EXPECT_EQ(StoredGold(dir), collected);
+    // All of them between the level's start and its completion, which the app-events
+    // service heard as level 1 started and completed, and nothing else.
+    EXPECT_LT(first.find("info\tLevel start\n"), first.find(pulse));
+    EXPECT_GT(first.find("info\tLevel completed\n"), first.rfind(pulse));
+    const std::vector<std::string> played{"fb_mobile_activate_app", "lvl_start 1.0", "lvl_end 1.0"};
+    EXPECT_EQ(AppEvents(dir, 0), played);
 
     const std::string second = PlayCollectCoins(dir, 2);
-    EXPECT_EQ(Count(second, "debug\tHaptics: light impact "), 14);
+    EXPECT_EQ(Count(second, pulse), 17);
     EXPECT_EQ(StoredGold(dir), 2 * collected);
+    EXPECT_EQ(AppEvents(dir, played.size()), played);
 }
 
 } // namespace

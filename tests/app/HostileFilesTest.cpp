@@ -1,0 +1,289 @@
+// The program against files made to break it: each must give its one clear error (or the
+// documented behaviour), exit with 1 (never abort, crash or hang) and lose nothing.
+#include "engine/store/SettingsStore.h"
+#include "tests/support/Program.h"
+#include "tests/support/TestRuntime.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small project the runner can play: one scene with a prefab instance and a material.
+struct Content {
+    Content() {
+        dir.Write("content/project.json", R"({"scenes": ["scenes/Main.json"], "tags": ["Player"],
+                                              "layers": {"8": "Ground"}, "fixedStep": 0.02})");
+        dir.Write("content/scenes/Main.json", R"({"objects": [
+            {"name": "Thing", "transform": {"position": [0, 1, 0]},
+             "components": [{"type": "Renderer", "_mesh": "cube",
+                             "_material": "materials/Paint.json"}]},
+            {"prefab": "prefabs/Part.json"}]})");
+        dir.Write("content/prefabs/Part.json",
+                  R"({"name": "Part", "transform": {"position": [1, 0, 0]}})");
+        dir.Write("content/materials/Paint.json", R"({"color": [1, 0, 0, 1]})");
+        dir.Write("content/input/tap.json",
+                  R"({"events": [{"frame": 1, "do": "press", "at": [10, 10]},
+                                  {"frame": 2, "do": "release"}]})");
+        fs::create_directories(Data());
+    }
+    fs::path Root() const { return dir.Path() / "content"; }
+    fs::path Data() const { return dir.Path() / "data"; }
+    fs::path Settings() const { return Data() / "settings.json"; }
+    void Write(const std::string& relative, const std::string& text) const {
+        dir.Write("content/" + relative, text);
+    }
+
+    struct Result {
+        int exitCode = -1; // -1 when the program did not exit by itself
+        std::string errors;
+    };
+    // Runs the program headless on this content; a program that hangs is stopped after 30 s
+    // and counts as not having exited.
+    Result Run(const std::string& extra = "") const {
+        const fs::path err = dir.Path() / "stderr.txt";
+        using TestSupport::ShellQuote;
+        const std::string command = "timeout -s KILL 30 " + ShellQuote(RUNNER_BINARY) +
+                                    " play --headless --no-autopilot --frames 5 --content " +
+                                    ShellQuote(Root().string()) + " --data-dir " +
+                                    ShellQuote(Data().string()) + " " + extra + " >/dev/null 2>" +
+                                    ShellQuote(err.string());
+        const int status = std::system(command.c_str());
+        Result r;
+        r.errors = TestSupport::ReadFile(err);
+        if (WIFEXITED(status) && WEXITSTATUS(status) < 124) {
+            r.exitCode = WEXITSTATUS(status);
+        }
+        return r;
+    }
+
+    TestSupport::TempDir dir;
+};
+
+void WriteAll(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+int Lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string Deep(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// The content cases: the program refuses to start, with one line naming the file, the
+// place and the reason, and exits with 1.
+struct Refused {
+    const char* name;
+    std::function<void(Content&)> make;
+    const char* error; // a part of the one line
+    const char* extra = "";
+};
+
+TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
+    std::string big(9 << 20, ' ');
+    big.replace(0, 15, R"({"objects": []})");
+    const Refused cases[] = {
+        {"1e400 in a scene",
+         [](Content& c) {
+             c.Write("scenes/Main.json", "{\"objects\": [{\"name\": \"A\",\n \"transform\": "
+                                         "{\"position\": [1e400, 0, 0]}}]}");
+         },
+         "scenes/Main.json:2:29: field '/objects/0/transform/position/0': the number 1e400 is too "
+         "large to be read"},
+        {"1e400 in project.json",
+         [](Content& c) {
+             c.Write("project.json", R"({"scenes": ["scenes/Main.json"], "fixedStep": 1e400})");
+         },
+         "project.json:1:47: field '/fixedStep': the number 1e400 is too large to be read"},
+        {"1e400 in a prefab",
+         [](Content& c) {
+             c.Write("prefabs/Part.json",
+                     R"({"name": "Part", "transform": {"scale": [1, -1e400, 1]}})");
+         },
+         "prefabs/Part.json:1:45: field '/transform/scale/1': the number -1e400 is too large"},
+        {"1e400 in a material",
+         [](Content& c) { c.Write("materials/Paint.json", R"({"color": [1e400, 0, 0, 1]})"); },
+         "in the material materials/Paint.json:1:12: field '/color/0': the number 1e400 is too "
+         "large"},
+        {"1e400 in an input script",
+         [](Content& c) {
+             c.Write("input/tap.json", R"({"events": [{"frame": 1e400, "do": "release"}]})");
+         },
+         "input/tap.json:1:23: field '/events/0/frame': the number 1e400 is too large",
+         "--input INPUT"},
+        {"nesting 100,000 deep in a scene",
+         [](Content& c) { c.Write("scenes/Main.json", "{\"objects\": " + Deep(100000) + "}"); },
+         "scenes/Main.json:1:268: values nested more than 256 deep"},
+        {"a FIFO as a prefab",
+         [](Content& c) {
+             fs::remove(c.Root() / "prefabs/Part.json");
+             ASSERT_EQ(::mkfifo((c.Root() / "prefabs/Part.json").c_str(), 0644), 0);
+         },
+         "prefab 'prefabs/Part.json': cannot read the prefab: it is a FIFO, not a regular file"},
+        {"a device as a scene",
+         [](Content& c) {
+             fs::remove(c.Root() / "scenes/Main.json");
+             fs::create_symlink("/dev/zero", c.Root() / "scenes/Main.json");
+         },
+         "leads outside the content folder"},
+        {"a scene larger than any level", [&big](Content& c) { c.Write("scenes/Main.json", big); },
+         "cannot read the scene file: it is 9437184 bytes; at most 8388608 are read"},
+        {"a fixed step that would take 1e43 steps a frame",
+         [](Content& c) {
+             c.Write("project.json", R"({"scenes": ["scenes/Main.json"], "fixedStep": 1e-45})");
+         },
+         "field '/fixedStep': expected a number of seconds from 0.001 to 0.1, got 1e-45"},
+        {"a position beyond the float range",
+         [](Content& c) {
+             c.Write("scenes/Main.json",
+                     R"({"objects": [{"name": "A", "transform": {"position": [1e39, 0, 0]}}]})");
+         },
+         "field '/objects/0/transform/position': item 0: 1e+39 is too large a number"},
+        {"prefabs that fan out to ten million objects",
+         [](Content& c) {
+             for (int level = 0; level < 7; ++level) {
+                 std::string children;
+                 for (int i = 0; i < 10; ++i) {
+                     children += std::string(i ? ", " : "") + "{\"prefab\": \"prefabs/F" +
+                                 std::to_string(level + 1) + ".json\"}";
+                 }
+                 c.Write("prefabs/F" + std::to_string(level) + ".json",
+                         "{\"name\": \"F\", \"children\": [" + (level < 6 ? children : "") + "]}");
+             }
+             c.Write("scenes/Main.json", R"({"objects": [{"prefab": "prefabs/F0.json"}]})");
+         },
+         "the scene makes more than 50000 objects (prefab instances included)"},
+        {"NUL in a prefab's file name",
+         [](Content& c) {
+             c.Write("scenes/Main.json",
+                     R"({"objects": [{"prefab": "prefabs/Part.json\u0000junk"}]})");
+         },
+         "field '/objects/0/prefab': a file name may not contain a NUL character"},
+        {"NUL in an object's name",
+         [](Content& c) { c.Write("scenes/Main.json", R"({"objects": [{"name": "A\u0000B"}]})"); },
+         "field '/objects/0/name': a name may not contain a NUL character"},
+        {"a terminal escape in a tag",
+         [](Content& c) {
+             c.Write("scenes/Main.json",
+                     R"({"objects": [{"name": "A", "tag": "\u001b[2J\u001b[31mred\u2028"}]})");
+         },
+         "unknown tag '\\x1b[2J\\x1b[31mred\\u2028'"},
+        {"a key in the wrong case in project.json",
+         [](Content& c) {
+             c.Write("project.json", R"({"scenes": ["scenes/Main.json"], "fixedstep": 0.01})");
+         },
+         "unknown key 'fixedstep'; did you mean 'fixedStep'?"},
+        {"a layer number with a sign",
+         [](Content& c) {
+             c.Write("project.json", R"({"scenes": ["scenes/Main.json"], "layers": {"+13": "A"}})");
+         },
+         "'+13' is not a layer number"},
+        {"a layer number with letters after it",
+         [](Content& c) {
+             c.Write("project.json",
+                     R"({"scenes": ["scenes/Main.json"], "layers": {"14abc": "A"}})");
+         },
+         "'14abc' is not a layer number"},
+        {"a layer number with a leading zero",
+         [](Content& c) {
+             c.Write("project.json", R"({"scenes": ["scenes/Main.json"], "layers": {"08": "A"}})");
+         },
+         "'08' is not a layer number"},
+        {"a key twice in one object",
+         [](Content& c) {
+             c.Write("scenes/Main.json", "{\"objects\": [{\"name\": \"A\",\n \"name\": \"B\"}]}");
+         },
+         "scenes/Main.json:2:2: field '/objects/0/name': the key \"name\" appears twice"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        Content content;
+        c.make(content);
+        std::string extra = c.extra;
+        if (extra == "--input INPUT") {
+            extra =
+                "--input " + TestSupport::ShellQuote((content.Root() / "input/tap.json").string());
+        }
+        const Content::Result r = content.Run(extra);
+        EXPECT_EQ(r.exitCode, 1) << r.errors;
+        EXPECT_EQ(Lines(r.errors), 1) << r.errors;
+        EXPECT_NE(r.errors.find(c.error), std::string::npos) << r.errors;
+        EXPECT_EQ(r.errors.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+        // Nothing was written: no settings file came of a run that never started.
+        EXPECT_FALSE(fs::exists(content.Settings()));
+    }
+}
+
+// Settings files the program cannot read: it sets each aside byte for byte, starts with
+// empty settings and exits normally, and the next start is clean.
+TEST(HostileFilesTest, ABadSettingsFileIsAlwaysSetAsideAndThePlayerCanPlayAgain) {
+    struct Bad {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+        bool link = false; // the bad "file" is a link: it is moved aside as the link
+    };
+    const Bad cases[] = {
+        {"1e400", [](const fs::path& p) { WriteAll(p, R"({"floats": {"Volume": 1e400}})"); },
+         "the number 1e400 is too large to be read"},
+        {"nesting 100,000 deep",
+         [](const fs::path& p) { WriteAll(p, "{\"strings\": " + Deep(100000) + "}"); },
+         "values nested more than 256 deep"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "it is a character device, not a regular file", true},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "it is a FIFO, not a regular file"},
+        {"a key twice",
+         [](const fs::path& p) { WriteAll(p, R"({"ints": {"LevelId": 3, "LevelId": 4}})"); },
+         "the key \"LevelId\" appears twice"},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        Content content;
+        bad.make(content.Settings());
+        const std::string before =
+            bad.link ? fs::read_symlink(content.Settings()).string() : std::string();
+        const std::string bytes = fs::is_regular_file(content.Settings())
+                                      ? TestSupport::ReadFile(content.Settings())
+                                      : std::string();
+        const Content::Result first = content.Run();
+        EXPECT_EQ(first.exitCode, 0) << first.errors;
+        EXPECT_NE(first.errors.find(bad.reason), std::string::npos) << first.errors;
+        const fs::path aside = content.Data() / "settings.json.unreadable";
+        ASSERT_TRUE(fs::exists(fs::symlink_status(aside)));
+        if (bad.link) {
+            EXPECT_EQ(fs::read_symlink(aside).string(), before);
+        } else if (fs::is_regular_file(aside)) {
+            EXPECT_EQ(TestSupport::ReadFile(aside), bytes); // byte for byte
+        }
+        const Content::Result second = content.Run();
+        EXPECT_EQ(second.exitCode, 0) << second.errors;
+        EXPECT_EQ(second.errors, "");
+    }
+}
+
+TEST(HostileFilesTest, ASecondProgramOnOneDataFolderSaysWhoHoldsItAndExitsHeadless) {
+    Content content;
+    content.dir.Write("data/settings.json", R"({"ints": {"LevelId": 7}})");
+    Engine::SettingsStore holder(content.Settings()); // this process is the first program
+    const Content::Result r = content.Run();
+    EXPECT_EQ(r.exitCode, 1) << r.errors;
+    EXPECT_NE(
+        r.errors.find("is in use by another runner (process " + std::to_string(::getpid()) + ")"),
+        std::string::npos)
+        << r.errors;
+    EXPECT_EQ(TestSupport::ReadFile(content.Settings()), R"({"ints": {"LevelId": 7}})");
+    EXPECT_EQ(holder.GetInt("LevelId"), 7);
+}
+
+} // namespace

@@ -258,7 +258,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     auto shutdown = [&] {
         Gui::SetBackend(nullptr);
         // The rumble device belongs to SDL, which ends here; the runtime lives on.
-        runtime.GetSystem<Haptics>()->SetDevice(nullptr);
+        if (auto* haptics = runtime.GetSystem<Haptics>()) {
+            haptics->SetDevice(nullptr);
+        }
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
@@ -287,7 +289,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         system->SetDevice(std::move(device));
     }
 
-    runtime.GetSystem<Haptics>()->SetDevice(OpenSdlHaptics());
+    if (auto* haptics = runtime.GetSystem<Haptics>()) {
+        haptics->SetDevice(OpenSdlHaptics());
+    }
 
     PauseMenu menu;
     auto pause = [&] {

@@ -177,7 +177,8 @@ protected:
 
     // Runs the program in a window on the virtual display; returns its exit status.
     // (TestSupport::VirtualDisplay is kDisplayW x kDisplayH.)
-    int Play(std::vector<std::string> args, const std::string& windowScript = "") {
+    int Play(std::vector<std::string> args, const std::string& windowScript = "",
+             const std::string& environment = "") {
         args.insert(args.begin(), "play");
         args.insert(args.end(),
                     {"--data-dir", File("data").string(), "--log-file", File("log.txt").string()});
@@ -186,7 +187,7 @@ protected:
             args.insert(args.end(), {"--window-script", File("window.json").string()});
         }
         const TestSupport::ProgramResult run =
-            TestSupport::RunRunner(args, TestSupport::VirtualDisplay());
+            TestSupport::RunRunner(args, environment + TestSupport::VirtualDisplay());
         std::ofstream(File("out.txt")) << run.output;
         return run.exitCode;
     }
@@ -351,6 +352,19 @@ TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
     }
 }
 
+// `--autopilot` lets the autopilot play in the window, and without an audio device the
+// game plays on silently, saying so once.
+TEST_F(WindowHost, TheAutopilotPlaysInTheWindowWithoutSound) {
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": []})";
+    ASSERT_EQ(Play({"--frames", "90", "--autopilot"}, script, "SDL_AUDIODRIVER=no-such-driver "), 0)
+        << TestSupport::ReadFile(File("out.txt"));
+    const std::string log = Log();
+    EXPECT_NE(log.find("info\tLevel start\n"), std::string::npos) << log;
+    const auto first = log.find("No audio device: the game plays without sound");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("No audio device", first + 1), std::string::npos) << "said twice";
+}
+
 // Before the first press the start hint shows the hand sprite: a hand's shape (white with
 // a dark outline, transparent around it), not a filled square.
 TEST_F(WindowHost, TheStartHintShowsTheHandSprite) {
@@ -380,19 +394,19 @@ TEST_F(WindowHost, TheStartHintShowsTheHandSprite) {
 namespace {
 
 // Holding still into the block of level 1: before the press the figure stands on the
-// track; after the hit the fail panel dims a picture in which it was thrown on.
-// (Frames last at least 1/60 s of game time: frame 340 is past the hit at about 4.4 s.)
+// track; after the hit (at about 4.4 s, frame 265) the fail panel dims a picture in which
+// it was thrown on.
 TEST_F(WindowHost, AHitOnAnObstacleThrowsTheFigure) {
-    const std::string script = R"({"events": [
+    // Frames of 1/60 s of game time, so the scripted input meets the obstacle as it does
+    // headless, however busy the machine is.
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": [
         {"frame": 20, "do": "screenshot", "file": ")" +
                                Shot("standing.png") + R"("},
         {"frame": 340, "do": "screenshot", "file": ")" +
                                Shot("hit.png") + R"("}
     ]})";
-    // Pressed and held from frame 30 (the bundled script would quit on the clock first).
-    std::ofstream(File("hold.json"))
-        << R"({"events": [{"frame": 30, "do": "press", "at": [540, 760]}]})";
-    ASSERT_EQ(Play({"--frames", "345", "--input", File("hold.json").string()}, script), 0)
+    const auto input = TestSupport::BundledContent() / "input" / "obstacle-fail.json";
+    ASSERT_EQ(Play({"--frames", "345", "--input", input.string()}, script), 0)
         << TestSupport::ReadFile(File("out.txt"));
     EXPECT_NE(Log().find("info\tLevel failed\n"), std::string::npos);
     const Frame standing = Frame::Load(File("standing.png"));

@@ -393,23 +393,28 @@ TEST_F(WindowHost, TheStartHintShowsTheHandSprite) {
 
 namespace {
 
-// Holding still into the block of level 1: a frame before the hit shows the figure upright
-// on the track, a frame after it shows the figure thrown down beyond the block.
+// Holding still into the block of level 1: before the press the figure stands on the
+// track; after the hit (at about 4.4 s, frame 265) the fail panel dims a picture in which
+// it was thrown on.
 TEST_F(WindowHost, AHitOnAnObstacleThrowsTheFigure) {
     // Frames of 1/60 s of game time, so the scripted input meets the obstacle as it does
     // headless, however busy the machine is.
     const std::string script = R"({"frameSeconds": 0.0166667, "events": [
-        {"frame": 200, "do": "screenshot", "file": ")" +
-                               Shot("running.png") + R"("},
-        {"frame": 330, "do": "screenshot", "file": ")" +
-                               Shot("hit.png") + R"("},
-        {"frame": 420, "do": "screenshot", "file": ")" +
-                               Shot("thrown.png") + R"("}
+        {"frame": 20, "do": "screenshot", "file": ")" +
+                               Shot("standing.png") + R"("},
+        {"frame": 340, "do": "screenshot", "file": ")" +
+                               Shot("hit.png") + R"("}
     ]})";
     const auto input = TestSupport::BundledContent() / "input" / "obstacle-fail.json";
-    ASSERT_EQ(Play({"--frames", "425", "--input", input.string()}, script), 0)
+    ASSERT_EQ(Play({"--frames", "345", "--input", input.string()}, script), 0)
         << TestSupport::ReadFile(File("out.txt"));
     EXPECT_NE(Log().find("info\tLevel failed\n"), std::string::npos);
+    const Frame standing = Frame::Load(File("standing.png"));
+    const Frame hit = Frame::Load(File("hit.png"));
+    ASSERT_FALSE(standing.Empty());
+    ASSERT_FALSE(hit.Empty());
+    EXPECT_GT(standing.Find(Torso).count, 50) << "the figure is not drawn";
+    EXPECT_LT(hit.Brightness(0, 0, 1, 1), standing.Brightness(0, 0, 1, 1) * 0.8);
 }
 
 // F2 shows the frame-rate box at the top left once a second of real time has been measured,

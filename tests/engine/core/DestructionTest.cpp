@@ -104,7 +104,8 @@ TEST_F(DestructionTest, AnObjectDestroyedInTheFrameItWasMadeIsNeverCalled) {
 
 TEST_F(DestructionTest, AChildDestroyedWhileItsParentIsUnloaded) {
     auto& parent = Ticking("parent");
-    parent.AddComponent<ChildKiller>()->child = "b";
+    // Moved in, not assigned from the literal, which GCC 12 misreads as an overlapping copy.
+    parent.AddComponent<ChildKiller>()->child = std::string("b");
     Ticking("a", &parent.GetTransform());
     auto& b = Ticking("b", &parent.GetTransform());
     Ticking("c", &parent.GetTransform());

@@ -18,10 +18,11 @@ struct Folder {
 std::filesystem::path Scratch(const char* name) {
     static Folder folder;
     if (folder.path.empty()) {
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                      : std::filesystem::temp_directory_path();
-        folder.path = base / (std::string("runner-fuzz-") + name + "-" + std::to_string(::getpid()));
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        folder.path =
+            base / (std::string("runner-fuzz-") + name + "-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder.path);
     }
     return folder.path;

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto again = Engine::SceneFiles::LoadText(runtime.GetProject(), saved, "scenes/Saved.json",
                                                   "Fuzz", 0);
-        const std::string savedAgain = Engine::SceneFiles::Save(*again, runtime.GetProject()).dump();
+        const std::string savedAgain =
+            Engine::SceneFiles::Save(*again, runtime.GetProject()).dump();
         if (savedAgain != saved) {
             Fuzz::Broken("the saved scene loads back to another scene", saved + "\n" + savedAgain);
         }

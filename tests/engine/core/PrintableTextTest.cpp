@@ -1,5 +1,5 @@
-#include "engine/core/Log.h"
 #include "engine/core/PrintableText.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,7 @@ TEST(PrintableTextTest, ControlCharactersAndBrokenBytesAreEscaped) {
 }
 
 TEST(PrintableTextTest, LogLinesCannotBeSplitOrReachTheTerminalRaw) {
-    const Engine::LogEntry entry{Engine::LogLevel::Error, "bad\nname \x1b]0;title\x07",
-                                 "Obj\tect"};
+    const Engine::LogEntry entry{Engine::LogLevel::Error, "bad\nname \x1b]0;title\x07", "Obj\tect"};
     EXPECT_EQ(Engine::FormatLogLine(entry), "error\tbad\\nname \\x1b]0;title\\x07\tObj\\tect");
 }
 

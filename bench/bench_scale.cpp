@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/plugins/PathFollower.h"
+#include "engine/scene/ContentError.h"
 #include "engine/scene/TypeRegistry.h"
 #include "engine/ui/Slider.h"
 
@@ -212,7 +213,11 @@ void BM_ScaleLoad(benchmark::State& state) {
     for (auto _ : state) {
         runtime->CreateScene("Empty");
         const double start = ThreadSeconds();
-        runtime->LoadSceneNow(0);
+        if (!runtime->LoadSceneNow(0)) {
+            const auto& error = runtime->LastContentError();
+            state.SkipWithError(error ? error->Describe().c_str() : "the level did not load");
+            break;
+        }
         runtime->RunFrames(2); // into the world
         state.SetIterationTime(Seconds(start));
     }
@@ -343,13 +348,14 @@ BENCHMARK(BM_FrameDestroyingOne)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // ---- loading levels of growing collider counts ----
 
+// Two colliders an object: a scene file holds at most 50,000 objects and 8 MiB.
 std::string CollidersFile(int n) {
     std::ostringstream out;
     out << R"({"objects": [)";
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n / 2; ++i) {
         out << (i ? ",\n" : "\n") << R"(  {"name": "Box", "transform": {"position": )"
-            << Vec({static_cast<float>(i % 3) * 2, 0, static_cast<float>(i / 3) * 2})
-            << R"(}, "components": [{"type": "BoxCollider"}]})";
+            << Vec({static_cast<float>(i % 100) * 2, 0, static_cast<float>(i / 100) * 2})
+            << R"(}, "components": [{"type": "BoxCollider"}, {"type": "SphereCollider"}]})";
     }
     out << "]}\n";
     return out.str();
@@ -361,7 +367,11 @@ void BM_LoadColliders(benchmark::State& state) {
     for (auto _ : state) {
         runtime->CreateScene("Empty");
         const double start = ThreadSeconds();
-        runtime->LoadSceneNow(0);
+        if (!runtime->LoadSceneNow(0)) {
+            const auto& error = runtime->LastContentError();
+            state.SkipWithError(error ? error->Describe().c_str() : "the level did not load");
+            break;
+        }
         runtime->RunFrames(2); // into the world
         state.SetIterationTime(Seconds(start));
     }

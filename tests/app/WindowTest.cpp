@@ -202,8 +202,12 @@ protected:
 // within 85 % of the display.
 TEST_F(WindowHost, PlaysAScriptAndSavesAFrame) {
     const auto input = TestSupport::BundledContent() / "input" / "start-level.json";
+    // Frames of 1/60 s of game time however busy the machine is: slow frames would run the
+    // character into the first block and throw the figure out of the picture before frame 70.
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": []})";
     ASSERT_EQ(Play({"--frames", "80", "--screenshot", Shot("frame.png"), "--screenshot-frame", "70",
-                    "--input", input.string()}),
+                    "--input", input.string()},
+                   script),
               0)
         << TestSupport::ReadFile(File("out.txt"));
     EXPECT_NE(Log().find("info\tLevel start\n"), std::string::npos);

@@ -1,6 +1,6 @@
 #include "engine/animation/AnimatorClip.h"
 
-#include "engine/scene/Project.h"
+#include "engine/scene/ContentFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,16 +193,8 @@ void FieldCodec<AnimatorClipRef>::Read(AnimatorClipRef& clip, const Json& j, Rea
     if (!j.is_string()) {
         ThrowWrongType("an animator clip: the path of a clip file, an inline clip or null", j);
     }
-    if (ctx.project == nullptr) {
-        throw FieldError("an animator clip file needs a project to be read from");
-    }
     const std::string path = j.get<std::string>();
-    std::filesystem::path file;
-    try {
-        file = ctx.project->Resolve(path, path, "");
-    } catch (const ContentException& e) {
-        throw FieldError(e.Error().reason);
-    }
+    const std::filesystem::path file = ResolveContentFile(ctx, path, "animator clip");
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw FieldError("cannot read the animator clip '" + path + "'");

@@ -29,7 +29,7 @@ void CollectRenderers(Engine::SceneObject& object,
 } // namespace
 
 void HideTrigger::Reflect(Engine::Fields<HideTrigger>& f) {
-    f.Field("_HideEffectLength", &HideTrigger::_HideEffectLength);
+    f.Field("_HideEffectLength", &HideTrigger::_HideEffectLength).Range(0, 3600);
     f.Field("_TargetAlpha", &HideTrigger::_TargetAlpha);
     f.Field("_hideMaterial", &HideTrigger::_hideMaterial);
 }

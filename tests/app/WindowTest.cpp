@@ -337,9 +337,11 @@ TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
         SCOPED_TRACE(name);
         Frame f = Frame::Load(File(name));
         ASSERT_FALSE(f.Empty());
-        // Only the play area below the title, balance and progress bar.
-        f.pixels.erase(f.pixels.begin(), f.pixels.begin() + static_cast<long>(f.w) * 3 * (f.h / 5));
-        f.h -= f.h / 5;
+        // Only the lower part of the picture, where the figure runs: the track ahead (the
+        // garbage pack's crates, coins in the hide zone's tint) shares the figure's colours.
+        f.pixels.erase(f.pixels.begin(),
+                       f.pixels.begin() + static_cast<long>(f.w) * 3 * (f.h * 2 / 5));
+        f.h -= f.h * 2 / 5;
         ASSERT_GT(f.Find(Figure).count, 200) << "no figure drawn";
         const glm::ivec2 size = f.Extent(Figure, 8);
         const int w = size.x;

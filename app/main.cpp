@@ -2,6 +2,7 @@
 #include "app/Autopilot.h"
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "app/SoundCues.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/host/Headless.h"
@@ -105,10 +106,11 @@ int Play(const Runner::PlayOptions& o) {
             }
         }
         const int frames = o.frames.value_or(window ? 0 : Runner::HeadlessDefaultFrames);
-        if (!device && !window && !o.noAutopilot) {
+        if (!device && ((!window && !o.noAutopilot) || o.autopilot)) {
             device = std::make_unique<Runner::Autopilot>(frames == 0);
         }
         Engine::Runtime runtime(config);
+        Runner::ConnectSoundCues();
         // One program per data folder. In a window the player can still play (the store
         // has said it will not save); headless, a run that cannot keep its results fails.
         if (const auto& holder = runtime.Store().HeldBy(); holder && !window) {
@@ -143,7 +145,7 @@ int Play(const Runner::PlayOptions& o) {
                 rt.LoadScene(rt.ActiveSceneIndex());
             };
             options.frames = frames;
-            options.windowInput = !o.inputScript;
+            options.windowInput = !o.inputScript && !o.autopilot;
             options.debugShapes = o.debugShapes;
             if (o.screenshot) {
                 options.screenshot = *o.screenshot;

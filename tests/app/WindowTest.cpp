@@ -176,7 +176,8 @@ protected:
     std::filesystem::path File(const std::string& name) const { return dir_.Path() / name; }
 
     // Runs the program in a window on the virtual display; returns its exit status.
-    int Play(std::vector<std::string> args, const std::string& windowScript = "") {
+    int Play(std::vector<std::string> args, const std::string& windowScript = "",
+             const std::string& environment = "") {
         args.insert(args.begin(), "play");
         args.insert(args.end(),
                     {"--data-dir", File("data").string(), "--log-file", File("log.txt").string()});
@@ -185,7 +186,7 @@ protected:
             args.insert(args.end(), {"--window-script", File("window.json").string()});
         }
         const TestSupport::ProgramResult run =
-            TestSupport::RunRunner(args, TestSupport::VirtualDisplay());
+            TestSupport::RunRunner(args, environment + TestSupport::VirtualDisplay());
         std::ofstream(File("out.txt")) << run.output;
         return run.exitCode;
     }
@@ -350,6 +351,19 @@ TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
     }
 }
 
+// `--autopilot` lets the autopilot play in the window, and without an audio device the
+// game plays on silently, saying so once.
+TEST_F(WindowHost, TheAutopilotPlaysInTheWindowWithoutSound) {
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": []})";
+    ASSERT_EQ(Play({"--frames", "90", "--autopilot"}, script, "SDL_AUDIODRIVER=no-such-driver "), 0)
+        << TestSupport::ReadFile(File("out.txt"));
+    const std::string log = Log();
+    EXPECT_NE(log.find("info\tLevel start\n"), std::string::npos) << log;
+    const auto first = log.find("No audio device: the game plays without sound");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("No audio device", first + 1), std::string::npos) << "said twice";
+}
+
 // Before the first press the start hint shows the hand sprite: a hand's shape (white with
 // a dark outline, transparent around it), not a filled square.
 TEST_F(WindowHost, TheStartHintShowsTheHandSprite) {
@@ -378,21 +392,28 @@ TEST_F(WindowHost, TheStartHintShowsTheHandSprite) {
 
 namespace {
 
-// Holding still into the block of level 1: a frame before the hit shows the figure upright
-// on the track, a frame after it shows the figure thrown down beyond the block.
+// Holding still into the block of level 1: before the press the figure stands on the
+// track; after the hit (at about 4.4 s, frame 265) the fail panel dims a picture in which
+// it was thrown on.
 TEST_F(WindowHost, AHitOnAnObstacleThrowsTheFigure) {
-    const std::string script = R"({"events": [
-        {"frame": 200, "do": "screenshot", "file": ")" +
-                               Shot("running.png") + R"("},
-        {"frame": 330, "do": "screenshot", "file": ")" +
-                               Shot("hit.png") + R"("},
-        {"frame": 420, "do": "screenshot", "file": ")" +
-                               Shot("thrown.png") + R"("}
+    // Frames of 1/60 s of game time, so the scripted input meets the obstacle as it does
+    // headless, however busy the machine is.
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": [
+        {"frame": 20, "do": "screenshot", "file": ")" +
+                               Shot("standing.png") + R"("},
+        {"frame": 340, "do": "screenshot", "file": ")" +
+                               Shot("hit.png") + R"("}
     ]})";
     const auto input = TestSupport::BundledContent() / "input" / "obstacle-fail.json";
-    ASSERT_EQ(Play({"--frames", "425", "--input", input.string()}, script), 0)
+    ASSERT_EQ(Play({"--frames", "345", "--input", input.string()}, script), 0)
         << TestSupport::ReadFile(File("out.txt"));
     EXPECT_NE(Log().find("info\tLevel failed\n"), std::string::npos);
+    const Frame standing = Frame::Load(File("standing.png"));
+    const Frame hit = Frame::Load(File("hit.png"));
+    ASSERT_FALSE(standing.Empty());
+    ASSERT_FALSE(hit.Empty());
+    EXPECT_GT(standing.Find(Torso).count, 50) << "the figure is not drawn";
+    EXPECT_LT(hit.Brightness(0, 0, 1, 1), standing.Brightness(0, 0, 1, 1) * 0.8);
 }
 
 // F2 shows the frame-rate box at the top left once a second of real time has been measured,

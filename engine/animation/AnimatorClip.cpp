@@ -206,9 +206,9 @@ void FieldCodec<AnimatorClipRef>::Read(AnimatorClipRef& clip, const Json& j, Rea
         throw FieldError("in the animator clip " + e.Error().Describe());
     }
     try {
-        AnimatorClip read = AnimatorClip::FromJson(parsed);
-        read.assetPath = path;
-        clip = std::make_shared<const AnimatorClip>(std::move(read));
+        AnimatorClip loaded = AnimatorClip::FromJson(parsed);
+        loaded.assetPath = path;
+        clip = std::make_shared<const AnimatorClip>(std::move(loaded));
     } catch (const FieldError& e) {
         throw FieldError("in the animator clip '" + path + "': " + e.what());
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing: with --game
 # those the game alone needs (make play, install, package), otherwise also those of the
-# tests, the benchmarks and the formatting check.
+# tests, the benchmarks, the fuzz targets and the formatting check.
 # As root it runs apt-get; otherwise it prints the one command to run and fails.
 set -euo pipefail
 
@@ -15,6 +15,7 @@ packages=(
 if [[ "${1:-}" != "--game" ]]; then
   packages+=(
     clang-format
+    clang-14 libfuzzer-14-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb
   )

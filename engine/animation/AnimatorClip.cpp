@@ -195,13 +195,13 @@ void FieldCodec<AnimatorClipRef>::Read(AnimatorClipRef& clip, const Json& j, Rea
     }
     const std::string path = j.get<std::string>();
     const std::filesystem::path file = ResolveContentFile(ctx, path, "animator clip");
-    const FileRead read = ReadRegularFile(file, JsonKinds::kClip.maxBytes);
-    if (read.status != FileRead::Status::Ok) {
-        throw FieldError("cannot read the animator clip '" + path + "': " + read.reason);
+    const FileRead text = ReadRegularFile(file, JsonKinds::kClip.maxBytes);
+    if (text.status != FileRead::Status::Ok) {
+        throw FieldError("cannot read the animator clip '" + path + "': " + text.reason);
     }
     Json parsed;
     try {
-        parsed = ParseJson(read.text, path, JsonKinds::kClip);
+        parsed = ParseJson(text.text, path, JsonKinds::kClip);
     } catch (const ContentException& e) {
         throw FieldError("in the animator clip " + e.Error().Describe());
     }

@@ -27,8 +27,8 @@
 
 namespace {
 
-// The virtual display every window test runs on.
-constexpr int kDisplayW = 1280;
+// The height of the virtual display every window test runs on (TestSupport::VirtualDisplay,
+// 1280 x 1024).
 constexpr int kDisplayH = 1024;
 
 struct Rgb {
@@ -176,7 +176,6 @@ protected:
     std::filesystem::path File(const std::string& name) const { return dir_.Path() / name; }
 
     // Runs the program in a window on the virtual display; returns its exit status.
-    // (TestSupport::VirtualDisplay is kDisplayW x kDisplayH.)
     int Play(std::vector<std::string> args, const std::string& windowScript = "",
              const std::string& environment = "") {
         args.insert(args.begin(), "play");

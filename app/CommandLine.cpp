@@ -171,6 +171,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     play->add_option("--input", inputScript,
                      "Play the presses, moves and releases of this script (see the README)")
         ->check(CLI::ExistingFile);
+    play->add_flag("--autopilot", options.autopilot,
+                   "In a window too, let the autopilot play (watch it) instead of the mouse");
     play->add_flag("--no-autopilot", options.noAutopilot,
                    "Headless without --input: leave the game alone instead of letting the "
                    "autopilot play");

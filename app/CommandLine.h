@@ -35,6 +35,7 @@ struct PlayOptions {
     std::optional<std::filesystem::path> windowScript;
     int screenshotFrame = 60;
     bool noAutopilot = false;
+    bool autopilot = false; // in a window: watch the autopilot play
     bool debugShapes = false;
 };
 

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/LevelCheck.h"
+#include "app/SoundCues.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/host/Headless.h"
@@ -106,10 +107,11 @@ int Play(const Runner::PlayOptions& o) {
             }
         }
         const int frames = o.frames.value_or(window ? 0 : Runner::HeadlessDefaultFrames);
-        if (!device && !window && !o.noAutopilot) {
+        if (!device && ((!window && !o.noAutopilot) || o.autopilot)) {
             device = std::make_unique<Runner::Autopilot>(frames == 0);
         }
         Engine::Runtime runtime(config);
+        Runner::ConnectSoundCues();
         // One program per data folder. In a window the player can still play (the store
         // has said it will not save); headless, a run that cannot keep its results fails.
         if (const auto& holder = runtime.Store().HeldBy(); holder && !window) {
@@ -144,7 +146,7 @@ int Play(const Runner::PlayOptions& o) {
                 rt.LoadScene(rt.ActiveSceneIndex());
             };
             options.frames = frames;
-            options.windowInput = !o.inputScript;
+            options.windowInput = !o.inputScript && !o.autopilot;
             options.debugShapes = o.debugShapes;
             if (o.screenshot) {
                 options.screenshot = *o.screenshot;

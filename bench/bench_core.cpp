@@ -4,11 +4,13 @@
 #include "engine/core/Runtime.h"
 
 #include "bench/AllocationCounter.h"
+#include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,4 +85,14 @@ BENCHMARK_TEMPLATE(BM_Frame, Passive)->Arg(0)->Name("BM_Frame_empty");
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<Bench::Ratio> ratios;
+    for (const char* n : {"1", "10", "1000"}) {
+        ratios.push_back({std::string("callback raise / std::function loop, ") + n + " subscribers",
+                          {std::string("BM_CallbackListRaise/") + n},
+                          {std::string("BM_StdFunctionLoop/") + n},
+                          {},
+                          1.2});
+    }
+    return Bench::RunWithRatios(argc, argv, ratios);
+}

@@ -8,6 +8,7 @@
 #include "engine/physics/Rigidbody.h"
 
 #include "bench/AllocationCounter.h"
+#include "bench/BareBulletLevel.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -43,9 +44,9 @@ void* CountedBulletAlignedAlloc(size_t size, int alignment) {
     return true;
 }();
 
-constexpr float kStep = 0.02f;
+using Bench::kRunSpeed;
+using Bench::kStep;
 constexpr float kCoinSpacing = 2.0f;
-constexpr float kRunSpeed = 10.0f; // world units per second
 
 // Where the level's pieces stand: coins in three lanes every 2 units, obstacles spread
 // evenly along the same stretch, beside the running lane so the character brushes past
@@ -120,105 +121,27 @@ BENCHMARK(BM_EngineStep)->Args({100, 20})->Args({1000, 100})->Args({10000, 1000}
 
 // ---- bare Bullet, doing the same work ----
 
-struct BareLevel {
-    // Lets pairs with the character through, as the engine's world does for pairs with a
-    // rigid body; Bullet's own filter drops kinematic-static pairs.
-    struct Filter final : btOverlapFilterCallback {
-        const btCollisionObject* character = nullptr;
-        bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
-            return a->m_clientObject == character || b->m_clientObject == character;
-        }
-    };
+using Bench::BareLevel;
 
-    BareLevel(Layout l, bool tuned, bool shuffled) : layout(l) {
-        filter.character = &characterBody;
-        world.getPairCache()->setOverlapFilterCallback(&filter);
-        world.setForceUpdateAllAabbs(!tuned);
-        ground.setCollisionShape(&groundShape);
-        ground.setWorldTransform(
-            btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, layout.Length() * 0.5f)));
-        Add(ground, tuned);
-        objects.resize(static_cast<size_t>(layout.coins + layout.obstacles));
-        std::vector<int> order(objects.size());
-        for (size_t i = 0; i < order.size(); ++i) {
-            order[i] = static_cast<int>(i);
-        }
-        if (shuffled) {
-            std::shuffle(order.begin(), order.end(), std::mt19937(7));
-        }
-        for (int i : order) {
-            btCollisionObject& o = objects[static_cast<size_t>(i)];
-            if (i < layout.coins) {
-                o.setCollisionShape(&coinShape);
-                o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
-                const glm::vec3 p = layout.Coin(i);
-                o.setWorldTransform(btTransform(btQuaternion::getIdentity(), {p.x, p.y, p.z}));
-            } else {
-                o.setCollisionShape(&boxShape);
-                const glm::vec3 p = layout.Obstacle(i - layout.coins);
-                o.setWorldTransform(btTransform(btQuaternion::getIdentity(), {p.x, p.y, p.z}));
-            }
-            Add(o, tuned);
-        }
-        characterBody.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
-        characterBody.setWorldTransform(
-            btTransform(btQuaternion::getIdentity(), btVector3(0, 0.9f, 0)));
-        characterBody.setInterpolationWorldTransform(characterBody.getWorldTransform());
-        world.addRigidBody(&characterBody, 1, -1);
-        characterBody.forceActivationState(DISABLE_DEACTIVATION);
+std::vector<glm::vec3> Coins(const Layout& l) {
+    std::vector<glm::vec3> out;
+    for (int i = 0; i < l.coins; ++i) {
+        out.push_back(l.Coin(i));
     }
-    ~BareLevel() {
-        world.removeRigidBody(&characterBody);
-        for (auto& o : objects) {
-            world.removeCollisionObject(&o);
-        }
-        world.removeCollisionObject(&ground);
-    }
-    void Add(btCollisionObject& o, bool tuned) {
-        world.addCollisionObject(&o, 1, -1);
-        if (tuned) {
-            o.forceActivationState(ISLAND_SLEEPING); // only updated when it moves
-        }
-    }
-    void Step() {
-        btTransform t = characterBody.getWorldTransform();
-        btVector3 p = t.getOrigin();
-        p.setZ(p.z() + kRunSpeed * kStep);
-        if (p.z() > layout.Length()) {
-            p.setZ(0);
-        }
-        t.setOrigin(p);
-        characterBody.setWorldTransform(t);
-        world.stepSimulation(kStep, 0, kStep);
-        // Read the contacts, as the engine's world does to report them.
-        touching = 0;
-        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
-            touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0 ? 1 : 0;
-        }
-    }
+    return out;
+}
 
-    Layout layout;
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    Filter filter;
-    btBoxShape groundShape{btVector3(5, 0.5f, 1e4f)};
-    btSphereShape coinShape{0.5f};
-    btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
-    btBoxShape characterShape{btVector3(0.4f, 0.9f, 0.4f)};
-    btRigidBody characterBody{
-        btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &characterShape)};
-    btCollisionObject ground;
-    std::vector<btCollisionObject> objects;
-    int touching = 0;
-};
+std::vector<glm::vec3> Obstacles(const Layout& l) {
+    std::vector<glm::vec3> out;
+    for (int i = 0; i < l.obstacles; ++i) {
+        out.push_back(l.Obstacle(i));
+    }
+    return out;
+}
 
 void BareStep(benchmark::State& state, bool tuned) {
-    BareLevel level({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))}, tuned,
-                    true);
+    const Layout layout{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    BareLevel level(Coins(layout), Obstacles(layout), layout.Length(), tuned, true);
     for (int i = 0; i < 200; ++i) {
         level.Step();
     }
@@ -267,7 +190,9 @@ BENCHMARK(BM_EngineLoadPathOrder)
 void BareLoad(benchmark::State& state, bool shuffled) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto level = std::make_unique<BareLevel>(Layout{10000, 1000}, true, shuffled);
+        const Layout layout{10000, 1000};
+        auto level = std::make_unique<BareLevel>(Coins(layout), Obstacles(layout), layout.Length(),
+                                                 true, shuffled);
         level->Step();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());

@@ -12,12 +12,12 @@ namespace Engine {
 namespace detail {
 template <class... Args> struct CallbackEntry {
     using Thunk = void (*)(void*, Args...);
-    Handle target;          // liveness of the subscriber; none for free functions
-    bool hasTarget = false; // false for free functions and plain objects
     void* object = nullptr; // the subscriber
     Thunk thunk = nullptr;  // one per (type, member function): the identity of the method
+    // The subscriber's liveness; always live for free functions and plain objects.
+    Handle target = kAlwaysLive;
 
-    bool Alive() const { return !hasTarget || Resolve(target) != nullptr; }
+    bool Alive() const { return IsLive(target); }
     bool Same(const CallbackEntry& other) const {
         return object == other.object && thunk == other.thunk;
     }
@@ -29,7 +29,6 @@ template <class... Args> struct CallbackEntry {
         e.thunk = [](void* o, Args... args) { (static_cast<T*>(o)->*Method)(args...); };
         if constexpr (std::is_base_of_v<Object, T>) {
             e.target = subscriber->GetHandle();
-            e.hasTarget = true;
         }
         return e;
     }

@@ -11,7 +11,9 @@ namespace Engine {
 // One of the runtime's per-frame loops: the components that have its call, in creation
 // order. Taking one out leaves a hole that walks skip, so destroying a component costs the
 // same however long the loop is; the holes are closed in one ordered pass once they make up
-// half of the loop, between walks.
+// three quarters of the loop, between walks. (Closing them writes to every remaining
+// component, which in a large scene is memory the cache no longer holds: waiting that long
+// makes it one such write per three removals.)
 class ComponentLoop {
 public:
     explicit ComponentLoop(int id) : id_(id) {}
@@ -26,7 +28,7 @@ public:
     }
     // Not during a walk: it moves the entries.
     void Tidy() {
-        if (holes_ * 2 <= items_.size()) {
+        if (holes_ * 4 <= items_.size() * 3) {
             return;
         }
         std::size_t kept = 0;

@@ -28,7 +28,12 @@ struct ObjectSlots {
     const ObjectSlot* data = nullptr;
     std::uint32_t size = 0;
 };
-inline constinit ObjectSlots objectSlots;
+// Slot 0 never holds an object and keeps generation 1: there is one before the table exists.
+inline constexpr ObjectSlot kNoObjectSlot{};
+inline constinit ObjectSlots objectSlots{&kNoObjectSlot, 1};
+// A handle that is always live and names nothing (for callbacks whose subscriber is not an
+// engine object).
+inline constexpr Handle kAlwaysLive{0, 1};
 
 inline Object* Resolve(Handle handle) {
     if (handle.index >= objectSlots.size) {
@@ -36,6 +41,10 @@ inline Object* Resolve(Handle handle) {
     }
     const ObjectSlot& slot = objectSlots.data[handle.index];
     return slot.generation == handle.generation ? slot.object : nullptr;
+}
+// For handles that an object gave out (or kAlwaysLive): whether it still exists.
+inline bool IsLive(Handle handle) {
+    return objectSlots.data[handle.index].generation == handle.generation;
 }
 } // namespace detail
 

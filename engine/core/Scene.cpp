@@ -104,7 +104,7 @@ std::string Scene::PathOf(const SceneObject& object) {
 
 SceneObject& Scene::Add(std::unique_ptr<SceneObject> object) {
     object->scene_ = this;
-    if (holes_ * 2 > objects_.size()) {
+    if (holes_ * 4 > objects_.size() * 3) {
         Compact();
     }
     object->sceneSlot_ = objects_.size();

@@ -36,7 +36,8 @@ private:
     // Taking an object out leaves a hole, so that it costs the same however many objects
     // the scene has; the holes are closed in one ordered pass when the list is next read
     // whole (a walk that costs as much anyway), or when an object arrives and they make up
-    // half of it.
+    // three quarters of it (as late as that because closing them writes to every remaining
+    // object).
     std::unique_ptr<SceneObject> Release(SceneObject& object);
     void Compact() const;
 

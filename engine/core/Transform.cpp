@@ -213,7 +213,7 @@ void Transform::SetParent(Transform* parent, bool worldStays) {
     Unlink();
     parent_ = parent;
     if (parent_ != nullptr) {
-        if (parent_->childHoles_ * 2 > parent_->children_.size()) {
+        if (parent_->childHoles_ * 4 > parent_->children_.size() * 3) {
             parent_->CompactChildren();
         }
         slotInParent_ = parent_->children_.size();

@@ -93,7 +93,7 @@ private:
     Transform* parent_ = nullptr;
     // A child that leaves leaves a hole, so that it costs the same however many siblings
     // it has; the holes are closed in one ordered pass when the children are next read, or
-    // when a child arrives and they make up half of the list.
+    // when a child arrives and they make up three quarters of the list.
     mutable std::vector<Transform*> children_;
     mutable std::size_t childHoles_ = 0;
     mutable std::size_t slotInParent_ = 0;

@@ -41,12 +41,17 @@ public:
         if (!json_.is_object() || !json_.contains("events") || !json_["events"].is_array()) {
             Fail("", "a window script is an object with an \"events\" array");
         }
+        WindowScript script;
         for (auto it = json_.begin(); it != json_.end(); ++it) {
-            if (it.key() != "events") {
+            if (it.key() == "frameSeconds") {
+                if (!it->is_number() || !(it->get<double>() > 0) || it->get<double>() > 1) {
+                    Fail("/frameSeconds", "a frame's length is more than 0 and at most 1 second");
+                }
+                script.frameSeconds = it->get<double>();
+            } else if (it.key() != "events") {
                 Fail("/" + it.key(), "unknown member of a window script");
             }
         }
-        WindowScript script;
         const Json& events = json_["events"];
         for (size_t i = 0; i < events.size(); ++i) {
             script.steps.push_back(ReadStep(events[i], "/events/" + std::to_string(i)));

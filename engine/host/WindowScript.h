@@ -14,7 +14,8 @@ namespace Engine {
 // when a player does it; tests and the README's screenshots are made with it.
 //   {"events": [{"frame": 60, "do": "key", "key": "escape"},
 //               {"frame": 70, "do": "screenshot", "file": "paused.png"}]}
-// `frame` counts the frames the window shows, paused ones included. `do` is one of
+// An optional "frameSeconds" fixes every frame's game time. `frame` counts the frames the
+// window shows, paused ones included. `do` is one of
 // "key" ("escape", "ctrl+q" or "f2"), "focus" ("focused": true / false), "minimise",
 // "restore", "resize" ("size": [w, h]), "mouse-down" / "mouse-move" / "mouse-up"
 // ("at": [x, y] in window points, origin top left) and "screenshot" ("file").
@@ -40,6 +41,9 @@ struct WindowScript {
         std::filesystem::path file;
     };
     std::vector<Step> steps; // in frame order
+    // "frameSeconds": every frame lasts exactly this much game time, however long it really
+    // takes (as headless), so a run on a busy machine plays the same; 0: real time.
+    double frameSeconds = 0;
 
     // Throw ContentException naming the file, line, column and field of the first fault.
     static WindowScript Parse(std::string_view text, const std::string& fileLabel);

@@ -64,7 +64,10 @@ std::string Excerpt(std::string_view s) {
 }
 
 std::string Quoted(std::string_view s) {
-    return "\"" + Excerpt(s) + "\"";
+    std::string quoted = "\"";
+    quoted += Excerpt(s);
+    quoted += '"';
+    return quoted;
 }
 
 // The JSON library keeps numbers as doubles and prints the shortest text that reads back

@@ -6,6 +6,10 @@ ENGINE_REGISTER_COMPONENT(Image, "UI.Image")
 
 void Image::Reflect(Fields<Image>& f) {
     ReflectGraphic(f);
+    f.Field("_sprite", &Image::_sprite)
+        .Field("_border", &Image::_border)
+        .Range(0, 2048)
+        .Field("_preserveAspect", &Image::_preserveAspect);
 }
 
 } // namespace Engine

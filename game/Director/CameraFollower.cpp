@@ -36,6 +36,7 @@ void CameraFollower::Reflect(Engine::Fields<CameraFollower>& f) {
     f.Field("_positionSmooth", &CameraFollower::_positionSmooth)
         .Field("_shiftingSmooth", &CameraFollower::_shiftingSmooth)
         .Field("_rotationSpeed", &CameraFollower::_rotationSpeed);
+    // Nothing in the game stops the follow; a level's trigger or control may.
     f.Operation("StopFollow", &CameraFollower::StopFollow);
 }
 

@@ -25,6 +25,7 @@ std::string TextOf(EventDispatcher::IEventHandler& handler) {
 
 void EventDispatcher::ResetStatics() {
     _handlerList.clear();
+    _fanOuts = 0;
 }
 
 void EventDispatcher::RegisterIventHandler(IEventHandler& handler) {
@@ -33,8 +34,11 @@ void EventDispatcher::RegisterIventHandler(IEventHandler& handler) {
         entry.object = object->GetHandle();
         entry.isObject = true;
     }
-    // Sinks that are gone can never be reached again; drop them while the list changes.
-    std::erase_if(_handlerList, [](const Entry& e) { return !e.Alive(); });
+    // Sinks that are gone can never be reached again; drop them while the list changes,
+    // unless a report is walking it.
+    if (_fanOuts == 0) {
+        std::erase_if(_handlerList, [](const Entry& e) { return !e.Alive(); });
+    }
     const bool known = std::any_of(_handlerList.begin(), _handlerList.end(), [&](const Entry& e) {
         return e.handler == entry.handler && e.object == entry.object;
     });
@@ -52,8 +56,12 @@ int EventDispatcher::HandlerCount() {
 
 template <class F> void EventDispatcher::FanOut(F&& call) {
     // By index over the sinks there when the report began: a sink may register another.
+    struct Walk {
+        Walk() { ++_fanOuts; }
+        ~Walk() { --_fanOuts; } // also when a sink throws
+    } walk;
     const size_t n = _handlerList.size();
-    for (size_t i = 0; i < n && i < _handlerList.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const Entry entry = _handlerList[i];
         if (entry.Alive()) {
             call(*entry.handler);

@@ -46,6 +46,7 @@ private:
     template <class F> static void FanOut(F&& call);
 
     static inline std::vector<Entry> _handlerList;
+    static inline int _fanOuts = 0; // fan-outs under way: the list may grow, never shrink
 };
 
 } // namespace Orvel::Analitics

@@ -92,6 +92,32 @@ struct Frame {
         int count = 0;
         double cx = 0;
     };
+    // The extent of the rows and the columns that hold at least `atLeast` passing pixels,
+    // so a few stray pixels elsewhere (a coin's rim) do not stretch it.
+    glm::ivec2 Extent(const std::function<bool(Rgb)>& pass, int atLeast) const {
+        std::vector<int> rows(static_cast<size_t>(h), 0);
+        std::vector<int> cols(static_cast<size_t>(w), 0);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (pass(At(x, y))) {
+                    ++rows[static_cast<size_t>(y)];
+                    ++cols[static_cast<size_t>(x)];
+                }
+            }
+        }
+        auto span = [atLeast](const std::vector<int>& counts) {
+            int first = -1;
+            int last = -2;
+            for (int i = 0; i < static_cast<int>(counts.size()); ++i) {
+                if (counts[static_cast<size_t>(i)] >= atLeast) {
+                    first = first < 0 ? i : first;
+                    last = i;
+                }
+            }
+            return last - first + 1;
+        };
+        return {span(cols), span(rows)};
+    }
     Box Find(const std::function<bool(Rgb)>& pass) const {
         Box b;
         double sx = 0;
@@ -116,6 +142,21 @@ struct Frame {
 bool Torso(Rgb c) {
     return c.r > 120 && c.r > c.g + 40 && c.g > c.b + 25 && c.b < 110;
 }
+// The figure's own colours, told apart from the gold of coins and the track's blue-grey:
+// the orange shirt, the skin of head and arms, the deep blue trousers.
+bool Figure(Rgb c) {
+    if (c.b > 90 && c.b > 1.8 * c.r && c.b > 1.4 * c.g) {
+        return true;
+    }
+    if (c.r < 120) {
+        return false;
+    }
+    const double g = static_cast<double>(c.g) / c.r;
+    const double b = static_cast<double>(c.b) / c.r;
+    const bool shirt = g > 0.4 && g < 0.68 && b > 0.12 && b < 0.35;
+    const bool skin = g > 0.72 && g < 0.9 && b > 0.55 && b < 0.8;
+    return shirt || skin;
+}
 // The pause menu's panel (deep blue-grey) and its buttons (orange).
 bool MenuPanel(Rgb c) {
     const bool panel = c.r < 60 && c.g < 66 && c.b < 80 && c.b > c.r;
@@ -136,7 +177,8 @@ protected:
 
     // Runs the program in a window on the virtual display; returns its exit status.
     // (TestSupport::VirtualDisplay is kDisplayW x kDisplayH.)
-    int Play(std::vector<std::string> args, const std::string& windowScript = "") {
+    int Play(std::vector<std::string> args, const std::string& windowScript = "",
+             const std::string& environment = "") {
         args.insert(args.begin(), "play");
         args.insert(args.end(),
                     {"--data-dir", File("data").string(), "--log-file", File("log.txt").string()});
@@ -145,7 +187,7 @@ protected:
             args.insert(args.end(), {"--window-script", File("window.json").string()});
         }
         const TestSupport::ProgramResult run =
-            TestSupport::RunRunner(args, TestSupport::VirtualDisplay());
+            TestSupport::RunRunner(args, environment + TestSupport::VirtualDisplay());
         std::ofstream(File("out.txt")) << run.output;
         return run.exitCode;
     }
@@ -231,7 +273,7 @@ TEST_F(WindowHost, EscAndFocusLossPauseUntilThePlayerResumes) {
 // drag in window points still steers the character.
 TEST_F(WindowHost, AfterAResizeADragStillSteers) {
     // The 9:16 picture in a 1200 x 500 window is 281 points wide, centred at x = 600.
-    const std::string script = R"({"events": [
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": [
         {"frame": 5, "do": "resize", "size": [1200, 500]},
         {"frame": 30, "do": "mouse-down", "at": [600, 300]},
         {"frame": 31, "do": "mouse-up", "at": [600, 300]},
@@ -274,25 +316,105 @@ TEST_F(WindowHost, AfterAResizeADragStillSteers) {
     EXPECT_LT(now.x1, static_cast<int>(1200 * 0.7));
 }
 
+// The animator's blend is what the player sees: a drag up stretches the figure, arms up,
+// taller than wide; a drag down squats it, arms out, wider than tall.
+TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
+    // Frames of 1/60 s of game time however busy the machine is: the figure must not reach
+    // the first obstacle before the second picture.
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": [
+        {"frame": 10, "do": "mouse-down", "at": [244, 600]},
+        {"frame": 12, "do": "mouse-move", "at": [244, 520]},
+        {"frame": 14, "do": "mouse-move", "at": [244, 420]},
+        {"frame": 50, "do": "screenshot", "file": ")" +
+                               Shot("tall.png") + R"("},
+        {"frame": 52, "do": "mouse-move", "at": [244, 600]},
+        {"frame": 54, "do": "mouse-move", "at": [244, 780]},
+        {"frame": 90, "do": "screenshot", "file": ")" +
+                               Shot("wide.png") + R"("}
+    ]})";
+    ASSERT_EQ(Play({"--frames", "92"}, script), 0) << TestSupport::ReadFile(File("out.txt"));
+    for (const char* name : {"tall.png", "wide.png"}) {
+        SCOPED_TRACE(name);
+        Frame f = Frame::Load(File(name));
+        ASSERT_FALSE(f.Empty());
+        // Only the play area below the title, balance and progress bar.
+        f.pixels.erase(f.pixels.begin(), f.pixels.begin() + static_cast<long>(f.w) * 3 * (f.h / 5));
+        f.h -= f.h / 5;
+        ASSERT_GT(f.Find(Figure).count, 200) << "no figure drawn";
+        const glm::ivec2 size = f.Extent(Figure, 8);
+        const int w = size.x;
+        const int h = size.y;
+        if (std::string(name) == "tall.png") {
+            EXPECT_GT(h, w * 1.2) << w << " x " << h;
+        } else {
+            EXPECT_GT(w, h * 1.2) << w << " x " << h;
+        }
+    }
+}
+
+// `--autopilot` lets the autopilot play in the window, and without an audio device the
+// game plays on silently, saying so once.
+TEST_F(WindowHost, TheAutopilotPlaysInTheWindowWithoutSound) {
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": []})";
+    ASSERT_EQ(Play({"--frames", "90", "--autopilot"}, script, "SDL_AUDIODRIVER=no-such-driver "), 0)
+        << TestSupport::ReadFile(File("out.txt"));
+    const std::string log = Log();
+    EXPECT_NE(log.find("info\tLevel start\n"), std::string::npos) << log;
+    const auto first = log.find("No audio device: the game plays without sound");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("No audio device", first + 1), std::string::npos) << "said twice";
+}
+
+// Before the first press the start hint shows the hand sprite: a hand's shape (white with
+// a dark outline, transparent around it), not a filled square.
+TEST_F(WindowHost, TheStartHintShowsTheHandSprite) {
+    const std::string script = R"({"events": [
+        {"frame": 20, "do": "screenshot", "file": ")" +
+                               Shot("start.png") + R"("}
+    ]})";
+    ASSERT_EQ(Play({"--frames", "22"}, script), 0) << TestSupport::ReadFile(File("out.txt"));
+    const Frame f = Frame::Load(File("start.png"));
+    ASSERT_FALSE(f.Empty());
+    // The hand's rectangle: 150 x 200 of the 1080 x 1920 screen, centred 240 up.
+    const double x0 = (540 - 75) / 1080.0;
+    const double x1 = (540 + 75) / 1080.0;
+    const double y0 = 1 - 340 / 1920.0;
+    const double y1 = 1 - 140 / 1920.0;
+    const double white =
+        f.Share(x0, y0, x1, y1, [](Rgb c) { return c.r > 225 && c.g > 225 && c.b > 225; });
+    const double outline =
+        f.Share(x0, y0, x1, y1, [](Rgb c) { return c.r < 110 && c.g < 110 && c.b < 120; });
+    EXPECT_GT(white, 0.2) << "no hand drawn";
+    EXPECT_LT(white, 0.75) << "a filled rectangle, not a hand";
+    EXPECT_GT(outline, 0.03) << "the hand has no outline";
+}
+
 } // namespace
 
 namespace {
 
-// Holding still into the block of level 1: a frame before the hit shows the figure upright
-// on the track, a frame after it shows the figure thrown down beyond the block.
+// Holding still into the block of level 1: before the press the figure stands on the
+// track; after the hit (at about 4.4 s, frame 265) the fail panel dims a picture in which
+// it was thrown on.
 TEST_F(WindowHost, AHitOnAnObstacleThrowsTheFigure) {
-    const std::string script = R"({"events": [
-        {"frame": 200, "do": "screenshot", "file": ")" +
-                               Shot("running.png") + R"("},
-        {"frame": 330, "do": "screenshot", "file": ")" +
-                               Shot("hit.png") + R"("},
-        {"frame": 420, "do": "screenshot", "file": ")" +
-                               Shot("thrown.png") + R"("}
+    // Frames of 1/60 s of game time, so the scripted input meets the obstacle as it does
+    // headless, however busy the machine is.
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": [
+        {"frame": 20, "do": "screenshot", "file": ")" +
+                               Shot("standing.png") + R"("},
+        {"frame": 340, "do": "screenshot", "file": ")" +
+                               Shot("hit.png") + R"("}
     ]})";
     const auto input = TestSupport::BundledContent() / "input" / "obstacle-fail.json";
-    ASSERT_EQ(Play({"--frames", "425", "--input", input.string()}, script), 0)
+    ASSERT_EQ(Play({"--frames", "345", "--input", input.string()}, script), 0)
         << TestSupport::ReadFile(File("out.txt"));
     EXPECT_NE(Log().find("info\tLevel failed\n"), std::string::npos);
+    const Frame standing = Frame::Load(File("standing.png"));
+    const Frame hit = Frame::Load(File("hit.png"));
+    ASSERT_FALSE(standing.Empty());
+    ASSERT_FALSE(hit.Empty());
+    EXPECT_GT(standing.Find(Torso).count, 50) << "the figure is not drawn";
+    EXPECT_LT(hit.Brightness(0, 0, 1, 1), standing.Brightness(0, 0, 1, 1) * 0.8);
 }
 
 // F2 shows the frame-rate box at the top left once a second of real time has been measured,

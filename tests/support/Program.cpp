@@ -49,7 +49,8 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
     std::string command = environment.empty() ? "" : environment + " ";
     command += ShellQuote(program.string());
     for (const std::string& arg : args) {
-        command += " " + ShellQuote(arg);
+        command += ' ';
+        command += ShellQuote(arg);
     }
     return RunShell(command);
 }

@@ -60,6 +60,17 @@ Engine::SimulatedInput& UseFinger(Engine::Runtime& runtime);
 // The whole file, or "" when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
+// The component of `object`; a test failure (and an exception, so the test stops there)
+// when it has none.
+template <class T> T& ComponentOf(const Engine::SceneObject& object) {
+    T* c = object.GetComponent<T>();
+    if (c == nullptr) {
+        ADD_FAILURE() << "no such component on " << object.Name();
+        throw std::runtime_error("no component on " + object.Name());
+    }
+    return *c;
+}
+
 // The object at `path` in the active scene; a test failure (and an exception, so the test
 // stops there) when there is none.
 Engine::SceneObject& FindObject(Engine::Runtime& runtime, const std::string& path);

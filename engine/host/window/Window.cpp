@@ -10,6 +10,7 @@
 #include "engine/host/window/PauseMenu.h"
 #include "engine/host/window/SdlHaptics.h"
 #include "engine/host/window/SdlInput.h"
+#include "engine/host/window/SdlSound.h"
 #include "engine/host/window/WindowDrawing.h"
 #include "engine/input/Input.h"
 #include "engine/plugins/AnalyticsAppEvents.h"
@@ -255,10 +256,19 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     ImGui_ImplOpenGL3_Init("#version 330 core");
     ImGuiOverlay overlay;
     Gui::SetBackend(&overlay);
+    std::unique_ptr<SdlSound> sound = SdlSound::Open(runtime.Config().contentDir / "sounds");
+    if (sound) {
+        sound->SetVolume(settings.EffectiveVolume());
+        Sound::SetDevice(sound.get());
+    }
     auto shutdown = [&] {
+        Sound::SetDevice(nullptr);
+        sound.reset();
         Gui::SetBackend(nullptr);
         // The rumble device belongs to SDL, which ends here; the runtime lives on.
-        runtime.GetSystem<Haptics>()->SetDevice(nullptr);
+        if (auto* haptics = runtime.GetSystem<Haptics>()) {
+            haptics->SetDevice(nullptr);
+        }
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
@@ -287,12 +297,18 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         system->SetDevice(std::move(device));
     }
 
-    runtime.GetSystem<Haptics>()->SetDevice(OpenSdlHaptics());
+    if (auto* haptics = runtime.GetSystem<Haptics>()) {
+        haptics->SetDevice(OpenSdlHaptics());
+    }
 
     PauseMenu menu;
     auto pause = [&] {
         if (!menu.IsOpen()) {
             menu.Open();
+            // Nothing plays on under the menu, the running loop included.
+            if (sound) {
+                Mix_Pause(-1);
+            }
             if (input != nullptr) {
                 input->ReleaseAll();
             }
@@ -312,10 +328,16 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         case PauseMenu::Choice::Resume:
             menu.Close();
             resumed = true;
+            if (sound) {
+                Mix_Resume(-1);
+            }
             break;
         case PauseMenu::Choice::Restart:
             menu.Close();
             resumed = true;
+            if (sound) {
+                Mix_Resume(-1);
+            }
             if (options.restartLevel) {
                 options.restartLevel(runtime);
             } else {
@@ -328,6 +350,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         case PauseMenu::Choice::SettingsChanged:
             settings.Save(runtime.Store());
             ApplyDisplaySettings(window, settings);
+            if (sound) {
+                sound->SetVolume(settings.EffectiveVolume());
+            }
             break;
         case PauseMenu::Choice::None:
             break;
@@ -395,7 +420,9 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
             resumed = false;
         }
         if (!menu.IsOpen()) {
-            runtime.RunFrame(frameSeconds);
+            runtime.RunFrame(options.script && options.script->frameSeconds > 0
+                                 ? options.script->frameSeconds
+                                 : frameSeconds);
             if (runtime.LastContentError()) {
                 exitCode = 1;
             }

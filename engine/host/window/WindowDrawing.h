@@ -3,12 +3,15 @@
 #include "engine/core/Runtime.h"
 #include "engine/host/Letterbox.h"
 #include "engine/host/window/GlScene.h"
+#include "engine/host/window/SpriteTextures.h"
 
 #include <SDL.h>
 #include <imgui.h>
 #include <memory>
 
 namespace Engine {
+
+class Image;
 
 // The window's drawing, as a system of its runtime: in the frame's drawing step the scene
 // (GlScene) into the letterboxed picture, then the interface (images and labels of active
@@ -23,7 +26,10 @@ public:
     void Draw() override;
     // The GL objects go while their context is still there; the system itself lives on
     // with the runtime.
-    void ReleaseGl() { scene_.reset(); }
+    void ReleaseGl() {
+        scene_.reset();
+        sprites_.reset();
+    }
 
     // The logical screen in the window, in points (input, the interface, the menu) and in
     // framebuffer pixels (GL).
@@ -35,10 +41,12 @@ public:
 
 private:
     void DrawInterface(const Letterbox& picture);
+    void DrawImage(ImDrawList& list, const Image& image, ImVec2 min, ImVec2 max, float scale);
 
     Runtime& runtime_;
     SDL_Window* window_;
     std::unique_ptr<GlScene> scene_;
+    std::unique_ptr<SpriteTextures> sprites_;
 };
 
 } // namespace Engine

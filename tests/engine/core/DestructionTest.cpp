@@ -57,37 +57,39 @@ protected:
 TEST_F(DestructionTest, LoopsSceneAndChildrenKeepCreationOrderThroughManyDestructions) {
     auto& parent = rt->CreateObject("parent");
     std::vector<Engine::SceneObject*> made;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 16; ++i) {
         made.push_back(&Ticking(std::to_string(i), &parent.GetTransform()));
     }
     rt->RunFrame();
     // Enough of them that the holes get closed, and not in one run.
-    for (int i : {1, 2, 4, 5, 7, 8, 10}) {
-        rt->Destroy(*made[static_cast<size_t>(i)]);
+    for (int i = 1; i < 15; ++i) {
+        if (i != 7) {
+            rt->Destroy(*made[static_cast<size_t>(i)]);
+        }
     }
     rt->RunFrame();
-    Ticking("12", &parent.GetTransform());
-    Ticking("13");
+    Ticking("16", &parent.GetTransform());
+    Ticking("17");
     calls.clear();
     rt->RunFrame();
     rt->RunFrame();
-    const std::vector<std::string> order{"0", "3", "6", "9", "11", "12", "13"};
+    const std::vector<std::string> order{"0", "7", "15", "16", "17"};
     std::vector<std::string> twice = order;
     twice.insert(twice.end(), order.begin(), order.end());
     EXPECT_EQ(calls, twice);
 
     const Engine::Transform& p = parent.GetTransform();
-    EXPECT_EQ(Names(p.Children()), (std::vector<std::string>{"0", "3", "6", "9", "11", "12"}));
-    ASSERT_EQ(p.ChildCount(), 6);
-    EXPECT_EQ(p.GetChild(4).GetSceneObject().Name(), "11");
-    EXPECT_EQ(p.GetChild(4).SiblingIndex(), 4);
-    EXPECT_EQ(rt->ActiveScene().Find("parent/9"), made[9]);
+    EXPECT_EQ(Names(p.Children()), (std::vector<std::string>{"0", "7", "15", "16"}));
+    ASSERT_EQ(p.ChildCount(), 4);
+    EXPECT_EQ(p.GetChild(2).GetSceneObject().Name(), "15");
+    EXPECT_EQ(p.GetChild(2).SiblingIndex(), 2);
+    EXPECT_EQ(rt->ActiveScene().Find("parent/15"), made[15]);
 
     std::vector<std::string> scene;
     for (const auto& o : rt->ActiveScene().Objects()) {
         scene.push_back(o->Name());
     }
-    EXPECT_EQ(scene, (std::vector<std::string>{"parent", "0", "3", "6", "9", "11", "12", "13"}));
+    EXPECT_EQ(scene, (std::vector<std::string>{"parent", "0", "7", "15", "16", "17"}));
 }
 
 TEST_F(DestructionTest, AnObjectDestroyedInTheFrameItWasMadeIsNeverCalled) {

@@ -8,7 +8,7 @@ namespace {
 using Engine::WindowScript;
 
 TEST(WindowScript, ReadsEveryKindOfStep) {
-    const auto script = WindowScript::Parse(R"({"events": [
+    const auto script = WindowScript::Parse(R"({"frameSeconds": 0.02, "events": [
         {"frame": 1, "do": "key", "key": "escape"},
         {"frame": 2, "do": "focus", "focused": false},
         {"frame": 3, "do": "resize", "size": [1200, 500]},
@@ -18,6 +18,7 @@ TEST(WindowScript, ReadsEveryKindOfStep) {
     ]})",
                                             "w.json");
     ASSERT_EQ(script.steps.size(), 6u);
+    EXPECT_EQ(script.frameSeconds, 0.02);
     EXPECT_EQ(script.steps[0].key, "escape");
     EXPECT_FALSE(script.steps[1].focused);
     EXPECT_EQ(script.steps[2].size, glm::ivec2(1200, 500));
@@ -44,6 +45,7 @@ TEST(WindowScript, FaultsNameTheirPlace) {
         {R"({"events": [{"frame": 1, "do": "minimise", "at": [1, 2]}]})", "/events/0/at",
          "unknown member"},
         {R"({"steps": []})", "", "\"events\" array"},
+        {R"({"frameSeconds": 0, "events": []})", "/frameSeconds", "more than 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -135,10 +135,12 @@ TEST_F(JointTest, ABodyLetGoByTheSceneKeepsTheVelocityOfItsMoves) {
         box.GetTransform().SetPosition({0.1f * static_cast<float>(i), 0, 0}); // 5 units/s
         Step();
     }
-    box.GetComponent<Rigidbody>()->SetKinematic(false);
+    Rigidbody* body = box.GetComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    body->SetKinematic(false);
     EXPECT_EQ(box.GetTransform().Position().x, 0.5f); // where the scene put it
     Step(10);
-    EXPECT_NEAR(box.GetComponent<Rigidbody>()->Velocity().x, 5.0f, 1e-3f);
+    EXPECT_NEAR(body->Velocity().x, 5.0f, 1e-3f);
     EXPECT_NEAR(box.GetTransform().Position().x, 1.5f, 1e-3f);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/scene/Project.h"
 #include "tests/support/TestRuntime.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -286,7 +287,7 @@ TEST_F(PhysicsWorldTest, ForceModesChangeTheVelocityAsTheirUnitsSay) {
                           {Engine::ForceMode::VelocityChange, 10.0f}};
     std::vector<Rigidbody*> bodies;
     for (size_t i = 0; i < std::size(cases); ++i) {
-        SceneObject& o = rt->CreateObject("b" + std::to_string(i));
+        SceneObject& o = rt->CreateObject(fmt::format("b{}", i));
         o.GetTransform().SetPosition({10.0f * static_cast<float>(i), 0, 0});
         bodies.push_back(o.AddComponent<Rigidbody>());
         bodies.back()->SetMass(2);

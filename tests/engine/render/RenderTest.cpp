@@ -122,7 +122,16 @@ struct MaterialContent {
 class MaterialFilesTest : public ::testing::Test, protected MaterialContent {
 protected:
     Renderer& RendererOf(const char* path) {
-        return *rt->ActiveScene().Find(path)->GetComponent<Renderer>();
+        return TestSupport::FindComponent<Renderer>(*rt, path);
+    }
+    // The renderer of a copy; a test failure (and an exception) when it has none.
+    static Renderer& RendererOn(const Engine::SceneObject& o) {
+        Renderer* r = o.GetComponent<Renderer>();
+        if (r == nullptr) {
+            ADD_FAILURE() << "no renderer on " << o.Name();
+            throw std::runtime_error("no renderer");
+        }
+        return *r;
     }
     TestSupport::TestRuntime rt{dir.Path()};
 };
@@ -146,7 +155,9 @@ TEST_F(MaterialFilesTest, RenderersNamingOneAssetShareOneMaterial) {
 
     // A reload within the runtime keeps the one loaded asset (and its colour).
     ASSERT_TRUE(rt->LoadSceneNow(0));
-    ExpectColor(RendererOf("Marker").SharedMaterial()->MainColor(), {1, 0, 0, 1});
+    Material* reloaded = RendererOf("Marker").SharedMaterial();
+    ASSERT_NE(reloaded, nullptr);
+    ExpectColor(reloaded->MainColor(), {1, 0, 0, 1});
     EXPECT_EQ(Engine::MaterialAssets::LoadedCount(), 1);
 }
 
@@ -155,6 +166,7 @@ TEST_F(MaterialFilesTest, OwnMaterialIsACopyForOneRenderer) {
     Renderer& guide = RendererOf("Guide");
     Renderer& marker = RendererOf("Marker");
     Material* shared = marker.SharedMaterial();
+    ASSERT_NE(shared, nullptr);
     Material& own = guide.OwnMaterial();
     EXPECT_NE(&own, shared);
     EXPECT_EQ(&guide.OwnMaterial(), &own);
@@ -168,10 +180,9 @@ TEST_F(MaterialFilesTest, OwnMaterialIsACopyForOneRenderer) {
 TEST_F(MaterialFilesTest, CopiesShareAssetsAndSavedScenesNameThem) {
     ASSERT_TRUE(rt->LoadSceneNow(0));
     Engine::SceneObject& copy = rt->Instantiate(*rt->ActiveScene().Find("Guide"));
-    EXPECT_EQ(copy.GetComponent<Renderer>()->SharedMaterial(),
-              RendererOf("Guide").SharedMaterial());
+    EXPECT_EQ(RendererOn(copy).SharedMaterial(), RendererOf("Guide").SharedMaterial());
     Engine::SceneObject& lonelyCopy = rt->Instantiate(*rt->ActiveScene().Find("Lonely"));
-    Material* copied = lonelyCopy.GetComponent<Renderer>()->SharedMaterial();
+    Material* copied = RendererOn(lonelyCopy).SharedMaterial();
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied, RendererOf("Lonely").SharedMaterial());
     ExpectColor(copied->MainColor(), {0, 0, 1, 1});

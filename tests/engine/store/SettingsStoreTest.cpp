@@ -150,6 +150,11 @@ protected:
         }
         return nullptr;
     }
+    // The last error's message; "" when there is none.
+    std::string LastErrorMessage() const {
+        const Engine::LogEntry* e = LastError();
+        return e != nullptr ? e->message : std::string();
+    }
     TestSupport::TempDir dir;
     std::shared_ptr<Engine::MemorySink> log = std::make_shared<Engine::MemorySink>();
 };
@@ -328,7 +333,7 @@ TEST_F(SettingsStoreTest, ValuesJsonCannotCarryAreRefused) {
     EXPECT_FALSE(store.HasKey("s"));
     EXPECT_FALSE(store.Dirty());
     EXPECT_EQ(Errors(), 3 + 2 * static_cast<int>(std::size(invalid)));
-    EXPECT_TRUE(Contains(LastError()->message, "\\xFF")); // the bad byte is named, escaped
+    EXPECT_TRUE(Contains(LastErrorMessage(), "\\xFF")); // the bad byte is named, escaped
 
     // The edges of valid UTF-8 are stored and come back.
     const std::string valid[] = {"\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80",
@@ -420,8 +425,8 @@ TEST_F(SettingsStoreTest, AFailedFlushStaysDirtyAndSucceedsOnTheNextCall) {
         EXPECT_FALSE(store.FlushIfDirty());
         EXPECT_TRUE(store.Dirty());
         ASSERT_EQ(Errors(), errorsBefore + 1);
-        EXPECT_TRUE(Contains(LastError()->message, File().string()));
-        EXPECT_TRUE(Contains(LastError()->message, std::strerror(ENOSPC)));
+        EXPECT_TRUE(Contains(LastErrorMessage(), File().string()));
+        EXPECT_TRUE(Contains(LastErrorMessage(), std::strerror(ENOSPC)));
         // Still failing for the same reason: tried again, not reported again at once.
         EXPECT_FALSE(store.FlushIfDirty());
         EXPECT_EQ(Errors(), errorsBefore + 1);
@@ -449,7 +454,7 @@ TEST_F(SettingsStoreTest, AFailureWithoutErrnoSaysTheReasonIsUnknown) {
     store.SetInt("a", 1);
     EXPECT_FALSE(store.FlushIfDirty());
     ASSERT_NE(LastError(), nullptr);
-    EXPECT_TRUE(Contains(LastError()->message, "unknown reason")) << LastError()->message;
+    EXPECT_TRUE(Contains(LastErrorMessage(), "unknown reason")) << LastErrorMessage();
 }
 
 // ---- crash safety ----
@@ -718,8 +723,8 @@ TEST_F(SettingsStoreTest, ABadFileThatCannotBeMovedIsNeverOverwritten) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         EXPECT_FALSE(store.FlushIfDirty());
         EXPECT_EQ(Errors(), 2); // reported when it starts failing
-        EXPECT_TRUE(Contains(LastError()->message, File().string()));
-        EXPECT_TRUE(Contains(LastError()->message, "never overwritten"));
+        EXPECT_TRUE(Contains(LastErrorMessage(), File().string()));
+        EXPECT_TRUE(Contains(LastErrorMessage(), "never overwritten"));
         EXPECT_TRUE(store.Dirty());
     }
     EXPECT_EQ(ops->writes, 0); // not even the temporary file
@@ -741,9 +746,9 @@ TEST_F(SettingsStoreTest, OneProgramPerDataFolder) {
     ASSERT_TRUE(second.HeldBy());
     EXPECT_EQ(*second.HeldBy(), static_cast<long>(::getpid()));
     EXPECT_EQ(Errors(), errorsBefore + 1);
-    EXPECT_TRUE(Contains(LastError()->message,
+    EXPECT_TRUE(Contains(LastErrorMessage(),
                          "in use by another program (process " + std::to_string(::getpid())))
-        << LastError()->message;
+        << LastErrorMessage();
     EXPECT_EQ(second.GetInt("LevelId"), 3); // it reads what the first one saved
     second.SetInt("LevelId", 9);
     EXPECT_FALSE(second.FlushIfDirty()); // but never writes
@@ -810,14 +815,14 @@ TEST_F(SettingsStoreTest, AWriteThatKeepsFailingIsReportedSparingly) {
     }
     // Once when it started, then every 30 s: 12 in all.
     EXPECT_EQ(Errors(), before + 12);
-    EXPECT_TRUE(Contains(LastError()->message, std::strerror(ENOSPC)));
-    EXPECT_TRUE(Contains(LastError()->message, "failed attempts so far"));
+    EXPECT_TRUE(Contains(LastErrorMessage(), std::strerror(ENOSPC)));
+    EXPECT_TRUE(Contains(LastErrorMessage(), "failed attempts so far"));
     // A new reason is reported at once.
     ops->err = EROFS;
     store.SetInt("Frame", -1);
     EXPECT_FALSE(store.FlushIfDirty());
     EXPECT_EQ(Errors(), before + 13);
-    EXPECT_TRUE(Contains(LastError()->message, std::strerror(EROFS)));
+    EXPECT_TRUE(Contains(LastErrorMessage(), std::strerror(EROFS)));
     // And once when it works again.
     ops->failing = false;
     EXPECT_TRUE(store.FlushIfDirty());
@@ -832,8 +837,8 @@ TEST_F(SettingsStoreTest, SettingsTooLargeToReadBackAreNotWritten) {
     ASSERT_TRUE(store.FlushIfDirty());
     store.SetString("Huge", std::string(5 << 20, 'x'));
     EXPECT_FALSE(store.FlushIfDirty());
-    EXPECT_TRUE(Contains(LastError()->message, "more than the 4194304 a settings file may have"))
-        << LastError()->message;
+    EXPECT_TRUE(Contains(LastErrorMessage(), "more than the 4194304 a settings file may have"))
+        << LastErrorMessage();
     store.DeleteKey("Huge");
     EXPECT_TRUE(store.FlushIfDirty());
     EXPECT_EQ(SettingsStore(File()).GetInt("LevelId"), 4);

@@ -17,7 +17,8 @@ std::vector<std::string> Rows(const std::filesystem::path& outbox) {
             row += fmt::format(" {:.6g}", j.at("value").get<double>());
         }
         for (const auto& s : j.at("progression")) {
-            row += " " + s.get<std::string>();
+            row += ' ';
+            row += s.get<std::string>();
         }
         rows.push_back(row);
     }

@@ -98,7 +98,7 @@ TEST_F(CoinTest, OnlyTheTagPlayerCollectsAndTwoCoinsInOneStepBothCount) {
     ASSERT_EQ(Pool().ActiveCount(), 2);
     std::vector<glm::vec2> anchors;
     for (const auto& copy : Pool().Active()) {
-        const auto* rect = copy->GetComponent<Engine::RectTransform>();
+        const auto* rect = &TestSupport::ComponentOf<Engine::RectTransform>(copy->GetSceneObject());
         anchors.push_back(rect->AnchorMin());
         EXPECT_EQ(rect->AnchorMax(), glm::vec2(0.9f, 0.9f));
         EXPECT_EQ(rect->OffsetMin(), glm::vec2(-4, -4));
@@ -191,7 +191,7 @@ TEST_F(CoinTest, TheFlightLastsItsClipAndOneFrameAndItsEventAddsTheCoin) {
 
 TEST_F(CoinTest, AFlightOfLengthZeroGivesTheCopyBackAfterAboutOneFrame) {
     for (const auto& copy : {Pool().GetOne(), Pool().GetOne()}) {
-        copy->GetComponent<Engine::Animation>()->SetDefaultClip("Blink");
+        TestSupport::ComponentOf<Engine::Animation>(copy->GetSceneObject()).SetDefaultClip("Blink");
         Pool().Return(copy);
     }
     LevelInfo::CointGain({0, 0, 5});

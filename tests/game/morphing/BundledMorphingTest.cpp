@@ -119,11 +119,9 @@ TEST_F(BundledStretchUp, TheGuideSharesItsColourWithTheBalloon) {
     EXPECT_EQ(balloon.SharedMaterial()->AssetPath(), "materials/Guide.json");
     // One material object for the guide's frame and the balloon, coloured by the guide.
     Engine::SceneObject& guide = Find("PosePoints/P1/PoseGuide");
-    EXPECT_EQ(guide.GetTransform()
-                  .GetChild(0)
-                  .GetSceneObject()
-                  .GetComponent<Engine::Renderer>()
-                  ->SharedMaterial(),
+    EXPECT_EQ(TestSupport::ComponentOf<Engine::Renderer>(
+                  guide.GetTransform().GetChild(0).GetSceneObject())
+                  .SharedMaterial(),
               balloon.SharedMaterial());
     EXPECT_NE(balloon.SharedMaterial()->MainColor(), (Engine::Color{0.2f, 0.9f, 0.3f, 0.6f}));
     Shared::LevelInfo::LevelFailed();
@@ -131,7 +129,7 @@ TEST_F(BundledStretchUp, TheGuideSharesItsColourWithTheBalloon) {
     Engine::SceneObject& rope = Find("Character/Balloon/PhysicRope");
     EXPECT_TRUE(rope.ActiveSelf());
     rt->RunFrames(120);
-    const auto& points = rope.GetComponent<Engine::PhysicsRope>()->Points();
+    const auto& points = TestSupport::ComponentOf<Engine::PhysicsRope>(rope).Points();
     ASSERT_FALSE(points.empty());
     EXPECT_LT(points.back().y, points.front().y - 2.0f); // hanging from the balloon
 }

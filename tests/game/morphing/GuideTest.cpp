@@ -155,7 +155,7 @@ TEST(Guide, ColoursForTheNewPointInTheSameCall) {
     s.PlayerEnters();
     EXPECT_EQ(s.Shown(), (Engine::Color{1, 0, 0, 1}));
     s.PlayerEnters();
-    EXPECT_EQ(s.guideObject().GetComponent<PoseColor>()->TargetPose(), glm::vec2(1, 0));
+    EXPECT_EQ(TestSupport::ComponentOf<PoseColor>(s.guideObject()).TargetPose(), glm::vec2(1, 0));
 }
 
 TEST(Guide, ThePlayersShapeIsComparedInsideTheUnitDisc) {

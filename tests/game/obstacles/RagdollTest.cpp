@@ -76,7 +76,9 @@ TEST(RagdollTest, EachTypeHoldsAndLetsGoItsOwnWay) {
             std::string scene = RagdollScene(type, startActive);
             if (type == "7") {
                 const auto at = scene.find("\"7\"");
-                scene.replace(at, 3, "7");
+                ASSERT_NE(at, std::string::npos);
+                scene[at] = ' '; // the quotes go: the number 7
+                scene[at + 2] = ' ';
             }
             RunningTests::SceneFixture s(scene, {1080, 1920}, ObstacleTests::kProject);
             ASSERT_TRUE(s.loaded) << s.Runtime().LastContentError()->Describe();

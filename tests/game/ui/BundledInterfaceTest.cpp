@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(BundledInterfaceTest, TheFirstPressStartsTheLevel) {
-    EXPECT_EQ(Find("Interface/Title").GetComponent<Engine::Label>()->Text(), "Level 1");
+    EXPECT_EQ(TestSupport::ComponentOf<Engine::Label>(Find("Interface/Title")).Text(), "Level 1");
     EXPECT_TRUE(Find("Interface/StartGate/Hint").ActiveSelf());
     EXPECT_FALSE(Find("Interface/Cursor/Marker").ActiveSelf());
     Tap({540, 800});
@@ -100,7 +100,7 @@ TEST_F(BundledInterfaceTest, NextButtonAppearsAfterItsDelayAndLoadsTheNextLevel)
     rt->RunFrames(2);
     EXPECT_EQ(rt->ActiveSceneName(), "Level2");
     EXPECT_TRUE(rt.log->Contains("Level start 2"));
-    EXPECT_EQ(Find("Interface/Title").GetComponent<Engine::Label>()->Text(), "Level 2");
+    EXPECT_EQ(TestSupport::ComponentOf<Engine::Label>(Find("Interface/Title")).Text(), "Level 2");
     // No press started the level: the gate is not fooled by the finger that pressed Next.
     EXPECT_EQ(LogCount("Level start"), 0);
 }

@@ -1,0 +1,88 @@
+#pragma once
+
+// A console reporter that also remembers every run's time, and a main that prints chosen
+// ratios of them after the runs: goals are stated as ratios within one run. The ratios use
+// processor time (manual times are measured as the thread's processor time too), so that a
+// busy machine does not skew them.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Bench {
+
+struct Ratio {
+    std::string label;
+    std::vector<std::string> over;  // runs summed above the line
+    std::vector<std::string> under; // runs summed below it, each times its weight
+    std::vector<double> underWeights;
+    double goal = 0; // the ratio must stay at or below this; 0 for none
+};
+
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                const bool manual = run.benchmark_name().find("manual_time") != std::string::npos;
+                const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+                seconds_[run.benchmark_name()] =
+                    t / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios(const std::vector<Ratio>& ratios) const {
+        std::printf("\nRatios (same run)\n");
+        for (const Ratio& r : ratios) {
+            double top = 0, bottom = 0;
+            bool complete = true;
+            for (const std::string& name : r.over) {
+                complete = complete && Add(name, 1.0, top);
+            }
+            for (std::size_t i = 0; i < r.under.size(); ++i) {
+                const double w = i < r.underWeights.size() ? r.underWeights[i] : 1.0;
+                complete = complete && Add(r.under[i], w, bottom);
+            }
+            if (!complete || bottom <= 0) {
+                std::printf("  %-58s (not run)\n", r.label.c_str());
+                continue;
+            }
+            const double ratio = top / bottom;
+            if (r.goal > 0) {
+                std::printf("  %-58s %8.2f  goal <= %.2f  %s\n", r.label.c_str(), ratio, r.goal,
+                            ratio <= r.goal ? "met" : "MISSED");
+            } else {
+                std::printf("  %-58s %8.2f\n", r.label.c_str(), ratio);
+            }
+        }
+    }
+
+private:
+    bool Add(const std::string& name, double weight, double& sum) const {
+        auto it = seconds_.find(name);
+        if (it == seconds_.end()) {
+            return false;
+        }
+        sum += weight * it->second;
+        return true;
+    }
+    std::map<std::string, double> seconds_;
+};
+
+// Runs the registered benchmarks (honouring the usual flags) and prints the ratios.
+inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios(ratios);
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace Bench

@@ -1,0 +1,463 @@
+// A level built from a scene file at three sizes: a kinematic capsule carried along a path
+// at 10 units per second, N coins (trigger spheres that destroy their object when entered),
+// M static boxes in three lanes, each with a trigger sensor in front of it, K components
+// with trivial per-frame work, a camera and a progress slider. Per-frame loop time, load,
+// unload and restart times, allocations per frame; bare Bullet's step on the same objects
+// and a plain loop over the same per-frame work beside them, with the ratios printed at the
+// end. Also: frames that destroy one object in scenes of growing size, and loading levels
+// of growing collider counts against parsing their files.
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/plugins/PathFollower.h"
+#include "engine/scene/ContentError.h"
+#include "engine/scene/TypeRegistry.h"
+#include "engine/ui/Slider.h"
+
+#include "bench/AllocationCounter.h"
+#include "bench/BareBulletLevel.h"
+#include "bench/Ratios.h"
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bench::allocations;
+
+// ---- the bench's own components (the game's are not what is measured here) ----
+
+// A coin: its object goes when something enters it.
+struct BenchCoin final : Engine::Component {
+    void OnTriggerEnter(Engine::Collider&) override {
+        Engine::Runtime::Current().Destroy(GetSceneObject());
+    }
+};
+ENGINE_REGISTER_COMPONENT(BenchCoin, "Bench.Coin")
+
+// Carries the runner along its path at the run speed and shows the progress on a slider.
+struct BenchRun final : Engine::Component {
+    void OnCreate() override { follower_ = GetComponent<Engine::PathFollower>(); }
+    void OnPhysicsStep() override {
+        if (auto* f = follower_.Get()) {
+            f->AdvanceBy(Bench::kRunSpeed * Engine::Time::FixedStep());
+        }
+    }
+    void OnFrame() override {
+        auto* f = follower_.Get();
+        if (auto* s = _slider.Get(); s != nullptr && f != nullptr) {
+            s->SetValue(f->Distance() / f->Length());
+        }
+    }
+    static void Reflect(Engine::Fields<BenchRun>& f) { f.Field("_slider", &BenchRun::_slider); }
+    Engine::Ref<Engine::Slider> _slider;
+    Engine::Ref<Engine::PathFollower> follower_;
+};
+ENGINE_REGISTER_COMPONENT(BenchRun, "Bench.Run")
+
+// Trivial per-frame work.
+struct BenchTick final : Engine::Component {
+    void OnFrame() override { ++ticks; }
+    long ticks = 0;
+};
+ENGINE_REGISTER_COMPONENT(BenchTick, "Bench.Tick")
+
+// ---- the level ----
+
+constexpr float kLength = 620.0f; // a minute of running, and a little more
+constexpr int kFrames = 3600;     // a minute at 60 frames per second
+constexpr float kLanes[3] = {-1.5f, 0.0f, 1.5f};
+
+struct Size {
+    int coins, boxes, ticks;
+};
+
+glm::vec3 CoinAt(const Size& s, int i) {
+    const int perLane = std::max(1, s.coins / 3);
+    return {kLanes[i % 3], 1.0f, 5.0f + static_cast<float>(i / 3) * (kLength - 10) / perLane};
+}
+glm::vec3 BoxAt(const Size& s, int i) {
+    const int perLane = std::max(1, s.boxes / 3);
+    return {kLanes[i % 3], 0.5f, 7.0f + static_cast<float>(i / 3) * (kLength - 14) / perLane};
+}
+
+std::string Vec(glm::vec3 v) {
+    return fmt::format("[{}, {}, {}]", v.x, v.y, v.z);
+}
+
+std::string LevelFile(const Size& s) {
+    std::ostringstream out;
+    out << R"({"objects": [
+  {"name": "Runner", "transform": {"position": [0, 1, 0]}, "components": [
+    {"type": "PathFollower", "_points": [[0, 1, 0], [0, 1, )"
+        << kLength << R"(]], "_followSpeed": 10},
+    {"type": "Bench.Run", "_slider": "Canvas/Progress"},
+    {"type": "Rigidbody", "_isKinematic": true},
+    {"type": "CapsuleCollider", "_radius": 0.4, "_height": 1.8}],
+   "children": [{"name": "Main Camera", "tag": "MainCamera",
+     "transform": {"position": [0, 6, -8], "rotation": [25, 0, 0]},
+     "components": [{"type": "Camera"}]}]},
+  {"name": "Ground", "transform": {"position": [0, -0.5, )"
+        << kLength / 2 << R"(], "scale": [10, 1, )" << kLength + 10 << R"(]},
+   "components": [{"type": "BoxCollider"}]},
+  {"name": "Canvas", "components": [{"type": "UI.Canvas"}, {"type": "UI.RectTransform"}],
+   "children": [{"name": "Progress", "components": [
+       {"type": "UI.RectTransform", "_sizeDelta": [760, 36]},
+       {"type": "UI.Slider", "_fillRect": "Canvas/Progress/Fill"}],
+     "children": [{"name": "Fill", "components": [{"type": "UI.RectTransform"}]}]}]},
+  {"name": "Coins", "children": [)";
+    for (int i = 0; i < s.coins; ++i) {
+        out << (i ? ",\n" : "\n") << R"(    {"name": "Coin", "transform": {"position": )"
+            << Vec(CoinAt(s, i))
+            << R"(}, "components": [{"type": "SphereCollider", "_isTrigger": true, "_radius": )"
+               R"(0.5}, {"type": "Bench.Coin"}]})";
+    }
+    out << R"(]},
+  {"name": "Boxes", "children": [)";
+    for (int i = 0; i < s.boxes; ++i) {
+        out << (i ? ",\n" : "\n") << R"(    {"name": "Box", "transform": {"position": )"
+            << Vec(BoxAt(s, i)) << R"(}, "components": [{"type": "BoxCollider"}],)"
+            << R"( "children": [{"name": "Sensor", "transform": {"position": [0, 0, -1.5]},)"
+            << R"( "components": [{"type": "BoxCollider", "_isTrigger": true,)"
+            << R"( "_size": [1, 1, 2]}]}]})";
+    }
+    out << R"(]},
+  {"name": "Workers", "children": [)";
+    for (int i = 0; i < s.ticks; ++i) {
+        out << (i ? ",\n" : "\n") << R"(    {"name": "W", "components": [{"type": "Bench.Tick"}]})";
+    }
+    out << "]}\n]}\n";
+    return out.str();
+}
+
+// A content folder holding one level, removed with the object.
+class LevelContent {
+public:
+    explicit LevelContent(const std::string& scene) {
+        std::random_device rd;
+        dir_ = std::filesystem::temp_directory_path() / ("runner-bench-" + std::to_string(rd()));
+        std::filesystem::create_directories(dir_ / "scenes");
+        std::ofstream(dir_ / "project.json") << R"({"scenes": ["scenes/Level.json"]})";
+        std::ofstream(dir_ / "scenes" / "Level.json") << scene;
+        text_ = scene;
+    }
+    ~LevelContent() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    LevelContent(const LevelContent&) = delete;
+    LevelContent& operator=(const LevelContent&) = delete;
+    const std::filesystem::path& Dir() const { return dir_; }
+    const std::string& Text() const { return text_; }
+
+    std::unique_ptr<Engine::Runtime> Start() const {
+        Engine::RuntimeConfig config;
+        config.contentDir = dir_;
+        return std::make_unique<Engine::Runtime>(config);
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::string text_;
+};
+
+Size SizeOf(const benchmark::State& state) {
+    return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+            static_cast<int>(state.range(2))};
+}
+
+// The benchmark thread's own processor time, so that other work on the machine does not
+// count: the program is single-threaded.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+double Seconds(double from) {
+    return ThreadSeconds() - from;
+}
+
+// ---- the level's frames, and its load, unload and restart ----
+
+void BM_ScaleFrame(benchmark::State& state) {
+    const Size size = SizeOf(state);
+    LevelContent content(LevelFile(size));
+    auto runtime = content.Start();
+    runtime->LoadSceneNow(0);
+    runtime->RunFrames(2); // the first-frame calls, and everything in the world
+    const std::size_t objectsBefore = runtime->ActiveScene().Objects().size();
+    const std::size_t before = allocations;
+    for (auto _ : state) {
+        runtime->RunFrame();
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+    state.counters["coins_taken"] =
+        static_cast<double>(objectsBefore - runtime->ActiveScene().Objects().size());
+}
+
+void BM_ScaleLoad(benchmark::State& state) {
+    LevelContent content(LevelFile(SizeOf(state)));
+    auto runtime = content.Start();
+    for (auto _ : state) {
+        runtime->CreateScene("Empty");
+        const double start = ThreadSeconds();
+        if (!runtime->LoadSceneNow(0)) {
+            const auto& error = runtime->LastContentError();
+            state.SkipWithError(error ? error->Describe().c_str() : "the level did not load");
+            break;
+        }
+        runtime->RunFrames(2); // into the world
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+void BM_ScaleUnload(benchmark::State& state) {
+    LevelContent content(LevelFile(SizeOf(state)));
+    auto runtime = content.Start();
+    for (auto _ : state) {
+        runtime->LoadSceneNow(0);
+        runtime->RunFrames(2);
+        const double start = ThreadSeconds();
+        runtime->CreateScene("Empty");
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+// The loader's restart: the loaded level replaced by a fresh copy of itself.
+void BM_ScaleRestart(benchmark::State& state) {
+    LevelContent content(LevelFile(SizeOf(state)));
+    auto runtime = content.Start();
+    runtime->LoadSceneNow(0);
+    runtime->RunFrames(2);
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        runtime->LoadScene(runtime->ActiveSceneName());
+        runtime->RunFrames(2);
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+// ---- the baselines beside it ----
+
+// Bare Bullet at its best settings on the same objects: the level's step, per frame (a
+// frame of 1/60 s holds 5/6 of a 0.02 s step on average; the ratio weights it so).
+void BM_ScaleBareBulletStep(benchmark::State& state) {
+    const Size size = SizeOf(state);
+    std::vector<glm::vec3> coins, boxes;
+    for (int i = 0; i < size.coins; ++i) {
+        coins.push_back(CoinAt(size, i));
+    }
+    for (int i = 0; i < size.boxes; ++i) {
+        boxes.push_back(BoxAt(size, i));
+        boxes.push_back(BoxAt(size, i) + glm::vec3(0, 0, -1.5f)); // the sensor
+    }
+    Bench::BareLevel level(coins, boxes, kLength, true, true);
+    for (int i = 0; i < 200; ++i) {
+        level.Step();
+    }
+    for (auto _ : state) {
+        level.Step();
+    }
+    benchmark::DoNotOptimize(level.touching);
+}
+
+// The same per-frame work in a plain loop over heap objects with a virtual call.
+struct Work {
+    virtual ~Work() = default;
+    virtual void Tick() { ++ticks; }
+    long ticks = 0;
+};
+void BM_ScalePlainLoop(benchmark::State& state) {
+    std::vector<std::unique_ptr<Work>> work;
+    for (int i = 0; i < SizeOf(state).ticks; ++i) {
+        work.push_back(std::make_unique<Work>());
+    }
+    for (auto _ : state) {
+        for (const auto& w : work) {
+            w->Tick();
+        }
+    }
+    benchmark::DoNotOptimize(work.front()->ticks);
+}
+
+void BM_ScaleJsonParse(benchmark::State& state) {
+    const std::string text = LevelFile(SizeOf(state));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nlohmann::json::parse(text));
+    }
+}
+
+#define SCALE_SIZES Args({100, 20, 100})->Args({1000, 100, 1000})->Args({10000, 1000, 10000})
+BENCHMARK(BM_ScaleFrame)->SCALE_SIZES->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaleBareBulletStep)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScalePlainLoop)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaleLoad)->SCALE_SIZES->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScaleJsonParse)->SCALE_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleUnload)
+    ->SCALE_SIZES->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ScaleRestart)
+    ->SCALE_SIZES->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// ---- destroying one object in scenes of growing size ----
+
+// Each frame makes one object and destroys the oldest, in a scene of n objects that are all
+// children of one parent and all on a loop. The frames are too short for a physics step, so
+// the loop's length costs nothing but what the destruction does with it.
+struct Stepper final : Engine::Component {
+    void OnPhysicsStep() override { ++steps; }
+    long steps = 0;
+};
+
+void BM_FrameDestroyingOne(benchmark::State& state) {
+    Engine::Runtime runtime;
+    auto& parent = runtime.CreateObject("Parent");
+    std::deque<Engine::Ref<Engine::SceneObject>> made;
+    auto make = [&] {
+        auto& o = runtime.CreateObject("o", &parent.GetTransform());
+        o.AddComponent<Stepper>();
+        made.emplace_back(o);
+    };
+    for (int i = 0; i < state.range(0); ++i) {
+        make();
+    }
+    runtime.RunFrame(1e-6);
+    for (auto _ : state) {
+        make();
+        runtime.Destroy(*made.front());
+        made.pop_front();
+        runtime.RunFrame(1e-6);
+    }
+}
+BENCHMARK(BM_FrameDestroyingOne)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// ---- loading levels of growing collider counts ----
+
+// Two colliders an object: a scene file holds at most 50,000 objects and 8 MiB.
+std::string CollidersFile(int n) {
+    std::ostringstream out;
+    out << R"({"objects": [)";
+    for (int i = 0; i < n / 2; ++i) {
+        out << (i ? ",\n" : "\n") << R"(  {"name": "Box", "transform": {"position": )"
+            << Vec({static_cast<float>(i % 100) * 2, 0, static_cast<float>(i / 100) * 2})
+            << R"(}, "components": [{"type": "BoxCollider"}, {"type": "SphereCollider"}]})";
+    }
+    out << "]}\n";
+    return out.str();
+}
+
+void BM_LoadColliders(benchmark::State& state) {
+    LevelContent content(CollidersFile(static_cast<int>(state.range(0))));
+    auto runtime = content.Start();
+    for (auto _ : state) {
+        runtime->CreateScene("Empty");
+        const double start = ThreadSeconds();
+        if (!runtime->LoadSceneNow(0)) {
+            const auto& error = runtime->LastContentError();
+            state.SkipWithError(error ? error->Describe().c_str() : "the level did not load");
+            break;
+        }
+        runtime->RunFrames(2); // into the world
+        state.SetIterationTime(Seconds(start));
+    }
+}
+void BM_ParseColliders(benchmark::State& state) {
+    const std::string text = CollidersFile(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nlohmann::json::parse(text));
+    }
+}
+BENCHMARK(BM_LoadColliders)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ParseColliders)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// ---- the ratios ----
+
+std::string Sized(const std::string& name, const std::string& size) {
+    return name + "/" + size +
+           (name.find("Load") != std::string::npos || name.find("Unload") != std::string::npos ||
+                    name.find("Restart") != std::string::npos
+                ? "/iterations:3/manual_time"
+                : "");
+}
+
+std::vector<Bench::Ratio> Ratios() {
+    const std::string sizes[3] = {"100/20/100", "1000/100/1000", "10000/1000/10000"};
+    const double stepsPerFrame = (1.0 / 60.0) / Bench::kStep;
+    std::vector<Bench::Ratio> r;
+    const std::string large = sizes[2];
+    const std::string frame = "BM_ScaleFrame/" + large + "/iterations:3600";
+    r.push_back({"frame / (bare Bullet step + plain loop), large",
+                 {frame},
+                 {"BM_ScaleBareBulletStep/" + large, "BM_ScalePlainLoop/" + large},
+                 {stepsPerFrame, 1.0},
+                 1.5});
+    for (int i = 1; i < 3; ++i) {
+        for (const char* what : {"BM_ScaleLoad", "BM_ScaleUnload", "BM_ScaleRestart"}) {
+            r.push_back({fmt::format("{} {} / {} (10x the objects)", what, sizes[i], sizes[i - 1]),
+                         {Sized(what, sizes[i])},
+                         {Sized(what, sizes[i - 1])},
+                         {},
+                         12});
+        }
+    }
+    for (const std::string& s : sizes) {
+        r.push_back({"load / json parse, " + s,
+                     {Sized("BM_ScaleLoad", s)},
+                     {"BM_ScaleJsonParse/" + s},
+                     {},
+                     0});
+    }
+    r.push_back({"frame destroying one, 100000 / 1000 objects",
+                 {"BM_FrameDestroyingOne/100000"},
+                 {"BM_FrameDestroyingOne/1000"},
+                 {},
+                 1.2});
+    r.push_back({"frame destroying one, 10000 / 1000 objects",
+                 {"BM_FrameDestroyingOne/10000"},
+                 {"BM_FrameDestroyingOne/1000"},
+                 {},
+                 1.2});
+    const std::string counts[3] = {"1000", "10000", "100000"};
+    for (int i = 1; i < 3; ++i) {
+        r.push_back({fmt::format("load {} / {} colliders", counts[i], counts[i - 1]),
+                     {"BM_LoadColliders/" + counts[i] + "/iterations:3/manual_time"},
+                     {"BM_LoadColliders/" + counts[i - 1] + "/iterations:3/manual_time"},
+                     {},
+                     12});
+    }
+    for (const std::string& c : counts) {
+        r.push_back({"load / json parse, " + c + " colliders",
+                     {"BM_LoadColliders/" + c + "/iterations:3/manual_time"},
+                     {"BM_ParseColliders/" + c},
+                     {},
+                     2});
+    }
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return Bench::RunWithRatios(argc, argv, Ratios());
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Plays the game in a window on a virtual display and saves the README's screenshots in
+# docs/screenshots/: the start, a stretch, a wide pose, a failure and the finish.
+# Needs a build (make build) and xvfb-run. Run from the repository root.
+set -euo pipefail
+
+runner=${RUNNER:-build/debug/runner}
+out=docs/screenshots
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"
+
+# Frames of exactly 1/60 s of game time, so the pictures do not depend on the machine.
+play() { # name, frames, window script events, [runner options...]
+  local name=$1 frames=$2 events=$3
+  shift 3
+  printf '{"frameSeconds": 0.0166667, "events": [%s]}\n' "$events" >"$work/$name.json"
+  xvfb-run -a -s '-screen 0 1280x1024x24' "$runner" play --frames "$frames" \
+    --data-dir "$work/data-$name" --window-script "$work/$name.json" "$@" >/dev/null 2>&1
+}
+shot() { printf '{"frame": %d, "do": "screenshot", "file": "%s"}' "$1" "$out/$2"; }
+
+play start 32 "$(shot 30 start.png)"
+play stretch 62 '{"frame": 10, "do": "mouse-down", "at": [244, 600]},
+  {"frame": 12, "do": "mouse-move", "at": [244, 520]},
+  {"frame": 14, "do": "mouse-move", "at": [244, 420]}, '"$(shot 60 stretch.png)"
+play wide 62 '{"frame": 10, "do": "mouse-down", "at": [244, 600]},
+  {"frame": 12, "do": "mouse-move", "at": [244, 690]},
+  {"frame": 14, "do": "mouse-move", "at": [244, 780]}, '"$(shot 60 wide.png)"
+play failure 150 "$(shot 148 failure.png)" --input content/input/dead-zone-restart.json
+play finish 730 "$(shot 725 finish.png)" --input content/input/finish-and-next.json
+ls -l "$out"

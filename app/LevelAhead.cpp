@@ -26,8 +26,8 @@ Box WorldBox(const Engine::BoxCollider& box) {
     Box b{glm::vec3(1e9f), glm::vec3(-1e9f)};
     for (int i = 0; i < 8; ++i) {
         const glm::vec3 corner =
-            box.Center() + box.Size() * 0.5f *
-                               glm::vec3((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1);
+            box.Center() +
+            box.Size() * 0.5f * glm::vec3((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1);
         const glm::vec3 w = box.GetTransform().TransformPoint(corner);
         b.lo = glm::min(b.lo, w);
         b.hi = glm::max(b.hi, w);
@@ -36,16 +36,15 @@ Box WorldBox(const Engine::BoxCollider& box) {
 }
 
 bool LevelAhead::Free(float x) const {
-    return x >= left && x <= right && std::none_of(blocked.begin(), blocked.end(), [&](const Span& s) {
-               return x > s.lo && x < s.hi;
-           });
+    return x >= left && x <= right &&
+           std::none_of(blocked.begin(), blocked.end(),
+                        [&](const Span& s) { return x > s.lo && x < s.hi; });
 }
 
 bool LevelAhead::Crosses(float from, float to) const {
     const float a = std::min(from, to), b = std::max(from, to);
-    return std::any_of(blocked.begin(), blocked.end(), [&](const Span& s) {
-        return s.z < kCrossingAhead && s.hi > a && s.lo < b;
-    });
+    return std::any_of(blocked.begin(), blocked.end(),
+                       [&](const Span& s) { return s.z < kCrossingAhead && s.hi > a && s.lo < b; });
 }
 
 float LevelAhead::ChooseLane(float x) const {

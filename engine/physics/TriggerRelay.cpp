@@ -12,7 +12,9 @@ ENGINE_REGISTER_COMPONENT(TriggerRelay, "TriggerRelay")
 
 namespace {
 
-const TypeInfo* InfoOf(const Component& c) { return TypeRegistry::Find(typeid(c)); }
+const TypeInfo* InfoOf(const Component& c) {
+    return TypeRegistry::Find(typeid(c));
+}
 
 // Whether some registered type has the operation, and with which argument.
 bool AnyTypeHas(std::string_view operation) {
@@ -110,9 +112,8 @@ void FieldCodec<RelayCall>::Read(RelayCall& call, const Json& j, ReadContext& ct
                 return;
             }
         }
-        throw FieldError(fmt::format("object '{}' has no {} with an operation '{}'",
-                                     object->Name(), typeName.empty() ? "component" : typeName,
-                                     call.operation));
+        throw FieldError(fmt::format("object '{}' has no {} with an operation '{}'", object->Name(),
+                                     typeName.empty() ? "component" : typeName, call.operation));
     });
     // The argument is checked against the target found above (the references resolve in
     // the order they were read).
@@ -135,8 +136,8 @@ void FieldCodec<RelayCall>::Read(RelayCall& call, const Json& j, ReadContext& ct
                                              OperationArgKindName(op->kind), KindOfJson(argument)));
             }
         } else if (call.hasArgument) {
-            throw FieldError(fmt::format("operation '{}' of {} takes no argument",
-                                         call.operation, info->name));
+            throw FieldError(
+                fmt::format("operation '{}' of {} takes no argument", call.operation, info->name));
         }
     });
     ctx.pointer = base;

@@ -47,12 +47,14 @@ TEST(LevelCheck, AWalledShutLevelIsReportedFailed) {
                           std::filesystem::copy_options::recursive);
     const auto scene = content / "scenes" / "Level3.json";
     nlohmann::json level = nlohmann::json::parse(std::ifstream(scene));
-    level["objects"].push_back({{"prefab", "prefabs/Obstacle.json"},
-                                {"name", "Shut"},
-                                {"transform", {{"position", {0, 0.4, 50}}, {"scale", {6, 0.8, 1}}}}});
+    level["objects"].push_back(
+        {{"prefab", "prefabs/Obstacle.json"},
+         {"name", "Shut"},
+         {"transform", {{"position", {0, 0.4, 50}}, {"scale", {6, 0.8, 1}}}}});
     std::ofstream(scene) << level.dump(2);
 
-    const auto run = TestSupport::RunRunner({"check", "--content", content.string(), "--level", "3"});
+    const auto run =
+        TestSupport::RunRunner({"check", "--content", content.string(), "--level", "3"});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     const std::string row = RowOf(run.output, 3);
     EXPECT_NE(row.find("failed: obstacle Shut"), std::string::npos) << run.output;
@@ -65,7 +67,8 @@ TEST(LevelCheck, ALevelThatDoesNotLoadFailsTheCheck) {
     std::filesystem::copy(TestSupport::BundledContent(), content,
                           std::filesystem::copy_options::recursive);
     std::ofstream(content / "scenes" / "Level4.json") << R"({"objects": [{"name": 3}]})";
-    const auto run = TestSupport::RunRunner({"check", "--content", content.string(), "--level", "4"});
+    const auto run =
+        TestSupport::RunRunner({"check", "--content", content.string(), "--level", "4"});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(RowOf(run.output, 4).find("does not load"), std::string::npos) << run.output;
 }

@@ -37,7 +37,8 @@ TEST(BundledComponents, EveryRegisteredTypeIsUsedBySomeSceneOrPrefab) {
     }
     std::string unused;
     for (const Engine::TypeInfo* type : Engine::TypeRegistry::All()) {
-        const bool testsOwn = type->name.rfind("Test.", 0) == 0 || type->name.rfind("Tests.", 0) == 0;
+        const bool testsOwn =
+            type->name.rfind("Test.", 0) == 0 || type->name.rfind("Tests.", 0) == 0;
         if (!testsOwn && used.count(type->name) == 0) {
             unused += " " + type->name;
         }

@@ -5,7 +5,9 @@ ARGS ?=
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play app test asan bench install package format format-check clean
+SECONDS ?= 60
+
+.PHONY: deps configure build play app test asan bench fuzz install package format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -36,6 +38,12 @@ asan:
 bench:
 	@$(MAKE) --no-print-directory build PRESET=release
 	@for b in build/release/bench_*; do $$b --benchmark_min_time=0.1; done
+
+# The libFuzzer targets (clang 14, sanitizers), each for SECONDS.
+fuzz: deps
+	@test -f build/fuzz/build.ninja || cmake --preset fuzz
+	@cmake --build --preset fuzz
+	@scripts/fuzz.sh $(SECONDS)
 
 install: app
 	cmake --install build/app --prefix "$(PREFIX)"

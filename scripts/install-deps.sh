@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing: with --game
 # those the game alone needs (make play, install, package), otherwise also those of the
-# tests, the benchmarks and the formatting check.
+# tests, the benchmarks, the fuzz targets and the formatting check.
 # As root it runs apt-get; otherwise it prints the one command to run and fails.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libbullet-dev libglm-dev nlohmann-json3-dev libsdl2-dev libgl-dev libepoxy-dev libsdl2-mixer-dev libimgui-dev
+  libbullet-dev libglm-dev nlohmann-json3-dev libsdl2-dev libgl-dev libepoxy-dev libsdl2-mixer-dev libtinygltf-dev libimgui-dev
   libfmt-dev libcli11-dev libstb-dev
   libgl1-mesa-dri fonts-dejavu-core
 )
 if [[ "${1:-}" != "--game" ]]; then
   packages+=(
     clang-format
+    clang-14 libfuzzer-14-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb
   )

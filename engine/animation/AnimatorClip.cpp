@@ -1,11 +1,11 @@
 #include "engine/animation/AnimatorClip.h"
 
-#include "engine/scene/Project.h"
+#include "engine/scene/ContentFile.h"
+#include "engine/scene/JsonReader.h"
+#include "engine/scene/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace Engine {
 
@@ -193,32 +193,22 @@ void FieldCodec<AnimatorClipRef>::Read(AnimatorClipRef& clip, const Json& j, Rea
     if (!j.is_string()) {
         ThrowWrongType("an animator clip: the path of a clip file, an inline clip or null", j);
     }
-    if (ctx.project == nullptr) {
-        throw FieldError("an animator clip file needs a project to be read from");
-    }
     const std::string path = j.get<std::string>();
-    std::filesystem::path file;
-    try {
-        file = ctx.project->Resolve(path, path, "");
-    } catch (const ContentException& e) {
-        throw FieldError(e.Error().reason);
+    const std::filesystem::path file = ResolveContentFile(ctx, path, "animator clip");
+    const FileRead text = ReadRegularFile(file, JsonKinds::kClip.maxBytes);
+    if (text.status != FileRead::Status::Ok) {
+        throw FieldError("cannot read the animator clip '" + path + "': " + text.reason);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw FieldError("cannot read the animator clip '" + path + "'");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
     Json parsed;
     try {
-        parsed = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        throw FieldError("the animator clip '" + path + "' is not valid JSON: " + e.what());
+        parsed = ParseJson(text.text, path, JsonKinds::kClip);
+    } catch (const ContentException& e) {
+        throw FieldError("in the animator clip " + e.Error().Describe());
     }
     try {
-        AnimatorClip read = AnimatorClip::FromJson(parsed);
-        read.assetPath = path;
-        clip = std::make_shared<const AnimatorClip>(std::move(read));
+        AnimatorClip loaded = AnimatorClip::FromJson(parsed);
+        loaded.assetPath = path;
+        clip = std::make_shared<const AnimatorClip>(std::move(loaded));
     } catch (const FieldError& e) {
         throw FieldError("in the animator clip '" + path + "': " + e.what());
     }

@@ -1,6 +1,7 @@
 #include "engine/core/Log.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/PrintableText.h"
 
 #include <algorithm>
 
@@ -29,11 +30,13 @@ std::string_view LogLevelName(LogLevel level) {
 
 std::string FormatLogLine(const LogEntry& entry) {
     std::string line{LogLevelName(entry.level)};
+    // Messages and names carry text from files: escaped, nothing in them can act on a
+    // terminal or break the one-entry-a-line format.
     line += '\t';
-    line += entry.message;
+    line += PrintableText(entry.message);
     if (!entry.context.empty()) {
         line += '\t';
-        line += entry.context;
+        line += PrintableText(entry.context);
     }
     return line;
 }

@@ -13,8 +13,10 @@ struct Table {
     std::uint64_t nextInstanceId = 1;
 };
 
+// Never destroyed: objects held by other statics (shared materials) may outlive any order
+// of static destruction, and their destructors still write here.
 Table& Objects() {
-    static Table table;
+    static Table& table = *new Table;
     return table;
 }
 } // namespace

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "engine/render/MeshVertex.h"
 #include "engine/render/Renderer.h"
 
 #include <glm/glm.hpp>
 #include <vector>
 
 namespace Engine {
-
-struct MeshVertex {
-    glm::vec3 position{0.0f};
-    glm::vec3 normal{0.0f, 1.0f, 0.0f};
-};
 
 // The triangles (three vertices each, counter-clockwise seen from outside) of a renderer's
 // unit mesh: centred on the origin and one unit across, the capsule and the cylinder one

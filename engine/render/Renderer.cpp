@@ -34,7 +34,9 @@ Json FieldCodec<MeshKind>::Write(const MeshKind& kind, WriteContext&) {
 }
 
 void Renderer::Reflect(Fields<Renderer>& f) {
-    f.Field("_mesh", &Renderer::_mesh).Field("_material", &Renderer::_material);
+    f.Field("_mesh", &Renderer::_mesh)
+        .Field("_meshFile", &Renderer::_meshFile)
+        .Field("_material", &Renderer::_material);
 }
 
 void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshFile.h"
 #include "engine/scene/TypeRegistry.h"
 
 #include <memory>
@@ -25,6 +26,8 @@ class Renderer : public Component {
 public:
     MeshKind Mesh() const { return _mesh; }
     void SetMesh(MeshKind mesh) { _mesh = mesh; }
+    // A mesh from a glTF file of the content folder, drawn instead of `_mesh` when set.
+    const MeshFileRef& FileMesh() const { return _meshFile; }
 
     // The material as set, possibly used by other renderers too; none when there is none.
     Material* SharedMaterial() const { return _material.get(); }
@@ -41,6 +44,7 @@ public:
 
 private:
     MeshKind _mesh = MeshKind::Cube;
+    MeshFileRef _meshFile;
     std::shared_ptr<Material> _material;
     bool _ownCopy = false;
 };

@@ -1,6 +1,6 @@
 #include "engine/render/Sprite.h"
 
-#include "engine/scene/Project.h"
+#include "engine/scene/ContentFile.h"
 
 #include <array>
 #include <fstream>
@@ -44,16 +44,8 @@ void FieldCodec<Sprite>::Read(Sprite& sprite, const Json& j, ReadContext& ctx) {
     if (!j.is_string()) {
         ThrowWrongType("a sprite: the path of a PNG file in the content folder", j);
     }
-    if (ctx.project == nullptr) {
-        throw FieldError("a sprite needs a project to be read from");
-    }
     const std::string path = j.get<std::string>();
-    std::filesystem::path file;
-    try {
-        file = ctx.project->Resolve(path, path, "");
-    } catch (const ContentException& e) {
-        throw FieldError(e.Error().reason);
-    }
+    const std::filesystem::path file = ResolveContentFile(ctx, path, "sprite");
     sprite.size = Sprite::ReadPngSize(file, path);
     sprite.path = path;
     sprite.file = file;

@@ -1,8 +1,8 @@
 #include "engine/scene/TypeRegistry.h"
 
+#include "engine/core/PrintableText.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
-#include "engine/scene/PrintableText.h"
 
 #include <fmt/format.h>
 #include <glm/gtx/euler_angles.hpp>

@@ -1,9 +1,9 @@
 #include "engine/store/SettingsStore.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/PrintableText.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/JsonReader.h"
-#include "engine/scene/PrintableText.h"
 #include "engine/scene/RegularFile.h"
 
 #include <bit>

@@ -29,14 +29,14 @@ void CollectRenderers(Engine::SceneObject& object,
 } // namespace
 
 void HideTrigger::Reflect(Engine::Fields<HideTrigger>& f) {
-    f.Field("_HideEffectLength", &HideTrigger::_HideEffectLength);
+    f.Field("_HideEffectLength", &HideTrigger::_HideEffectLength).Range(0, 3600);
     f.Field("_TargetAlpha", &HideTrigger::_TargetAlpha);
     f.Field("_hideMaterial", &HideTrigger::_hideMaterial);
 }
 
 void HideTrigger::ResetStatics() {
     _Instance.Reset();
-    LastSettings() = Settings{};
+    LastSettings() = Kept{};
 }
 
 void HideTrigger::OnCreate() {
@@ -52,16 +52,20 @@ void HideTrigger::OnTriggerEnter(Engine::Collider& other) {
     }
 }
 
-HideTrigger::Settings& HideTrigger::LastSettings() {
-    static Settings settings;
+HideTrigger::Kept& HideTrigger::LastSettings() {
+    // Static state must not keep an engine object alive past its runtime: the material is
+    // held weakly.
+    static Kept settings;
     return settings;
 }
 
 HideTrigger::Settings HideTrigger::CurrentSettings() {
     if (const HideTrigger* t = _Instance.Get()) {
         LastSettings() = {t->_HideEffectLength, t->_TargetAlpha, t->_hideMaterial};
+        return {t->_HideEffectLength, t->_TargetAlpha, t->_hideMaterial};
     }
-    return LastSettings();
+    const Kept& kept = LastSettings();
+    return {kept.hideEffectLength, kept.targetAlpha, kept.hideMaterial.lock()};
 }
 
 void HideTrigger::ReplaceMaterials(const std::vector<Engine::Ref<Engine::Renderer>>& renders) {

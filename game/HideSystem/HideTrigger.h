@@ -39,9 +39,15 @@ private:
         std::shared_ptr<Engine::Material> hideMaterial;
     };
     // The settings of the trigger created last. Once that trigger is gone its values stay
-    // in force (nothing else has replaced them), without reaching the destroyed object.
+    // in force (nothing else has replaced them), without reaching the destroyed object;
+    // its material only while something else (the material assets) still keeps it.
     static Settings CurrentSettings();
-    static Settings& LastSettings();
+    struct Kept {
+        float hideEffectLength = 0.5f;
+        float targetAlpha = 0.5f;
+        std::weak_ptr<Engine::Material> hideMaterial;
+    };
+    static Kept& LastSettings();
     static Engine::Routine Fade(Engine::Ref<Engine::SceneObject> target);
 
     static inline Engine::Ref<HideTrigger> _Instance;

@@ -35,9 +35,11 @@ FPS::FPS() {
 }
 
 void FPS::Reflect(Engine::Fields<FPS>& f) {
-    f.Field("_targetFrameRate", &FPS::_targetFrameRate);
+    // -1 (or 0) is no limit, a delay below 1 none; one of more than a second a frame would
+    // only stall the game.
+    f.Field("_targetFrameRate", &FPS::_targetFrameRate).Range(-1, 1000);
     f.Field("_enabledFPS", &FPS::_enabledFPS);
-    f.Field("_simulateDelay", &FPS::_simulateDelay);
+    f.Field("_simulateDelay", &FPS::_simulateDelay).Range(-1000, 1000);
 }
 
 void FPS::OnCreate() {

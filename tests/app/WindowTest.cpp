@@ -27,8 +27,8 @@
 
 namespace {
 
-// The virtual display every window test runs on.
-constexpr int kDisplayW = 1280;
+// The height of the virtual display every window test runs on (TestSupport::VirtualDisplay,
+// 1280 x 1024).
 constexpr int kDisplayH = 1024;
 
 struct Rgb {
@@ -176,7 +176,6 @@ protected:
     std::filesystem::path File(const std::string& name) const { return dir_.Path() / name; }
 
     // Runs the program in a window on the virtual display; returns its exit status.
-    // (TestSupport::VirtualDisplay is kDisplayW x kDisplayH.)
     int Play(std::vector<std::string> args, const std::string& windowScript = "",
              const std::string& environment = "") {
         args.insert(args.begin(), "play");
@@ -202,8 +201,12 @@ protected:
 // within 85 % of the display.
 TEST_F(WindowHost, PlaysAScriptAndSavesAFrame) {
     const auto input = TestSupport::BundledContent() / "input" / "start-level.json";
+    // Frames of 1/60 s of game time however busy the machine is: slow frames would run the
+    // character into the first block and throw the figure out of the picture before frame 70.
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": []})";
     ASSERT_EQ(Play({"--frames", "80", "--screenshot", Shot("frame.png"), "--screenshot-frame", "70",
-                    "--input", input.string()}),
+                    "--input", input.string()},
+                   script),
               0)
         << TestSupport::ReadFile(File("out.txt"));
     EXPECT_NE(Log().find("info\tLevel start\n"), std::string::npos);
@@ -337,9 +340,11 @@ TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
         SCOPED_TRACE(name);
         Frame f = Frame::Load(File(name));
         ASSERT_FALSE(f.Empty());
-        // Only the play area below the title, balance and progress bar.
-        f.pixels.erase(f.pixels.begin(), f.pixels.begin() + static_cast<long>(f.w) * 3 * (f.h / 5));
-        f.h -= f.h / 5;
+        // Only the lower part of the picture, where the figure runs: the track ahead (the
+        // garbage pack's crates, coins in the hide zone's tint) shares the figure's colours.
+        f.pixels.erase(f.pixels.begin(),
+                       f.pixels.begin() + static_cast<long>(f.w) * 3 * (f.h * 2 / 5));
+        f.h -= f.h * 2 / 5;
         ASSERT_GT(f.Find(Figure).count, 200) << "no figure drawn";
         const glm::ivec2 size = f.Extent(Figure, 8);
         const int w = size.x;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <random>
+#include <string>
 #include <sys/wait.h>
 
 namespace TestSupport {
@@ -37,7 +39,11 @@ ProgramResult RunShell(const std::string& command) {
 }
 
 std::string VirtualDisplay() {
-    return "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24'";
+    // xvfb-run -a takes the first free display from its start number; tests starting at
+    // the same moment would race for the same one, so each starts its search elsewhere.
+    const unsigned start = 100 + std::random_device{}() % 20000;
+    return "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -n " + std::to_string(start) +
+           " -s '-screen 0 1280x1024x24'";
 }
 
 bool HasVirtualDisplay() {

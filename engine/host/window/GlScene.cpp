@@ -200,21 +200,7 @@ GlScene::GlScene() {
     litColor_ = lit_->Uniform("uColor");
 
     for (int kind = 0; kind < kMeshKinds; ++kind) {
-        const std::vector<MeshVertex> vertices = BuildUnitMesh(static_cast<MeshKind>(kind));
-        GpuMesh& mesh = meshes_[static_cast<size_t>(kind)];
-        glGenVertexArrays(1, &mesh.vao);
-        glGenBuffers(1, &mesh.vbo);
-        glBindVertexArray(mesh.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
-                     vertices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        mesh.count = static_cast<GLsizei>(vertices.size());
+        meshes_[static_cast<size_t>(kind)] = Upload(BuildUnitMesh(static_cast<MeshKind>(kind)));
     }
 
     glGenVertexArrays(1, &lineVao_);
@@ -256,8 +242,43 @@ GlScene::GlScene() {
     transparent_.reserve(64);
 }
 
+GlScene::GpuMesh GlScene::Upload(const std::vector<MeshVertex>& vertices) {
+    GpuMesh mesh;
+    glGenVertexArrays(1, &mesh.vao);
+    glGenBuffers(1, &mesh.vbo);
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glBindVertexArray(0);
+    mesh.count = static_cast<GLsizei>(vertices.size());
+    return mesh;
+}
+
+const GlScene::GpuMesh* GlScene::MeshOf(const Renderer& renderer) {
+    const MeshFileRef& file = renderer.FileMesh();
+    if (!file) {
+        return &meshes_[static_cast<size_t>(renderer.Mesh())];
+    }
+    auto it = fileMeshes_.find(file->path);
+    if (it == fileMeshes_.end()) {
+        it = fileMeshes_.emplace(file->path, Upload(file->vertices)).first;
+    }
+    return &it->second;
+}
+
 GlScene::~GlScene() {
     for (GpuMesh& mesh : meshes_) {
+        glDeleteBuffers(1, &mesh.vbo);
+        glDeleteVertexArrays(1, &mesh.vao);
+    }
+    for (auto& [path, mesh] : fileMeshes_) {
         glDeleteBuffers(1, &mesh.vbo);
         glDeleteVertexArrays(1, &mesh.vao);
     }
@@ -282,6 +303,7 @@ void GlScene::Gather(Runtime& runtime, const glm::mat4& view) {
                 }
                 Item item;
                 item.renderer = r;
+                item.mesh = MeshOf(*r);
                 item.model = r->GetTransform().LocalToWorld();
                 item.color = r->SharedMaterial() ? r->SharedMaterial()->MainColor() : Color{};
                 if (item.color.a <= 0.0f) {
@@ -307,7 +329,7 @@ void GlScene::DrawShadowMap(const glm::mat4& lightViewProjection) {
     SetMatrix(depth_->Uniform("uLightViewProjection"), lightViewProjection);
     const GLint model = depth_->Uniform("uModel");
     for (const Item& item : opaque_) {
-        const GpuMesh& mesh = meshes_[static_cast<size_t>(item.renderer->Mesh())];
+        const GpuMesh& mesh = *item.mesh;
         SetMatrix(model, item.model);
         glBindVertexArray(mesh.vao);
         glDrawArrays(GL_TRIANGLES, 0, mesh.count);
@@ -317,7 +339,7 @@ void GlScene::DrawShadowMap(const glm::mat4& lightViewProjection) {
 }
 
 void GlScene::DrawItem(const Item& item) const {
-    const GpuMesh& mesh = meshes_[static_cast<size_t>(item.renderer->Mesh())];
+    const GpuMesh& mesh = *item.mesh;
     SetMatrix(litModel_, item.model);
     const glm::mat3 normal = glm::inverseTranspose(glm::mat3(item.model));
     glUniformMatrix3fv(litNormal_, 1, GL_FALSE, glm::value_ptr(normal));
@@ -420,7 +442,8 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     for (const Item& item : transparent_) {
-        const bool closed = item.renderer->Mesh() != MeshKind::Plane;
+        const bool closed =
+            item.renderer->FileMesh() == nullptr && item.renderer->Mesh() != MeshKind::Plane;
         closed ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
         DrawItem(item);
     }

@@ -8,6 +8,8 @@
 #include <array>
 #include <glm/glm.hpp>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Engine {
@@ -37,6 +39,7 @@ private:
     };
     struct Item {
         const Renderer* renderer = nullptr;
+        const GpuMesh* mesh = nullptr;
         glm::mat4 model{1.0f};
         Color color;
         float depth = 0;
@@ -47,6 +50,9 @@ private:
     };
 
     void Gather(Runtime& runtime, const glm::mat4& view);
+    // The GL mesh of a renderer: a unit mesh, or its glTF mesh uploaded on first sight.
+    const GpuMesh* MeshOf(const Renderer& renderer);
+    static GpuMesh Upload(const std::vector<MeshVertex>& vertices);
     void DrawShadowMap(const glm::mat4& lightViewProjection);
     void DrawItem(const Item& item) const;
     void DrawDebugLines(const glm::mat4& viewProjection);
@@ -54,6 +60,8 @@ private:
     static constexpr int kMeshKinds = 5;
     static constexpr int kShadowSize = 2048;
     std::array<GpuMesh, kMeshKinds> meshes_{};
+    // By the file's path, so a file read again by a later scene finds its upload.
+    std::unordered_map<std::string, GpuMesh> fileMeshes_;
     std::unique_ptr<GlProgram> lit_;
     std::unique_ptr<GlProgram> depth_;
     std::unique_ptr<GlProgram> sky_;

@@ -144,6 +144,29 @@ TEST(BundledObstacles, TheCameraIsFramedForTheScreensShape) {
     EXPECT_GT(glm::dot(wide - reference, forward), 1.5f);    // forward
 }
 
+// Waiting for the first press, the player sees the character. The follower measures its
+// offset on the first frame in the body's own scale, so the body must start at the scale it
+// rests in: a larger one shrank the offset as the body took its pose, pulling the camera in
+// above the character's head, out of the picture.
+TEST(BundledObstacles, TheCameraShowsTheCharacterBeforeTheStart) {
+    for (const char* frames : {"2", "30"}) {
+        TestSupport::TempDir dir;
+        // A finger waiting to press: with a pointer the body already takes its pose.
+        dir.Write("late.json", R"({"events": [{"frame": 100, "do": "press", "at": [540, 700]}]})");
+        Play(dir, {"--input", (dir.Path() / "late.json").string(), "--frames", frames});
+        Saved saved(dir);
+        const glm::vec3 camera = saved.At("Main Camera");
+        const glm::vec3 forward = saved.Object("Main Camera").GetTransform().Forward();
+        const glm::vec3 body = saved.At("Character/Shifter/Jumper/Rotor/Body");
+        // The body's middle and its feet lie well inside the 60 degree view.
+        for (const glm::vec3 point : {body, glm::vec3(body.x, 0, body.z)}) {
+            const float degrees =
+                glm::degrees(std::acos(glm::dot(glm::normalize(point - camera), forward)));
+            EXPECT_LT(degrees, 24.0f) << "frame " << frames << " point y " << point.y;
+        }
+    }
+}
+
 } // namespace
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/scene/PrintableText.h"
+#include "engine/core/PrintableText.h"
 
 #include <cstdint>
 #include <fmt/format.h>

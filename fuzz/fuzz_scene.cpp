@@ -1,0 +1,63 @@
+// The scene loader, from text, in a small project of its own: a file it refuses gives one
+// error with a reason; a file it accepts saves, and the saved file loads back to the same
+// scene (it saves to the same text again).
+#include "engine/core/Runtime.h"
+#include "engine/scene/SceneFiles.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <memory>
+
+namespace {
+
+Engine::Runtime& Project() {
+    static std::unique_ptr<Engine::Runtime> runtime = [] {
+        const auto dir = Fuzz::Scratch("scene");
+        Fuzz::WriteFile(dir / "content/project.json",
+                        R"({"scenes": ["scenes/Main.json"], "tags": ["Player", "Finish"],
+                            "layers": {"8": "Ground", "9": "Character"}})");
+        Fuzz::WriteFile(dir / "content/scenes/Main.json", R"({"objects": []})");
+        Fuzz::WriteFile(dir / "content/prefabs/Part.json",
+                        R"({"name": "Part", "components": [{"type": "BoxCollider"}],
+                            "children": [{"name": "Inner"}]})");
+        Fuzz::WriteFile(dir / "content/materials/Paint.json", R"({"color": [1, 0, 0, 1]})");
+        Engine::RuntimeConfig config;
+        config.contentDir = dir / "content";
+        return std::make_unique<Engine::Runtime>(config);
+    }();
+    return *runtime;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Engine::Runtime& runtime = Project();
+    std::unique_ptr<Engine::Scene> scene;
+    try {
+        scene = Engine::SceneFiles::LoadText(runtime.GetProject(), Fuzz::Text(data, size),
+                                             "scenes/Fuzz.json", "Fuzz", 0);
+    } catch (const Engine::ContentException& e) {
+        // The file is the scene, or a prefab or material it names.
+        if (e.Error().reason.empty() || e.Error().file.empty()) {
+            Fuzz::Broken("a refusal without a reason or a file", e.Error().Describe());
+        }
+        return 0;
+    }
+    std::string saved;
+    try {
+        saved = Engine::SceneFiles::Save(*scene, runtime.GetProject()).dump();
+    } catch (const Engine::ContentException& e) {
+        Fuzz::Broken("an accepted scene does not save", e.Error().Describe());
+    }
+    try {
+        auto again = Engine::SceneFiles::LoadText(runtime.GetProject(), saved, "scenes/Saved.json",
+                                                  "Fuzz", 0);
+        const std::string savedAgain =
+            Engine::SceneFiles::Save(*again, runtime.GetProject()).dump();
+        if (savedAgain != saved) {
+            Fuzz::Broken("the saved scene loads back to another scene", saved + "\n" + savedAgain);
+        }
+    } catch (const Engine::ContentException& e) {
+        Fuzz::Broken("the saved scene does not load", e.Error().Describe() + "\n" + saved);
+    }
+    return 0;
+}

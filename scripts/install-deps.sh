@@ -7,7 +7,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libbullet-dev libglm-dev nlohmann-json3-dev libsdl2-dev libgl-dev libepoxy-dev libsdl2-mixer-dev libtinygltf-dev libimgui-dev
+  libbullet-dev libglm-dev nlohmann-json3-dev libsdl2-dev libgl-dev libimgui-dev
+  libepoxy-dev libsdl2-mixer-dev libtinygltf-dev
   libfmt-dev libcli11-dev libstb-dev
   libgl1-mesa-dri fonts-dejavu-core
 )

@@ -1,5 +1,7 @@
 #include "app/Autopilot.h"
 
+#include "app/LevelAhead.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
@@ -42,67 +44,6 @@ template <class T> T* FindInScene(Engine::Runtime& runtime) {
         }
     }
     return nullptr;
-}
-
-// How far ahead obstacles are looked at, and how much room is kept from them.
-constexpr float kLookAhead = 12.0f;
-constexpr float kMargin = 0.35f;
-// The part of the track the character may use: its edges lead into the dead zones.
-constexpr float kTrackHalfWidth = 2.4f;
-
-// The sideways position to run at: the middle of the track unless an obstacle ahead is in
-// the way there, else the nearest free place to the character. `halfWidth` is the
-// character's.
-float FreeLane(Engine::Runtime& runtime, glm::vec3 at, float halfWidth) {
-    const int layer = runtime.GetProject().LayerIndex("Obstacle");
-    if (layer < 0) {
-        return 0.0f;
-    }
-    struct Span {
-        float lo, hi;
-    };
-    std::vector<Span> blocked;
-    for (const auto& o : runtime.ActiveScene().Objects()) {
-        if (o->Layer() != layer || !o->ActiveInHierarchy()) {
-            continue;
-        }
-        const auto* box = o->GetComponent<Engine::BoxCollider>();
-        if (box == nullptr || !box->Enabled() || box->IsTrigger()) {
-            continue;
-        }
-        // The box's corners in the world, turned and scaled as the object is.
-        glm::vec3 lo(1e9f), hi(-1e9f);
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec3 corner =
-                box->Center() + box->Size() * 0.5f *
-                                    glm::vec3((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1);
-            const glm::vec3 w = o->GetTransform().TransformPoint(corner);
-            lo = glm::min(lo, w);
-            hi = glm::max(hi, w);
-        }
-        if (hi.z < at.z - 1.0f || lo.z > at.z + kLookAhead) {
-            continue;
-        }
-        blocked.push_back({lo.x - halfWidth - kMargin, hi.x + halfWidth + kMargin});
-    }
-    auto free = [&](float x) {
-        return std::none_of(blocked.begin(), blocked.end(),
-                            [&](const Span& s) { return x > s.lo && x < s.hi; });
-    };
-    if (free(0.0f)) {
-        return 0.0f;
-    }
-    float best = at.x;
-    float bestDistance = 1e9f;
-    for (const Span& s : blocked) {
-        for (float x : {s.lo, s.hi}) {
-            if (std::abs(x) <= kTrackHalfWidth && free(x) && std::abs(x - at.x) < bestDistance) {
-                best = x;
-                bestDistance = std::abs(x - at.x);
-            }
-        }
-    }
-    return best;
 }
 
 } // namespace
@@ -163,12 +104,12 @@ void Autopilot::Poll(Engine::Runtime& runtime, std::vector<Engine::PointerEvent>
 
 void Autopilot::Steer(Engine::Runtime& runtime) {
     const glm::vec2 screen(runtime.ScreenSize());
-    // Towards the middle of the track, or round the obstacles ahead: a drag across the
-    // screen shifts a few units.
+    // Along the line the level ahead leaves free, through coins when it can: a drag across
+    // the screen shifts a few units.
     if (const Shared::Player* player = Shared::LevelInfo::Player.Get()) {
         const Engine::Transform& body = player->GetTransform();
         const glm::vec3 at = body.Position();
-        const float target = FreeLane(runtime, at, body.LossyScale().x * 0.5f);
+        const float target = ReadAhead(runtime, at, body.LossyScale().x * 0.5f).ChooseLane(at.x);
         finger_.x += std::clamp((target - at.x) * 40.0f, -20.0f, 20.0f);
     }
     // Towards the pose of the point the guide waits at (its parent once it has moved).

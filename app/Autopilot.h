@@ -5,7 +5,8 @@
 namespace Runner {
 
 // Plays the game with one simulated finger, for headless runs with no script: it presses
-// to start, holds and steers the character towards the middle of the track while
+// to start, holds and steers the character round what it reads ahead in the scene
+// (obstacles, their swings, walls, dead zones) and through the coins it can reach, while
 // stretching it towards the pose the guide shows, and presses whatever button the level
 // offers at its end (next level, restart). With `stopAfterLastLevel` it asks the program
 // to quit once the last level scene of the build list has been completed.

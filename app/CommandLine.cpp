@@ -77,14 +77,14 @@ int UsageError(const std::string& message, const char* helpCommand) {
 std::string Describe(const CLI::ParseError& e, bool playGiven, int argc, char** argv) {
     if (!playGiven) {
         if (argc < 2) {
-            return "no command given; the command is 'play'";
+            return "no command given; the commands are 'play' and 'check'";
         }
         const std::string first = argv[1];
         if (!first.starts_with('-')) {
-            return "unknown command '" + first + "'; the command is 'play'";
+            return "unknown command '" + first + "'; the commands are 'play' and 'check'";
         }
         if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
-            return "unknown option '" + first + "'; the command is 'play'";
+            return "unknown option '" + first + "'; the commands are 'play' and 'check'";
         }
     }
     std::string what = e.what();
@@ -105,6 +105,22 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     auto* play = app.add_subcommand("play", "Play from the bootstrap scene");
     play->footer("Exit status: 0 success, 1 the work failed (bad content, a file not written, a "
                  "frame not reached), 2 a wrong command line.");
+
+    auto* check = app.add_subcommand(
+        "check", "Play every level scene headless with the autopilot, one row per level");
+    check->footer("Exit status: 0 every level checked was beaten, 1 a level failed or does not "
+                  "load, 2 a wrong command line.");
+    std::string checkContent = BundledContentFolder().string();
+    int checkLevel = 0;
+    bool checkAll = false;
+    check->add_option("--content", checkContent, "Content folder with project.json")
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
+    auto* levelOption =
+        check->add_option("--level", checkLevel, "Only the level scene of this build index")
+            ->check(WholeNumber(1, INT_MAX));
+    check->add_flag("--all", checkAll, "Every level scene of the build list (the default)")
+        ->excludes(levelOption);
 
     const std::optional<std::filesystem::path> player = PlayerDataFolder();
     const std::string playerText = player ? player->string() : "$XDG_DATA_HOME/runner";
@@ -185,10 +201,21 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
         return ExitSuccess;
     } catch (const CLI::ParseError& e) {
         const bool playGiven = play->parsed();
+        if (check->parsed()) {
+            return UsageError(Describe(e, true, argc, argv), "runner check --help");
+        }
         return UsageError(Describe(e, playGiven, argc, argv),
                           playGiven ? "runner play --help" : "runner --help");
     }
 
+    if (check->parsed()) {
+        options.check = true;
+        options.content = checkContent;
+        if (check->count("--level") > 0) {
+            options.checkLevel = checkLevel;
+        }
+        return std::nullopt;
+    }
     options.host =
         headless ? HostChoice::Headless : (window ? HostChoice::Window : HostChoice::Automatic);
     options.content = content;

@@ -20,6 +20,9 @@ enum class HostChoice {
 };
 
 struct PlayOptions {
+    // `runner check`: play the level scenes with the autopilot and report on each.
+    bool check = false;
+    std::optional<int> checkLevel; // none: every level
     HostChoice host = HostChoice::Automatic;
     std::filesystem::path content;
     std::optional<std::filesystem::path> dataDir;
@@ -39,8 +42,8 @@ struct PlayOptions {
 // Frames a headless run plays when --frames is not given: one minute of game time.
 inline constexpr int HeadlessDefaultFrames = 3600;
 
-// Reads `runner play [options]`. Returns the exit code when the program is already done
-// (help or version printed, or a usage error reported on one line), or nothing when
+// Reads `runner play [options]` or `runner check [options]`. Returns the exit code when the program
+// is already done (help or version printed, or a usage error reported on one line), or nothing when
 // `options` are ready to play.
 std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options);
 

@@ -2,6 +2,7 @@
 #include "app/Autopilot.h"
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "app/LevelCheck.h"
 #include "app/SoundCues.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -175,6 +176,9 @@ int main(int argc, char** argv) {
     Runner::PlayOptions options;
     if (const std::optional<int> exit = Runner::ParseCommandLine(argc, argv, options)) {
         return *exit;
+    }
+    if (options.check) {
+        return Runner::RunCheck({options.content, options.checkLevel});
     }
     return Play(options);
 }

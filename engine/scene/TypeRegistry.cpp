@@ -52,6 +52,23 @@ const std::function<void(Component&)>* TypeInfo::FindOperation(std::string_view 
     return it == operations.end() ? nullptr : &it->second;
 }
 
+const ArgOperation* TypeInfo::FindArgOperation(std::string_view operation) const {
+    auto it = argOperations.find(operation);
+    return it == argOperations.end() ? nullptr : &it->second;
+}
+
+std::string_view OperationArgKindName(OperationArgKind kind) {
+    switch (kind) {
+    case OperationArgKind::Int:
+        return "an integer";
+    case OperationArgKind::Float:
+        return "a number";
+    case OperationArgKind::String:
+        return "a text";
+    }
+    return "?";
+}
+
 namespace TypeRegistry {
 void Add(std::unique_ptr<TypeInfo> info) {
     Registry& r = Types();

@@ -135,6 +135,20 @@ struct FieldInfo {
     std::function<size_t(const void*)> countItems;
 };
 
+// The argument an operation takes when content calls it with one.
+enum class OperationArgKind { Int, Float, String };
+struct OperationArg {
+    OperationArgKind kind = OperationArgKind::Int;
+    std::int32_t i = 0;
+    float f = 0;
+    std::string s;
+};
+struct ArgOperation {
+    OperationArgKind kind;
+    std::function<void(Component&, const OperationArg&)> call;
+};
+std::string_view OperationArgKindName(OperationArgKind kind);
+
 struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
@@ -146,9 +160,12 @@ struct TypeInfo {
     // Run once the scene's references are resolved; throws InvalidField when the component
     // cannot work as the file has it.
     std::function<void(const Component&)> check;
+    // Operations that take one argument; a name is in one map or the other.
+    std::map<std::string, ArgOperation, std::less<>> argOperations;
 
     const FieldInfo* FindField(std::string_view field) const;
     const std::function<void(Component&)>* FindOperation(std::string_view operation) const;
+    const ArgOperation* FindArgOperation(std::string_view operation) const;
 };
 
 namespace TypeRegistry {
@@ -165,6 +182,7 @@ template <class T> struct Fields {
     std::vector<FieldInfo>* fields;
     std::map<std::string, std::function<void(Component&)>, std::less<>>* operations;
     std::function<void(const Component&)>* check = nullptr;
+    std::map<std::string, ArgOperation, std::less<>>* argOperations = nullptr;
 
     template <class F, class C>
     requires std::is_base_of_v<C, T> Fields& Field(std::string name, F C::*member) {
@@ -235,6 +253,38 @@ template <class T> struct Fields {
         return *this;
     }
 
+    // Operations with one argument (an integer, a number or a text), for callers that
+    // carry one, like the trigger relay.
+    template <class C>
+    requires std::is_base_of_v<C, T> Fields& Operation(std::string name,
+                                                       void (C::*method)(std::int32_t)) {
+        return AddArgOperation(
+            std::move(name), OperationArgKind::Int,
+            [method](Component& c, const OperationArg& a) { (static_cast<T&>(c).*method)(a.i); });
+    }
+    template <class C>
+    requires std::is_base_of_v<C, T> Fields& Operation(std::string name, void (C::*method)(float)) {
+        return AddArgOperation(
+            std::move(name), OperationArgKind::Float,
+            [method](Component& c, const OperationArg& a) { (static_cast<T&>(c).*method)(a.f); });
+    }
+    template <class C>
+    requires std::is_base_of_v<C, T> Fields& Operation(std::string name,
+                                                       void (C::*method)(const std::string&)) {
+        return AddArgOperation(
+            std::move(name), OperationArgKind::String,
+            [method](Component& c, const OperationArg& a) { (static_cast<T&>(c).*method)(a.s); });
+    }
+    Fields& AddArgOperation(std::string name, OperationArgKind kind,
+                            std::function<void(Component&, const OperationArg&)> call) {
+        if (argOperations != nullptr) {
+            assert((operations == nullptr || operations->count(name) == 0) &&
+                   "an operation name is taken once, with or without an argument");
+            (*argOperations)[std::move(name)] = ArgOperation{kind, std::move(call)};
+        }
+        return *this;
+    }
+
     // A check of the loaded component as a whole (for what no single field can tell, like
     // two references that must differ); it throws InvalidField.
     Fields& Check(void (*fn)(const T&)) {
@@ -268,7 +318,7 @@ template <class T> bool RegisterComponent(std::string name) {
     info->self = [](Component* c) -> void* { return static_cast<T*>(c); };
     info->selfConst = [](const Component* c) -> const void* { return static_cast<const T*>(c); };
     if constexpr (Reflectable<T>) {
-        Fields<T> builder{&info->fields, &info->operations, &info->check};
+        Fields<T> builder{&info->fields, &info->operations, &info->check, &info->argOperations};
         T::Reflect(builder);
     }
     TypeRegistry::Add(std::move(info));

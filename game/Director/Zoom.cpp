@@ -14,6 +14,7 @@ void Zoom::Reflect(Engine::Fields<Zoom>& f) {
         .Field("_zoomStep", &Zoom::_zoomStep)
         .Range(-1000, 1000)
         .Field("_speed", &Zoom::_speed);
+    f.Operation("OnCountChanged", &Zoom::OnCountChanged);
 }
 
 void Zoom::OnCountChanged(std::int32_t count) {

@@ -19,6 +19,7 @@ void AddedLogText::Reflect(Engine::Fields<AddedLogText>& f) {
     f.Field("_animatedTextEtalon", &AddedLogText::_animatedTextEtalon)
         .Field("_screenShift", &AddedLogText::_screenShift)
         .Field("_comboTime", &AddedLogText::_comboTime);
+    f.Operation("OnLogAdded", &AddedLogText::OnLogAdded);
 }
 
 bool AddedLogText::PlayerScreenPoint(glm::vec3& point) {

@@ -12,6 +12,10 @@ namespace Misc {
 // +_direction and back in `_period` seconds, a full cycle in twice that.
 class LeftRightMovement : public Engine::Component {
 public:
+    // The swing, for readers of the level ahead (the autopilot): it spans start +- direction.
+    glm::vec3 Direction() const { return _direction; }
+    glm::vec3 StartPosition() const { return _startPos; }
+
     void OnFirstFrame() override;
     void OnPhysicsStep() override;
 

@@ -28,8 +28,11 @@ void PrintTo(const BadInvocation& c, std::ostream* os) {
 // `{dir}` in an argument stands for a fresh folder of the test.
 std::vector<BadInvocation> BadInvocations() {
     return {
-        {"NoCommand", {}, 2, "runner: no command given; the command is 'play'"},
-        {"UnknownCommand", {"foo"}, 2, "runner: unknown command 'foo'; the command is 'play'"},
+        {"NoCommand", {}, 2, "runner: no command given; the commands are 'play' and 'check'"},
+        {"UnknownCommand",
+         {"foo"},
+         2,
+         "runner: unknown command 'foo'; the commands are 'play' and 'check'"},
         {"UnknownOption", {"play", "--bogus"}, 2, "--bogus"},
         {"UnknownTopOption", {"--bogus"}, 2, "unknown option '--bogus'"},
         {"NegativeFrames",
@@ -191,12 +194,13 @@ TEST(CommandLine, TheAutopilotStopsAfterTheLastLevel) {
                                 "--data-dir", (dir.Path() / "data").string()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string text = TestSupport::ReadFile(log);
-    const size_t last = text.find("info\tLevel start 2\n");
+    // The bundled build list holds ten levels.
+    const size_t last = text.find("info\tLevel start 10\n");
     ASSERT_NE(last, std::string::npos) << text;
     const size_t done = text.find("info\tLevel completed\n", last);
     ASSERT_NE(done, std::string::npos) << text;
     EXPECT_NE(text.find("The autopilot has completed the last level", done), std::string::npos);
-    EXPECT_EQ(text.find("Level start 3"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Level start 11"), std::string::npos) << text;
 }
 
 // A DISPLAY with nothing behind it: the program says so and plays headless, at once.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -254,11 +255,18 @@ TEST_F(LevelFlowTest, NextLevelAndRestartLoadRealScenes) {
     ASSERT_GE(restart, 0);
     EXPECT_GT(rt.log->IndexOf("Level start 2", restart), restart);
 
-    // Past the last level scene: the loop starts again at the first level.
+    // On through the build list; past the last level scene the loop starts again at the
+    // first level.
+    const int levels = rt->BuildListSize() - 1;
+    for (int id = 3; id <= levels; ++id) {
+        Hub()->NextLevel();
+        rt->RunFrames(2);
+        EXPECT_EQ(rt->ActiveSceneName(), "Level" + std::to_string(id));
+    }
     Hub()->NextLevel();
     rt->RunFrames(2);
     EXPECT_EQ(rt->ActiveSceneName(), "Level1");
-    EXPECT_TRUE(rt.log->Contains("Level start 3"));
+    EXPECT_TRUE(rt.log->Contains("Level start " + std::to_string(levels + 1)));
 }
 
 TEST_F(LevelFlowTest, LoaderOutsideTheBootstrapLoadsNothing) {

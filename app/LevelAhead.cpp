@@ -1,0 +1,128 @@
+#include "app/LevelAhead.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/Project.h"
+#include "game/Game/Coin.h"
+#include "game/Misc/LeftRightMovement.h"
+#include "game/Running/DeadZone.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Runner {
+
+namespace {
+// How far ahead the level is read, and how much room is kept from what fails it.
+constexpr float kLookAhead = 12.0f;
+constexpr float kMargin = 0.35f;
+// Coins further ahead than this are not steered for yet.
+constexpr float kCoinAhead = 9.0f;
+// What is nearer than this ahead is not crossed any more on the way to a better place.
+constexpr float kCrossingAhead = 4.0f;
+} // namespace
+
+Box WorldBox(const Engine::BoxCollider& box) {
+    Box b{glm::vec3(1e9f), glm::vec3(-1e9f)};
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner =
+            box.Center() +
+            box.Size() * 0.5f * glm::vec3((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1);
+        const glm::vec3 w = box.GetTransform().TransformPoint(corner);
+        b.lo = glm::min(b.lo, w);
+        b.hi = glm::max(b.hi, w);
+    }
+    return b;
+}
+
+bool LevelAhead::Free(float x) const {
+    return x >= left && x <= right &&
+           std::none_of(blocked.begin(), blocked.end(),
+                        [&](const Span& s) { return x > s.lo && x < s.hi; });
+}
+
+bool LevelAhead::Crosses(float from, float to) const {
+    const float a = std::min(from, to), b = std::max(from, to);
+    return std::any_of(blocked.begin(), blocked.end(),
+                       [&](const Span& s) { return s.z < kCrossingAhead && s.hi > a && s.lo < b; });
+}
+
+float LevelAhead::ChooseLane(float x) const {
+    const float middle = left <= right ? (left + right) * 0.5f : 0.0f;
+    for (const std::optional<float> wish : {coin, std::optional<float>(middle)}) {
+        if (wish && Free(*wish) && !Crosses(x, *wish)) {
+            return *wish;
+        }
+    }
+    if (Free(x)) {
+        return x;
+    }
+    float best = x;
+    float bestDistance = 1e9f;
+    for (float c = std::max(left, -10.0f); c <= std::min(right, 10.0f); c += 0.05f) {
+        if (Free(c) && std::abs(c - x) < bestDistance) {
+            best = c;
+            bestDistance = std::abs(c - x);
+        }
+    }
+    return best;
+}
+
+LevelAhead ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth) {
+    const Engine::Project& project = runtime.GetProject();
+    const int obstacle = project.LayerIndex("Obstacle");
+    const int wall = project.LayerIndex("Wall");
+    const float room = halfWidth + kMargin;
+    LevelAhead view;
+    float coinDistance = kCoinAhead;
+    for (const auto& o : runtime.ActiveScene().Objects()) {
+        if (!o->ActiveInHierarchy()) {
+            continue;
+        }
+        if (const auto* coin = o->GetComponent<Game::Coin>(); coin && coin->Enabled()) {
+            const glm::vec3 p = o->GetTransform().Position();
+            const float ahead = p.z - at.z;
+            if (ahead > 0.5f && ahead < coinDistance) {
+                coinDistance = ahead;
+                view.coin = p.x;
+            }
+            continue;
+        }
+        const auto* box = o->GetComponent<Engine::BoxCollider>();
+        if (box == nullptr || !box->Enabled()) {
+            continue;
+        }
+        const bool deadZone = o->GetComponent<Running::DeadZone>() != nullptr;
+        if (deadZone || (o->Layer() == wall && !box->IsTrigger())) {
+            // A dead zone or a wall beside the track: the corridor ends at its inner edge.
+            const Box b = WorldBox(*box);
+            if (b.hi.z < at.z - 1.0f || b.lo.z > at.z + kLookAhead) {
+                continue;
+            }
+            if ((b.lo.x + b.hi.x) * 0.5f < 0) {
+                view.left = std::max(view.left, b.hi.x + room);
+            } else {
+                view.right = std::min(view.right, b.lo.x - room);
+            }
+            continue;
+        }
+        if (o->Layer() != obstacle || box->IsTrigger()) {
+            continue;
+        }
+        Box b = WorldBox(*box);
+        if (b.hi.z < at.z - 1.0f || b.lo.z > at.z + kLookAhead) {
+            continue;
+        }
+        if (const auto* swing = o->GetComponent<Misc::LeftRightMovement>()) {
+            // Anywhere along its swing: from where it is back to its start, and out either way.
+            const float offset = o->GetTransform().Position().x - swing->StartPosition().x;
+            const float reach = std::abs(swing->Direction().x);
+            b.lo.x -= offset + reach;
+            b.hi.x -= offset - reach;
+        }
+        view.blocked.push_back({b.lo.x - room, b.hi.x + room, b.lo.z - at.z});
+    }
+    return view;
+}
+
+} // namespace Runner

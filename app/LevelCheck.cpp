@@ -1,0 +1,221 @@
+#include "app/LevelCheck.h"
+
+#include "app/Autopilot.h"
+#include "app/CommandLine.h"
+#include "app/DataFolder.h"
+#include "app/LevelAhead.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/Project.h"
+#include "engine/scene/SceneFiles.h"
+#include "engine/store/SettingsStore.h"
+#include "engine/ui/Label.h"
+#include "game/Game.UI/LevelName.h"
+#include "game/Game/Coin.h"
+#include "game/Morphing/Guide/PosePoint.h"
+#include "game/Morphing/Scale.h"
+#include "game/Running/DeadZone.h"
+#include "game/Shared/LevelInfo.h"
+#include "game/Shared/Player.h"
+
+#include <cstdio>
+#include <fmt/format.h>
+#include <string>
+#include <vector>
+
+namespace Runner {
+
+namespace {
+
+// Longer than any level should take: a level still running then counts as not beaten.
+constexpr int kFrameLimit = 6000;
+
+struct Row {
+    std::string title;
+    std::string result;
+    int frames = 0;
+    int coinsTaken = 0;
+    int coins = 0;
+    double poseError = 0;
+    int poses = 0;
+    bool beaten = false;
+};
+
+// "Parent/Child", as scene files name objects.
+std::string PathOf(const Engine::SceneObject& object) {
+    std::string path = object.Name();
+    for (const Engine::SceneObject* p = object.Parent(); p != nullptr; p = p->Parent()) {
+        path = p->Name() + "/" + path;
+    }
+    return path;
+}
+
+// What fails a level nearest to the character: an obstacle or a dead zone.
+std::string FailedBy(Engine::Runtime& runtime, glm::vec3 at) {
+    const int obstacle = runtime.GetProject().LayerIndex("Obstacle");
+    std::string best = "nothing in reach";
+    float bestDistance = 1e9f;
+    for (const auto& o : runtime.ActiveScene().Objects()) {
+        const auto* box = o->GetComponent<Engine::BoxCollider>();
+        const bool deadZone = o->GetComponent<Running::DeadZone>() != nullptr;
+        if (box == nullptr || (!deadZone && o->Layer() != obstacle)) {
+            continue;
+        }
+        const Box b = WorldBox(*box);
+        const float d = glm::length(glm::max(glm::max(b.lo - at, at - b.hi), glm::vec3(0)));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = (deadZone ? "dead zone " : "obstacle ") + PathOf(*o);
+        }
+    }
+    return best;
+}
+
+// Hears the level hub while one level is played.
+struct Listener {
+    bool completed = false;
+    bool failed = false;
+    int coins = 0;
+    int finishFrame = -1;
+    void OnCompleted() { completed = true; }
+    void OnFailed() { failed = true; }
+    void OnFinish() { finishFrame = Engine::Time::FrameCount(); }
+    void OnCoin(glm::vec3) { ++coins; }
+};
+
+Row CheckLevel(const std::filesystem::path& content, int index) {
+    Row row;
+    TemporaryDataFolder data;
+    Engine::RuntimeConfig config;
+    config.contentDir = content;
+    config.dataDir = data.Path();
+    Engine::Runtime runtime(config);
+    // The level id that the bootstrap's loader turns into this scene.
+    runtime.Store().SetInt("LevelId", index);
+    runtime.GetSystem<Engine::InputSystem>()->SetDevice(std::make_unique<Autopilot>());
+    Listener listener;
+    using Shared::LevelInfo;
+    LevelInfo::LevelCompletedEvent.Subscribe<&Listener::OnCompleted>(&listener);
+    LevelInfo::LevelFailedEvent.Subscribe<&Listener::OnFailed>(&listener);
+    LevelInfo::FinishReachedEvent.Subscribe<&Listener::OnFinish>(&listener);
+    LevelInfo::CoinGainEvent.Subscribe<&Listener::OnCoin>(&listener);
+
+    std::vector<const Morphing::Guide::PosePoint*> points;
+    const Morphing::Scale* scale = nullptr;
+    bool inLevel = false;
+    float lastZ = 0;
+    int startFrame = 0;
+    if (runtime.LoadSceneNow(0)) {
+        for (int frame = 0; frame < kFrameLimit && !listener.completed && !listener.failed;
+             ++frame) {
+            runtime.RunFrame();
+            if (runtime.LastContentError()) {
+                break;
+            }
+            if (!inLevel && runtime.ActiveSceneIndex() == index) {
+                inLevel = true;
+                startFrame = Engine::Time::FrameCount();
+                for (const auto& o : runtime.ActiveScene().Objects()) {
+                    row.coins += o->GetComponent<Game::Coin>() ? 1 : 0;
+                    if (const auto* p = o->GetComponent<Morphing::Guide::PosePoint>()) {
+                        points.push_back(p);
+                    }
+                    if (const auto* s = o->GetComponent<Morphing::Scale>()) {
+                        scale = s;
+                    }
+                }
+            }
+            const Shared::Player* player = LevelInfo::Player.Get();
+            if (!inLevel || player == nullptr) {
+                continue;
+            }
+            const glm::vec3 at = player->GetTransform().Position();
+            // The pose the character has as it passes each point.
+            for (const auto* p : points) {
+                const float z = p->GetTransform().Position().z;
+                if (scale != nullptr && z > lastZ && z <= at.z) {
+                    row.poseError += glm::length(scale->Value() - p->BestPose());
+                    ++row.poses;
+                }
+            }
+            lastZ = at.z;
+            if (listener.failed) {
+                row.result = "failed: " + FailedBy(runtime, at);
+            }
+        }
+    }
+    if (inLevel && runtime.ActiveSceneIndex() == index) {
+        for (const auto& o : runtime.ActiveScene().Objects()) {
+            const auto* label = o->GetComponent<Engine::Label>();
+            if (label != nullptr && o->GetComponent<Game::UI::LevelName>() != nullptr) {
+                row.title = label->Text();
+            }
+        }
+    }
+    if (const auto& error = runtime.LastContentError()) {
+        row.result = "does not load: " + error->Describe();
+    } else if (listener.completed) {
+        row.beaten = true;
+        row.result = "beaten";
+    } else if (!listener.failed) {
+        row.result = inLevel ? "failed: not finished in time" : "failed: never started";
+    }
+    row.frames = listener.finishFrame >= 0 ? listener.finishFrame - startFrame : 0;
+    row.coinsTaken = listener.coins;
+    LevelInfo::LevelCompletedEvent.Unsubscribe<&Listener::OnCompleted>(&listener);
+    LevelInfo::LevelFailedEvent.Unsubscribe<&Listener::OnFailed>(&listener);
+    LevelInfo::FinishReachedEvent.Unsubscribe<&Listener::OnFinish>(&listener);
+    LevelInfo::CoinGainEvent.Unsubscribe<&Listener::OnCoin>(&listener);
+    runtime.Quit();
+    return row;
+}
+
+} // namespace
+
+int RunCheck(const CheckOptions& options) {
+    Engine::Project project;
+    try {
+        project = Engine::Project::Load(options.content);
+    } catch (const Engine::ContentException& e) {
+        std::fprintf(stderr, "runner: bad content: %s\n", e.Error().Describe().c_str());
+        return ExitFailure;
+    }
+    const int count = static_cast<int>(project.BuildList().size());
+    if (options.level && (*options.level < 1 || *options.level >= count)) {
+        std::fprintf(stderr, "runner: --level %d: the level scenes are 1 to %d\n", *options.level,
+                     count - 1);
+        return ExitUsage;
+    }
+    // The log of the games played would drown the rows; only errors are shown.
+    auto console = std::make_shared<Engine::ConsoleSink>();
+    console->minLevel = Engine::LogLevel::Error;
+    Engine::Log::AddSink(console);
+
+    std::printf("%-5s %-14s %-28s %-46s %7s %7s %10s\n", "index", "scene", "title", "result",
+                "frames", "coins", "pose error");
+    bool allBeaten = true;
+    for (int i = options.level.value_or(1); i <= options.level.value_or(count - 1); ++i) {
+        const auto& entry = project.BuildList()[static_cast<size_t>(i)];
+        Row row;
+        try {
+            // A scene that does not build is reported as it stands, before any play.
+            Engine::SceneFiles::Load(project, entry.file, entry.name, i);
+            row = CheckLevel(options.content, i);
+        } catch (const Engine::ContentException& e) {
+            row.result = "does not load: " + e.Error().Describe();
+        }
+        allBeaten = allBeaten && row.beaten;
+        const std::string pose =
+            row.poses > 0 ? fmt::format("{:.3f}", row.poseError / row.poses) : "-";
+        std::printf("%-5d %-14s %-28s %-46s %7d %3d/%-3d %10s\n", i, entry.name.c_str(),
+                    row.title.c_str(), row.result.c_str(), row.frames, row.coinsTaken, row.coins,
+                    pose.c_str());
+        std::fflush(stdout);
+    }
+    return allBeaten ? ExitSuccess : ExitFailure;
+}
+
+} // namespace Runner

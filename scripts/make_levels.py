@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+"""Writes the designed levels (content/scenes/LevelNN.json) and the prefabs they are built
+from (content/prefabs/*.json). The written files are the levels: they load without this
+script, and can be edited by hand afterwards (running the script again overwrites them).
+
+Usage: scripts/make_levels.py [CONTENT_DIR]
+"""
+import json
+import os
+import sys
+
+CONTENT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "content")
+
+RED = [0.85, 0.3, 0.25, 1]
+AMBER = [0.95, 0.6, 0.15, 1]
+WALL = [0.35, 0.4, 0.9, 1]
+GROUND = [0.55, 0.6, 0.68, 1]
+DANGER = [0.85, 0.2, 0.2, 0.8]
+
+
+def cube(color):
+    return {"type": "Renderer", "_mesh": "cube", "_material": {"color": color}}
+
+
+def relay_trigger(name, color, size, calls, height=2.0):
+    """A flat marker on the track with a trigger above it that calls `calls` once."""
+    return {
+        "name": name,
+        "layer": "Trigger",
+        "components": [
+            {"type": "BoxCollider", "_isTrigger": True, "_size": [size[0], height, size[1]], "_center": [0, height / 2, 0]},
+            {"type": "TriggerRelay", "_tag": "Player", "_once": True, "_onEnter": calls},
+        ],
+        "children": [
+            {"name": "Marker", "transform": {"position": [0, 0.01, 0], "scale": [size[0], 0.02, size[1]]}, "components": [cube(color)]}
+        ],
+    }
+
+
+BODY = "/Character/Shifter/Jumper/Rotor/Body"
+
+PREFABS = {
+    # A block that fails the level when the character runs into it.
+    "Obstacle": {
+        "name": "Obstacle",
+        "layer": "Obstacle",
+        "transform": {"scale": [2, 0.8, 1]},
+        "components": [{"type": "BoxCollider"}, {"type": "Obstacles.Obstacle"}, cube(RED)],
+    },
+    # The same block swinging sideways around where it is placed.
+    "MovingObstacle": {
+        "name": "MovingObstacle",
+        "layer": "Obstacle",
+        "transform": {"scale": [1.4, 0.8, 1]},
+        "components": [
+            {"type": "BoxCollider"},
+            {"type": "Obstacles.Obstacle"},
+            {"type": "Misc.LeftRightMovement", "_direction": [1.2, 0, 0], "_period": 1.6},
+            cube(AMBER),
+        ],
+    },
+    # A wall along the track: touching it narrows the corridor and holds the character.
+    "SideWall": {
+        "name": "SideWall",
+        "layer": "Wall",
+        "transform": {"scale": [0.6, 1.6, 20]},
+        "components": [{"type": "BoxCollider"}, cube(WALL)],
+    },
+    # A pack of crates that bursts when run into.
+    "GarbagePack": {
+        "name": "GarbagePack",
+        "layer": "Pack",
+        "components": [
+            {"type": "BoxCollider", "_size": [1.7, 1.1, 1.2], "_center": [0, 0.55, 0]},
+            {"type": "Obstacles.GarbagePack", "_ragdoll": "Pieces", "_deactivateList": ["Band"], "_burstPower": 150, "_burstRadius": 4},
+        ],
+        "children": [
+            {"name": "Band", "transform": {"position": [0, 0.5, 0], "scale": [1.72, 0.08, 1.22]}, "components": [cube([0.2, 0.6, 0.9, 1])]},
+            {
+                "name": "Pieces",
+                "components": [{"type": "Orvel.Director.Ragdoll", "_rigidbody": [f"Pieces/Crate{i}" for i in range(4)], "_deactivateType": "FreezeRigidbody"}],
+                "children": [
+                    {
+                        "name": f"Crate{i}",
+                        "layer": "Debris",
+                        "transform": {"position": [(-0.4 if i % 2 == 0 else 0.4), 0.28 + (0.5 if i >= 2 else 0), 0], "scale": [0.55, 0.5, 0.9]},
+                        "components": [{"type": "Rigidbody", "_mass": 0.5}, {"type": "BoxCollider"}, cube([0.7, 0.55, 0.3, 1])]
+                        # The two top crates are strapped together and fly as one.
+                        + ([{"type": "FixedJoint", "_connectedBody": "Pieces/Crate2"}] if i == 3 else []),
+                    }
+                    for i in range(4)
+                ],
+            },
+        ],
+    },
+    # Five coins in a row along the track, two units apart.
+    "CoinLine": {
+        "name": "CoinLine",
+        "children": [{"prefab": "prefabs/Coin.json", "name": f"Coin{i}", "transform": {"position": [0, 1, 2 * i]}} for i in range(5)],
+    },
+    # A place where the guide asks for a shape (override the point's fields).
+    "PosePoint": {
+        "name": "PosePoint",
+        "components": [{"type": "Morphing.Guide.PosePoint", "_horizontal": 0, "_vertical": 0}],
+    },
+    # Across the track: a hop.
+    "JumpPad": relay_trigger("JumpPad", [0.3, 0.9, 0.4, 1], [6, 1.5],
+                             [{"target": "/Character/Shifter/Jumper@Running.Jump", "operation": "StartJump"}]),
+    # Across the track: a shock that slows the runner for a while.
+    "SlowZone": relay_trigger("SlowZone", [0.6, 0.3, 0.9, 1], [6, 3],
+                              [{"target": BODY + "@Obstacles.CollisionMeter", "operation": "UpdateShock"}]),
+    # The camera stops following here and watches the character go on.
+    "CameraStop": relay_trigger("CameraStop", [1, 1, 1, 0.3], [6, 1],
+                                [{"target": "/Main Camera@Director.CameraFollower", "operation": "StopFollow"}]),
+    # The camera pulls back (override the argument: the higher, the further) and the combo
+    # text shows the count.
+    "ZoomGate": relay_trigger("ZoomGate", [0.95, 0.85, 0.3, 1], [6, 1], [
+        {"target": "/Main Camera/Lens@Director.Zoom", "operation": "OnCountChanged", "argument": 7},
+        {"target": "/Interface/ComboText@AddedLogText", "operation": "OnLogAdded", "argument": 7},
+    ]),
+    # Scenery over the track that fades when it stands between camera and character.
+    "Arch": {
+        "name": "Arch",
+        "layer": "Scenery",
+        "components": [{"type": "BoxCollider", "_size": [7.4, 0.6, 0.6], "_center": [0, 4.2, 0]}, {"type": "HideSystem.HideableObject"}],
+        "children": [
+            {"name": "Bar", "transform": {"position": [0, 4.2, 0], "scale": [7.4, 0.6, 0.6]}, "components": [cube([0.35, 0.45, 0.8, 1])]},
+            {"name": "PostLeft", "transform": {"position": [-3.45, 2.1, 0], "scale": [0.5, 4.2, 0.5]}, "components": [cube([0.35, 0.45, 0.8, 1])]},
+            {"name": "PostRight", "transform": {"position": [3.45, 2.1, 0], "scale": [0.5, 4.2, 0.5]}, "components": [cube([0.35, 0.45, 0.8, 1])]},
+        ],
+    },
+    # The camera rig: the follower moves the rig, the zoom moves the lens back inside it.
+    "CameraRig": {
+        "name": "Main Camera",
+        "transform": {"position": [0, 6, -8], "rotation": [25, 0, 0]},
+        "components": [
+            {"type": "Orvel.Director.AspectAdjustment", "_targetTransform": "/Character", "_defaultAspect": [9, 16], "_positiveEffect": 0.5, "_negativeEffect": 1},
+            {"type": "Director.CameraFollower", "_positionSmooth": -4, "_shiftingSmooth": -2, "_rotationSpeed": 5},
+        ],
+        "children": [
+            {
+                "name": "Lens",
+                "tag": "MainCamera",
+                "components": [{"type": "Camera", "_fieldOfView": 60}, {"type": "Director.Zoom", "_startFrom": 4, "_zoomStep": 1, "_speed": 2}],
+            },
+            {
+                "name": "HideZone",
+                "layer": "Scenery",
+                "transform": {"position": [0, 0, 4.5]},
+                "components": [
+                    {"type": "Rigidbody", "_isKinematic": True},
+                    {"type": "BoxCollider", "_isTrigger": True, "_size": [3, 2.5, 8]},
+                    {"type": "HideSystem.HideTrigger", "_TargetAlpha": 0.3, "_hideMaterial": "materials/Hidden.json"},
+                ],
+            },
+        ],
+    },
+}
+
+
+class Level:
+    def __init__(self, name, length, width=6.0):
+        self.name, self.length, self.width = name, length, width
+        self.items = []  # objects under "Track"
+        self.poses = []
+        self.count = {}
+
+    def _name(self, kind):
+        self.count[kind] = self.count.get(kind, 0) + 1
+        return f"{kind}{self.count[kind]}"
+
+    def put(self, prefab, x, z, **extra):
+        entry = {"prefab": f"prefabs/{prefab}.json", "name": self._name(prefab), "transform": {"position": [x, 0, z]}}
+        entry.update(extra)
+        self.items.append(entry)
+        return entry
+
+    def block(self, x, z, w=2.0):
+        e = self.put("Obstacle", x, z)
+        e["transform"]["position"][1] = 0.4
+        e["transform"]["scale"] = [w, 0.8, 1]
+
+    def mover(self, x, z, swing=1.2, period=1.6):
+        e = self.put("MovingObstacle", x, z)
+        e["transform"]["position"][1] = 0.4
+        e["overrides"] = [{"path": "", "type": "Misc.LeftRightMovement", "fields": {"_direction": [swing, 0, 0], "_period": period}}]
+
+    def walls(self, half_gap, z, length):
+        for side in (-1, 1):
+            e = self.put("SideWall", side * (half_gap + 0.3), z + length / 2)
+            e["transform"]["position"][1] = 0.8
+            e["transform"]["scale"] = [0.6, 1.6, length]
+
+    def coins(self, x, z):
+        self.put("CoinLine", x, z)
+
+    def pose(self, z, h, v):
+        self.poses.append({"prefab": "prefabs/PosePoint.json", "name": f"P{len(self.poses) + 1}", "transform": {"position": [0, 0, z]},
+                           "overrides": [{"path": "", "type": "Morphing.Guide.PosePoint", "fields": {"_horizontal": h, "_vertical": v}}]})
+
+    def scene(self, number):
+        end = self.length
+        w = self.width
+        track_len = end + 20
+        objects = [
+            {"name": "LevelInfo", "components": [{"type": "Shared.LevelInfo"}]},
+            {"prefab": "prefabs/Character.json", "name": "Character",
+             "overrides": [{"path": "", "type": "PathFollower", "fields": {"_points": [[0, 0, 0], [0, 0, end + 15]]}}]},
+            {"prefab": "prefabs/CameraRig.json", "name": "Main Camera"},
+            {"name": "Ground", "layer": "Ground", "transform": {"position": [0, -0.5, track_len / 2 - 5], "scale": [w, 1, track_len]},
+             "components": [{"type": "BoxCollider"}, cube(GROUND)]},
+        ]
+        for side, label in ((-1, "Left"), (1, "Right")):
+            objects.append({"name": f"DeadZone{label}", "layer": "Trigger",
+                            "transform": {"position": [side * (w / 2 + 1.5), -0.25, track_len / 2 - 5], "scale": [3, 1.5, track_len]},
+                            "components": [{"type": "BoxCollider", "_isTrigger": True}, {"type": "Running.DeadZone"}, cube(DANGER)]})
+        objects.append({"name": "Finish", "layer": "Trigger", "transform": {"position": [0, 0, end]},
+                        "components": [{"type": "BoxCollider", "_isTrigger": True, "_size": [w, 4, 1], "_center": [0, 1, 0]}, {"type": "Running.Finish"}],
+                        "children": [{"name": "Line", "transform": {"position": [0, 0.01, 0], "scale": [w, 0.02, 0.5]}, "components": [cube([1, 1, 1, 1])]}]})
+        objects.append({"name": "Track", "children": self.items})
+        objects.append({"name": "PosePoints", "children": self.poses})
+        objects.append({
+            "name": "PoseGuide", "layer": "Trigger", "transform": {"position": [0, 0, 6]},
+            "components": [
+                {"type": "BoxCollider", "_isTrigger": True, "_size": [w, 3, 0.4], "_center": [0, 1.5, 0]},
+                {"type": "Morphing.Guide.PoseColor", "_playerScale": "Character", "_renderer": "PoseGuide/Frame", "_maxError": 0.1,
+                 "_winLoseColor": {"keys": [{"position": 0, "color": [0.2, 0.9, 0.3, 0.6]}, {"position": 0.5, "color": [1, 0.8, 0.2, 0.6]},
+                                            {"position": 1, "color": [0.9, 0.2, 0.2, 0.6]}]}},
+                {"type": "Morphing.Guide.Teleporter", "_colorizer": "PoseGuide", "_poseShift": [0, 0, 0]},
+            ],
+            "children": [{"name": "Frame", "transform": {"position": [0, 1.5, 0], "scale": [w, 3, 0.05]},
+                          "components": [{"type": "Renderer", "_mesh": "cube", "_material": "materials/Guide.json"}]}],
+        })
+        objects.append({"prefab": "prefabs/Interface.json", "name": "Interface",
+                        "overrides": [{"path": "Title", "type": "Game.UI.LevelName", "fields": {"_format": "Level {0}: " + self.name}}]})
+        return {"objects": objects}
+
+
+def levels():
+    out = []
+
+    # 3: lanes. Single blocks, coins beside them.
+    L = Level("Lanes", 200)
+    for i, z in enumerate(range(30, 180, 25)):
+        x = [0, -1.8, 1.8][i % 3]
+        L.block(x, z)
+        L.coins(-x if x else 1.8, z - 12)
+    L.pose(60, 0, 0.6)
+    L.pose(120, 0, -0.5)
+    L.put("Arch", 0, 100)
+    out.append(L)
+
+    # 4: packs to burst and a hop.
+    L = Level("Crates", 210)
+    for i, z in enumerate(range(30, 190, 20)):
+        L.put("GarbagePack", [-1.6, 1.6][i % 2], z)
+        L.coins([1.6, -1.6][i % 2], z - 8)
+    L.put("JumpPad", 0, 105)
+    L.pose(50, 0, 0.8)
+    L.pose(110, 0.3, -0.4)
+    L.pose(170, 0, 0.5)
+    out.append(L)
+
+    # 5: the corridor narrows between walls.
+    L = Level("Narrows", 220)
+    L.walls(2.0, 40, 40)
+    L.coins(0, 50)
+    L.block(-1.8, 100)
+    L.block(1.8, 120)
+    L.walls(1.6, 140, 30)
+    L.coins(0, 145)
+    L.block(0, 190)
+    L.pose(60, 0, 0.9)
+    L.pose(130, 0, -0.6)
+    L.put("Arch", 0, 165)
+    out.append(L)
+
+    # 6: swinging blocks.
+    L = Level("Swing", 220)
+    for i, z in enumerate(range(35, 200, 30)):
+        L.mover([-1.5, 1.5][i % 2], z, swing=0.7, period=1.8)
+        L.coins([1.8, -1.8][i % 2], z - 14)
+    L.pose(70, 0, 0.7)
+    L.pose(150, 0, -0.7)
+    out.append(L)
+
+    # 7: mud: a slowing zone, then dense lanes.
+    L = Level("Mud", 230)
+    L.put("SlowZone", 0, 40)
+    for i, z in enumerate(range(60, 210, 16)):
+        L.block([1.8, 0, -1.8, 0][i % 4], z)
+    L.coins(-1.8, 70)
+    L.coins(1.8, 118)
+    L.put("GarbagePack", 1.6, 150)
+    L.pose(50, 0, 0.5)
+    L.pose(100, 0.4, 0.6)
+    L.pose(180, 0, -0.8)
+    out.append(L)
+
+    # 8: the camera pulls back for a long, mixed run.
+    L = Level("Wide View", 240)
+    L.put("ZoomGate", 0, 20)
+    for i, z in enumerate(range(40, 220, 18)):
+        if i % 3 == 2:
+            L.mover(0, z, swing=0.6, period=2.0)
+        else:
+            L.block([-1.8, 1.8][i % 2], z)
+    L.coins(0, 90)
+    L.put("GarbagePack", -1.6, 130)
+    L.put("Arch", 0, 180)
+    L.pose(60, 0, 0.9)
+    L.pose(120, -0.3, 0.5)
+    L.pose(200, 0, -0.5)
+    out.append(L)
+
+    # 9: walls and blocks together, a hop and mud.
+    L = Level("Gauntlet", 250)
+    L.walls(2.0, 30, 30)
+    L.block(-1.0, 45, w=1.0)
+    L.put("JumpPad", 0, 75)
+    for i, z in enumerate(range(90, 230, 14)):
+        L.block([0, 1.8, -1.8][i % 3], z)
+    L.put("SlowZone", 0, 160)
+    L.coins(-1.8, 100)
+    L.coins(1.8, 200)
+    L.pose(40, 0, 0.6)
+    L.pose(110, 0, -0.7)
+    L.pose(190, 0.4, 0.4)
+    out.append(L)
+
+    # 10: everything, and the camera stays behind at the end.
+    L = Level("Finale", 260)
+    L.put("ZoomGate", 0, 15)
+    for i, z in enumerate(range(35, 240, 15)):
+        k = i % 5
+        if k == 0:
+            L.block(0, z)
+        elif k == 1:
+            L.mover(-1.5, z, swing=0.6, period=1.5)
+        elif k == 2:
+            L.put("GarbagePack", 1.6, z)
+        elif k == 3:
+            L.block(1.8, z)
+        else:
+            L.block(-1.8, z)
+    L.coins(-1.8, 78)
+    L.coins(0, 148)
+    L.put("SlowZone", 0, 120)
+    L.put("JumpPad", 0, 200)
+    L.put("Arch", 0, 170)
+    L.put("CameraStop", 0, 262)
+    L.pose(50, 0, 0.8)
+    L.pose(100, 0, -0.8)
+    L.pose(160, 0.4, 0.5)
+    L.pose(220, 0, 0.9)
+    out.append(L)
+    return out
+
+
+def write(path, data):
+    with open(path, "w") as f:
+        json.dump(data, f, indent=2)
+        f.write("\n")
+
+
+def main():
+    for name, prefab in PREFABS.items():
+        write(os.path.join(CONTENT, "prefabs", name + ".json"), prefab)
+    scenes = []
+    for i, level in enumerate(levels(), start=3):
+        rel = f"scenes/Level{i}.json"
+        write(os.path.join(CONTENT, rel), level.scene(i))
+        scenes.append(rel)
+    # The build list is edited by hand (the project file holds more than scenes); say
+    # what it lacks.
+    with open(os.path.join(CONTENT, "project.json")) as f:
+        listed = json.load(f)["scenes"]
+    for rel in scenes:
+        if rel not in listed:
+            print(f"add {rel} to the build list in project.json", file=sys.stderr)
+
+if __name__ == "__main__":
+    main()

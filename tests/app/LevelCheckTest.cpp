@@ -1,0 +1,76 @@
+#include "tests/support/Program.h"
+#include "tests/support/TestRuntime.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The rows of the check, by the build index that starts each.
+std::string RowOf(const std::string& output, int index) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(std::to_string(index) + " ", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// Every bundled level loads and the autopilot, reading the level ahead, beats it.
+TEST(LevelCheck, TheAutopilotBeatsEveryBundledLevel) {
+    const auto run = TestSupport::RunRunner({"check", "--all"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const nlohmann::json project = nlohmann::json::parse(
+        std::ifstream(TestSupport::BundledContent() / "project.json"), nullptr, false);
+    const int levels = static_cast<int>(project["scenes"].size()) - 1;
+    ASSERT_GE(levels, 10);
+    for (int i = 1; i <= levels; ++i) {
+        SCOPED_TRACE(i);
+        const std::string row = RowOf(run.output, i);
+        ASSERT_FALSE(row.empty()) << run.output;
+        EXPECT_NE(row.find("beaten"), std::string::npos) << row;
+        EXPECT_NE(row.find("Level " + std::to_string(i)), std::string::npos) << row;
+    }
+}
+
+// A copy of a level whose corridor is walled shut cannot be beaten: the check says by what
+// and fails.
+TEST(LevelCheck, AWalledShutLevelIsReportedFailed) {
+    TestSupport::TempDir dir;
+    const auto content = dir.Path() / "content";
+    std::filesystem::copy(TestSupport::BundledContent(), content,
+                          std::filesystem::copy_options::recursive);
+    const auto scene = content / "scenes" / "Level3.json";
+    nlohmann::json level = nlohmann::json::parse(std::ifstream(scene));
+    level["objects"].push_back(
+        {{"prefab", "prefabs/Obstacle.json"},
+         {"name", "Shut"},
+         {"transform", {{"position", {0, 0.4, 50}}, {"scale", {6, 0.8, 1}}}}});
+    std::ofstream(scene) << level.dump(2);
+
+    const auto run =
+        TestSupport::RunRunner({"check", "--content", content.string(), "--level", "3"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string row = RowOf(run.output, 3);
+    EXPECT_NE(row.find("failed: obstacle Shut"), std::string::npos) << run.output;
+    EXPECT_EQ(RowOf(run.output, 4), "") << "only the level asked for is played";
+}
+
+TEST(LevelCheck, ALevelThatDoesNotLoadFailsTheCheck) {
+    TestSupport::TempDir dir;
+    const auto content = dir.Path() / "content";
+    std::filesystem::copy(TestSupport::BundledContent(), content,
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(content / "scenes" / "Level4.json") << R"({"objects": [{"name": 3}]})";
+    const auto run =
+        TestSupport::RunRunner({"check", "--content", content.string(), "--level", "4"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(RowOf(run.output, 4).find("does not load"), std::string::npos) << run.output;
+}
+
+} // namespace

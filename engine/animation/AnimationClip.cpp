@@ -54,13 +54,7 @@ ClipMap& Clips() {
     return *clips;
 }
 
-class ClipAssetsSystem final : public System {
-public:
-    ~ClipAssetsSystem() override { ClipAssets::Clear(); }
-};
-[[maybe_unused]] const bool kReset = RegisterStaticReset(&ClipAssets::Clear);
-[[maybe_unused]] const bool kSystem = RegisterSystemFactory(
-    [](Runtime&) -> std::unique_ptr<System> { return std::make_unique<ClipAssetsSystem>(); });
+[[maybe_unused]] const bool kCache = RegisterRuntimeCache<&ClipAssets::Clear>();
 
 [[noreturn]] void Fail(std::string pointer, const std::string& reason) {
     throw ClipFormatError(std::move(pointer), reason);

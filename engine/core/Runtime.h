@@ -50,6 +50,17 @@ bool RegisterSystemFactory(SystemFactory factory);
 // Called from static initialisers: functions that put a class's static state back to its
 // initial value. A runtime runs them all when it starts, as a process start would.
 bool RegisterStaticReset(void (*reset)());
+// Called from static initialisers: a cache of content read once per runtime (material
+// assets, clip files). It is emptied when a runtime starts and when it ends, so nothing
+// it holds outlives the runtime that read it.
+template <void (*Clear)()> bool RegisterRuntimeCache() {
+    struct Clearer final : System {
+        ~Clearer() override { Clear(); }
+    };
+    RegisterStaticReset(Clear);
+    return RegisterSystemFactory(
+        [](Runtime&) -> std::unique_ptr<System> { return std::make_unique<Clearer>(); });
+}
 
 // The engine's process: scenes, the frame loop, time, the settings store, the systems.
 class Runtime {

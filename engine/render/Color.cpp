@@ -1,22 +1,12 @@
 #include "engine/render/Color.h"
 
+#include "engine/core/HexDigit.h"
+
 #include <string>
 
 namespace Engine {
 
 namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 Color ReadHex(const std::string& text) {
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#') {

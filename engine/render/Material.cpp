@@ -19,15 +19,7 @@ AssetMap& Assets() {
     return *assets;
 }
 
-// Empties the assets when a runtime ends, so that no material outlives its runtime.
-class MaterialAssetsSystem final : public System {
-public:
-    ~MaterialAssetsSystem() override { MaterialAssets::Clear(); }
-};
-
-[[maybe_unused]] const bool kReset = RegisterStaticReset(&MaterialAssets::Clear);
-[[maybe_unused]] const bool kSystem = RegisterSystemFactory(
-    [](Runtime&) -> std::unique_ptr<System> { return std::make_unique<MaterialAssetsSystem>(); });
+[[maybe_unused]] const bool kCache = RegisterRuntimeCache<&MaterialAssets::Clear>();
 } // namespace
 
 std::shared_ptr<Material> Material::Clone(std::string name) const {

@@ -1,5 +1,7 @@
 #include "engine/scene/JsonText.h"
 
+#include "engine/core/HexDigit.h"
+
 #include <cstdint>
 
 namespace Engine {
@@ -24,18 +26,6 @@ void JsonCursor::SkipSpace() {
 }
 
 namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {

@@ -28,11 +28,14 @@ void PrintTo(const BadInvocation& c, std::ostream* os) {
 // `{dir}` in an argument stands for a fresh folder of the test.
 std::vector<BadInvocation> BadInvocations() {
     return {
-        {"NoCommand", {}, 2, "runner: no command given; the commands are 'play' and 'check'"},
+        {"NoCommand",
+         {},
+         2,
+         "runner: no command given; the commands are 'play', 'check' and 'components'"},
         {"UnknownCommand",
          {"foo"},
          2,
-         "runner: unknown command 'foo'; the commands are 'play' and 'check'"},
+         "runner: unknown command 'foo'; the commands are 'play', 'check' and 'components'"},
         {"UnknownOption", {"play", "--bogus"}, 2, "--bogus"},
         {"UnknownTopOption", {"--bogus"}, 2, "unknown option '--bogus'"},
         {"NegativeFrames",

@@ -21,6 +21,12 @@ std::string RowOf(const std::string& output, int index) {
     return {};
 }
 
+// The scene file at `index` of the content folder's build list.
+std::filesystem::path SceneAt(const std::filesystem::path& content, int index) {
+    const nlohmann::json project = nlohmann::json::parse(std::ifstream(content / "project.json"));
+    return content / project["scenes"][static_cast<size_t>(index)].get<std::string>();
+}
+
 // Every bundled level loads and the autopilot, reading the level ahead, beats it.
 TEST(LevelCheck, TheAutopilotBeatsEveryBundledLevel) {
     const auto run = TestSupport::RunRunner({"check", "--all"});
@@ -45,7 +51,7 @@ TEST(LevelCheck, AWalledShutLevelIsReportedFailed) {
     const auto content = dir.Path() / "content";
     std::filesystem::copy(TestSupport::BundledContent(), content,
                           std::filesystem::copy_options::recursive);
-    const auto scene = content / "scenes" / "Level3.json";
+    const auto scene = SceneAt(content, 3);
     nlohmann::json level = nlohmann::json::parse(std::ifstream(scene));
     level["objects"].push_back(
         {{"prefab", "prefabs/Obstacle.json"},
@@ -66,7 +72,7 @@ TEST(LevelCheck, ALevelThatDoesNotLoadFailsTheCheck) {
     const auto content = dir.Path() / "content";
     std::filesystem::copy(TestSupport::BundledContent(), content,
                           std::filesystem::copy_options::recursive);
-    std::ofstream(content / "scenes" / "Level4.json") << R"({"objects": [{"name": 3}]})";
+    std::ofstream(SceneAt(content, 4)) << R"({"objects": [{"name": 3}]})";
     const auto run =
         TestSupport::RunRunner({"check", "--content", content.string(), "--level", "4"});
     EXPECT_EQ(run.exitCode, 1) << run.output;

@@ -43,7 +43,9 @@ std::string ValueText(const Engine::Json& j) {
     }
 }
 
-std::string Number(double v) { return fmt::format("{}", v); }
+std::string Number(double v) {
+    return fmt::format("{}", v);
+}
 
 // The values a file must keep to: the range of a number, the length of a list.
 std::string LimitsText(const Engine::FieldInfo& f) {
@@ -135,8 +137,9 @@ void WriteText(std::string& out, const Engine::TypeInfo& info, const std::vector
 std::string ComponentReference(const Engine::Project& project, ReferenceFormat format) {
     std::vector<const Engine::TypeInfo*> types = Engine::TypeRegistry::All();
     // Registration follows the link order; the reference follows the names.
-    std::sort(types.begin(), types.end(),
-              [](const Engine::TypeInfo* a, const Engine::TypeInfo* b) { return a->name < b->name; });
+    std::sort(types.begin(), types.end(), [](const Engine::TypeInfo* a, const Engine::TypeInfo* b) {
+        return a->name < b->name;
+    });
     std::string out;
     if (format == ReferenceFormat::Markdown) {
         out += std::string(ComponentReferenceBegin) + "\n";

@@ -40,10 +40,22 @@ TEST(ComponentReference, TheGuideListsWhatTheRegistryHas) {
     ASSERT_FALSE(section.empty()) << "docs/levels.md has lost the marker lines\n"
                                   << lines.front() << "\n"
                                   << lines.back();
-    EXPECT_EQ(section, run.output)
-        << "docs/levels.md's component reference differs from the registry; regenerate it "
-           "from the repository root with\n  RUNNER="
-        << TestSupport::ShellQuote(RUNNER_BINARY) << " scripts/update-component-reference.sh";
+    if (section != run.output) {
+        // The first line that differs says what is missing; the whole section would bury it.
+        const std::vector<std::string> written = Lines(section);
+        size_t i = 0;
+        while (i < written.size() && i < lines.size() && written[i] == lines[i]) {
+            ++i;
+        }
+        ADD_FAILURE() << "docs/levels.md's component reference differs from the registry at "
+                         "line "
+                      << i + 1 << " of the section:\n  the guide has:    "
+                      << (i < written.size() ? written[i] : "(end)")
+                      << "\n  the registry has: " << (i < lines.size() ? lines[i] : "(end)")
+                      << "\nRegenerate it from the repository root with\n  RUNNER="
+                      << TestSupport::ShellQuote(RUNNER_BINARY)
+                      << " scripts/update-component-reference.sh";
+    }
 }
 
 // Every type says what it is for: a registration without its one line leaves a heading with

@@ -1,8 +1,10 @@
-// Frames of the first bundled level while the character runs and the finger drags: the
+// Frames of the bundled Level1 while the character runs and the finger drags: the
 // whole game's steady per-frame path, which must not allocate.
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/input/SimulatedInput.h"
+#include "engine/scene/Project.h"
+#include "engine/store/SettingsStore.h"
 
 #include "bench/AllocationCounter.h"
 #include <benchmark/benchmark.h>
@@ -27,8 +29,20 @@ void BM_LevelFrame(benchmark::State& state) {
         auto device = std::make_unique<Engine::SimulatedInput>(Engine::SimulatedInput::Kind::Touch);
         Engine::SimulatedInput& finger = *device;
         runtime.GetSystem<Engine::InputSystem>()->SetDevice(std::move(device));
+        // The tutorials come first in the build list; a saved game that stands at Level1
+        // skips them. A level's id is its place in the build list on the first pass.
+        const int level = runtime.GetProject().SceneIndex("Level1");
+        if (level < 0) {
+            state.SkipWithError("the bundled build list has no Level1");
+            return;
+        }
+        runtime.Store().SetInt("LevelId", level);
         runtime.LoadSceneNow(0);
-        runtime.RunFrames(3); // the bootstrap loads the first level
+        runtime.RunFrames(3); // the bootstrap loads the saved level
+        if (runtime.ActiveSceneName() != "Level1") {
+            state.SkipWithError("the bootstrap did not load Level1");
+            return;
+        }
         finger.Press({540, 900});
         runtime.RunFrames(30); // the press starts the level; everything has subscribed
         float x = 540;
@@ -37,18 +51,18 @@ void BM_LevelFrame(benchmark::State& state) {
         std::size_t reloads = 0; // allocations of the restarts, which are not frames of play
         int frames = 0;
         for (auto _ : state) {
-            // Back and forth inside the corridor, and never long enough to reach the finish.
+            // Back and forth inside the corridor, and never long enough to reach the block.
             x += dx;
             if (x > 640 || x < 440) {
                 dx = -dx;
             }
             finger.Move({x, 900});
             runtime.RunFrame();
-            // The finish is some 600 frames away: start again well before it.
-            if (++frames == 400) {
+            // The block across the track is some 240 frames away: start again before it.
+            if (++frames == 200) {
                 state.PauseTiming();
                 const std::size_t reloadStart = allocations;
-                runtime.LoadScene(1); // back to the start of the level
+                runtime.LoadScene(level); // back to the start of the level
                 runtime.RunFrame();
                 finger.Release();
                 runtime.RunFrame();

@@ -87,11 +87,20 @@ void FileSink::Write(const LogEntry& entry) {
 
 namespace Log {
 
+bool Wants(LogLevel level) {
+    for (const auto& sink : Sinks()) {
+        if (level >= sink->minLevel) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Write(LogLevel level, std::string_view message, const Object* context) {
-    auto& sinks = Sinks();
-    if (sinks.empty()) {
+    if (!Wants(level)) {
         return;
     }
+    auto& sinks = Sinks();
     // A component is known by its object's name.
     if (auto* component = dynamic_cast<const Component*>(context)) {
         context = &component->GetSceneObject();

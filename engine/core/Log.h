@@ -63,6 +63,9 @@ private:
 std::string FormatLogLine(const LogEntry& entry);
 
 namespace Log {
+// Whether some sink takes messages of `level`: a message that is built for the log alone
+// (formatted, with numbers) is worth building only then.
+bool Wants(LogLevel level);
 void Write(LogLevel level, std::string_view message, const Object* context = nullptr);
 inline void Debug(std::string_view m, const Object* c = nullptr) {
     Write(LogLevel::Debug, m, c);

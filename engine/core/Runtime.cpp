@@ -313,35 +313,43 @@ void Runtime::StartBuiltObjects(const std::vector<SceneObject*>& objects) {
     }
 }
 
+// Both walks share lists kept between frames, so that activating or deactivating an object
+// allocates nothing once they have grown. A call made from a component's enable or disable
+// works on the lists' ends above its caller's entries and leaves them as it found them.
 void Runtime::ObjectActivated(SceneObject& object) {
-    std::vector<SceneObject*> stack{&object};
-    std::vector<Component*> comps;
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
+    const size_t walkBase = walk_.size();
+    const size_t first = activating_.size();
+    walk_.push_back(&object);
+    while (walk_.size() > walkBase) {
+        SceneObject* o = walk_.back();
+        walk_.pop_back();
         if (!o->ActiveInHierarchy()) {
             continue;
         }
         for (const auto& c : o->Components()) {
-            comps.push_back(c.get());
+            activating_.push_back(c.get());
         }
         const auto& children = o->GetTransform().Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            stack.push_back(&(*it)->GetSceneObject());
+            walk_.push_back(&(*it)->GetSceneObject());
         }
     }
-    for (Component* c : comps) {
+    const size_t end = activating_.size();
+    for (size_t i = first; i < end; ++i) {
+        Component* c = activating_[i];
         if (c->owner_->ActiveInHierarchy() && !c->destroying_) {
             CreateAndEnable(*c);
         }
     }
+    activating_.resize(first);
 }
 
 void Runtime::ObjectDeactivated(SceneObject& object) {
-    std::vector<SceneObject*> stack{&object};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
+    const size_t walkBase = walk_.size();
+    walk_.push_back(&object);
+    while (walk_.size() > walkBase) {
+        SceneObject* o = walk_.back();
+        walk_.pop_back();
         // By index: a disable call may add components to the object.
         for (size_t i = 0; i < o->Components().size(); ++i) {
             Component* c = o->Components()[i].get();
@@ -352,7 +360,7 @@ void Runtime::ObjectDeactivated(SceneObject& object) {
             StopRoutinesOf(*c);
         }
         for (Transform* child : o->GetTransform().Children()) {
-            stack.push_back(&child->GetSceneObject());
+            walk_.push_back(&child->GetSceneObject());
         }
     }
 }

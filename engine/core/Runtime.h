@@ -173,6 +173,9 @@ private:
     // Kept between frames so that a frame that destroys something allocates nothing.
     std::vector<SceneObject*> destroyScratch_, destroyStack_;
     std::vector<Component*> destroyComponents_;
+    // The same for activating and deactivating objects.
+    std::vector<SceneObject*> walk_;
+    std::vector<Component*> activating_;
     std::vector<std::unique_ptr<RoutineRecord>> routines_;
     std::vector<DelayedCall> delayed_;
     std::uint64_t nextRoutineId_ = 1;

@@ -61,6 +61,11 @@ public:
     // are kept and the world placement follows the new parent.
     void SetParent(Transform* parent, bool worldStays = true);
     int ChildCount() const { return static_cast<int>(children_.size() - childHoles_); }
+    // Makes room for `count` more children, so that an object that later hops onto this one
+    // (a marker moved from point to point during play) is taken on without allocating.
+    void ReserveChildren(int count) {
+        children_.reserve(children_.size() + static_cast<size_t>(count));
+    }
     Transform& GetChild(int index) const { return *Children()[static_cast<size_t>(index)]; }
     const std::vector<Transform*>& Children() const {
         if (childHoles_ > 0) {

@@ -33,7 +33,9 @@ void Haptics::PlayLightImpact() {
         return;
     }
     ++pulses_;
-    Log::Debug("Haptics: light impact " + std::to_string(pulses_));
+    if (Log::Wants(LogLevel::Debug)) {
+        Log::Debug("Haptics: light impact " + std::to_string(pulses_));
+    }
     if (device_) {
         device_->LightPulse();
     }

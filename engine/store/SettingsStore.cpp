@@ -70,22 +70,62 @@ std::string Quoted(std::string_view s) {
     return quoted;
 }
 
-// The JSON library keeps numbers as doubles and prints the shortest text that reads back
-// as the same double; for a float that is e.g. 0.3499999940395355 instead of 0.35. Hand it
-// the double nearest to the float's own shortest text instead, when that narrows back to
-// exactly the same float (it practically always does; otherwise the exact widening).
-double FloatForJson(float f) {
-    char text[64];
-    const auto printed = std::to_chars(text, text + sizeof text, f);
-    if (printed.ec == std::errc{}) {
-        double d = 0;
-        const auto read = std::from_chars(text, printed.ptr, d);
-        if (read.ec == std::errc{} && read.ptr == printed.ptr && static_cast<float>(d) == f &&
-            std::signbit(d) == std::signbit(f)) {
-            return d;
+// A JSON string as the JSON library prints it with non-ASCII text kept: the values were
+// checked to be UTF-8 when set.
+void AppendJsonString(std::string& out, std::string_view s) {
+    out += '"';
+    for (const char c : s) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                constexpr char kHex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += kHex[(c >> 4) & 0xF];
+                out += kHex[c & 0xF];
+            } else {
+                out += c;
+            }
         }
     }
-    return static_cast<double>(f);
+    out += '"';
+}
+
+void AppendNumber(std::string& out, int i) {
+    char text[16];
+    out.append(text, std::to_chars(text, text + sizeof text, i).ptr);
+}
+
+// The float's shortest text, which reads back as the same float; a whole number keeps a
+// ".0" so that it reads back as a float.
+void AppendFloat(std::string& out, float f) {
+    char text[64];
+    const char* end = std::to_chars(text, text + sizeof text, f).ptr;
+    const std::string_view printed(text, static_cast<size_t>(end - text));
+    out += printed;
+    if (printed.find_first_of(".e") == std::string_view::npos) {
+        out += ".0";
+    }
 }
 
 using ValueMap = std::map<std::string, std::variant<int, float, std::string>, std::less<>>;
@@ -438,19 +478,40 @@ void SettingsStore::DeleteAll() {
     }
 }
 
-std::string SettingsStore::Serialize() const {
-    Json j = {{kInts, Json::object()}, {kFloats, Json::object()}, {kStrings, Json::object()}};
-    for (const auto& [key, value] : values_) {
-        if (const int* i = std::get_if<int>(&value)) {
-            j[kInts][key] = *i;
-        } else if (const float* f = std::get_if<float>(&value)) {
-            j[kFloats][key] = FloatForJson(*f);
-        } else {
-            j[kStrings][key] = std::get<std::string>(value);
+void SettingsStore::Serialize(std::string& out) const {
+    // Written by hand into a buffer kept between flushes (a JSON document and its text
+    // would be built anew for every coin the player takes): the same layout as the JSON
+    // library's two-space print, keys in the map's byte order.
+    out.clear();
+    out += '{';
+    const char* sections[] = {kFloats, kInts, kStrings}; // sorted, as the keys are
+    for (int s = 0; s < 3; ++s) {
+        out += s == 0 ? "\n  \"" : ",\n  \"";
+        out += sections[s];
+        out += "\": {";
+        bool any = false;
+        for (const auto& [key, value] : values_) {
+            const bool here = s == 0   ? std::holds_alternative<float>(value)
+                              : s == 1 ? std::holds_alternative<int>(value)
+                                       : std::holds_alternative<std::string>(value);
+            if (!here) {
+                continue;
+            }
+            out += any ? ",\n    " : "\n    ";
+            any = true;
+            AppendJsonString(out, key);
+            out += ": ";
+            if (const int* i = std::get_if<int>(&value)) {
+                AppendNumber(out, *i);
+            } else if (const float* f = std::get_if<float>(&value)) {
+                AppendFloat(out, *f);
+            } else {
+                AppendJsonString(out, std::get<std::string>(value));
+            }
         }
+        out += any ? "\n  }" : "}";
     }
-    // Keys are sorted: the JSON object is an ordered map.
-    return j.dump(2) + "\n";
+    out += "\n}\n";
 }
 
 bool SettingsStore::FlushIfDirty() {
@@ -460,38 +521,42 @@ bool SettingsStore::FlushIfDirty() {
     if (!writeBlock_.empty()) {
         return Failed(writeBlock_);
     }
-    std::string bytes;
-    try {
-        bytes = Serialize();
-    } catch (const Json::exception& e) { // not expected: every value was checked when set
-        return Failed(e.what());
-    }
+    std::string& bytes = bytes_;
+    Serialize(bytes);
     if (bytes.size() > JsonKinds::kSettings.maxBytes) {
         // Written, it could not be read back: keep the file that can.
         return Failed(fmt::format("the settings would take {} bytes, more than the {} a settings "
                                   "file may have; the file keeps its last state",
                                   bytes.size(), JsonKinds::kSettings.maxBytes));
     }
-    const std::filesystem::path temp = TempPath(file_, tempSequence_++);
+    if (temp_.empty()) {
+        temp_ = TempPath(file_, tempSequence_);
+        folder_ = file_.parent_path();
+    }
+    // The temporary file's name stays while the writes work (a rename leaves it free again)
+    // and changes after every failed attempt, so a leftover or a planted link never blocks
+    // the next one. It is not in the reason: a reason that stays the same is not reported
+    // again at once.
+    const auto nextName = [this] { temp_ = TempPath(file_, ++tempSequence_); };
     errno = 0;
-    // The temporary file's name changes with every attempt, so it is not in the reason: a
-    // reason that stays the same is not reported again at once.
     std::error_code ignored;
-    if (!ops_->WriteFile(temp, bytes)) {
+    if (!ops_->WriteFile(temp_, bytes)) {
         const int err = errno;
-        std::filesystem::remove(temp, ignored); // a part written, or a link planted there
+        std::filesystem::remove(temp_, ignored); // a part written, or a link planted there
+        nextName();
         return Failed("cannot write its temporary file (" + Reason(err) + ")");
     }
     errno = 0;
-    if (!ops_->Rename(temp, file_)) {
+    if (!ops_->Rename(temp_, file_)) {
         const int err = errno;
-        std::filesystem::remove(temp, ignored);
+        std::filesystem::remove(temp_, ignored);
+        nextName();
         return Failed("cannot rename its temporary file over it (" + Reason(err) + ")");
     }
     // The rename made the new file current; syncing the folder makes that survive a power
     // cut. Until it has worked, the changes count as unwritten.
     errno = 0;
-    if (!ops_->SyncDirectory(file_.parent_path())) {
+    if (!ops_->SyncDirectory(folder_)) {
         const int err = errno;
         return Failed("it was written but its folder could not be synced (" + Reason(err) +
                       "), so it may not survive a power cut");

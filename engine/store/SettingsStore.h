@@ -36,11 +36,11 @@ public:
 //
 // Changes are written by FlushIfDirty, which the engine calls at the end of every frame
 // and at quit (the game never flushes). The write is atomic: the whole file to a
-// temporary "<name>.tmp.<pid>.<n>" made exclusively (no link followed), fsync, rename over
-// the real file, fsync of the folder, so a crash at any point leaves the old or the new
-// file. Leftover temporary files are removed on open. A write that keeps failing is
-// logged when it starts, when its reason changes and every 30 s, and once when it works
-// again.
+// temporary "<name>.tmp.<pid>.<n>" made exclusively (no link followed; n moves on after a
+// failed attempt), fsync, rename over the real file, fsync of the folder, so a crash at any
+// point leaves the old or the new file. A flush allocates nothing once its buffer has grown.
+// Leftover temporary files are removed on open. A write that keeps failing is logged when it
+// starts, when its reason changes and every 30 s, and once when it works again.
 //
 // One program per data folder: the store holds an advisory lock on "<name>.lock" (which
 // names the process) while it exists. A store that finds the lock taken reads the file
@@ -94,7 +94,8 @@ private:
     void Load();
     void Lock();
     void Put(std::string_view key, Value value);
-    std::string Serialize() const;
+    // The file's text into `out`, whose memory is reused.
+    void Serialize(std::string& out) const;
     bool Failed(const std::string& reason);
 
     std::filesystem::path file_;
@@ -108,6 +109,10 @@ private:
     std::optional<long> heldBy_;
     int lockFd_ = -1;
     unsigned long tempSequence_ = 0;
+    // Kept between flushes, so that a flush allocates nothing: the temporary file's name,
+    // the folder to sync and the file's text.
+    std::filesystem::path temp_, folder_;
+    std::string bytes_;
     int failures_ = 0; // failed flushes since the last one that worked
     std::string lastFailure_;
     std::chrono::steady_clock::time_point lastLogged_{};

@@ -52,6 +52,8 @@ void Teleporter::OnFirstFrame() {
     for (const auto& [key, point] : _BufferPointList) {
         if (!point.IsNone()) {
             _pointList.emplace_back(key, point);
+            // The guide is parented to each point in turn while the level runs.
+            point->GetTransform().ReserveChildren(1);
         }
     }
     _BufferPointList.clear();

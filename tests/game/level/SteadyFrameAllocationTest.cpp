@@ -1,0 +1,56 @@
+// Counts the heap allocations of the whole test program (the replacement operator new lives
+// in the header, included here alone).
+#include "bench/AllocationCounter.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/store/SettingsStore.h"
+#include "game/Game/Money.h"
+#include "tests/support/TestRuntime.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A bundled level played from the bootstrap with the finger held in the middle: once the
+// first coins have been taken (the pools, lists and buffers have grown), every frame up to
+// the level's end allocates nothing, coins taken and the balance saved included.
+TEST(SteadyFrameAllocation, ABundledLevelRunsWithoutAllocating) {
+    for (const char* scene : {"Tutorial1", "Level1"}) {
+        SCOPED_TRACE(scene);
+        TestSupport::TestRuntime rt(TestSupport::BundledContent());
+        Engine::SimulatedInput& finger = TestSupport::UseFinger(*rt);
+        rt->Store().SetInt("LevelId", TestSupport::BundledLevelId(scene));
+        ASSERT_TRUE(rt->LoadSceneNow(0));
+        rt->RunFrames(3);
+        ASSERT_EQ(rt->ActiveSceneName(), scene);
+        finger.Press(glm::vec2(rt->ScreenSize()) * glm::vec2(0.5f, 0.4f));
+        rt->RunFrames(100); // past the first coins
+        const int goldBefore = Game::Money::GetValue();
+        ASSERT_GT(goldBefore, 0);
+
+        // The game's own log takes Info and above; nothing of that comes while running.
+        rt.log->minLevel = Engine::LogLevel::Info;
+        std::vector<std::string> allocating;
+        int frames = 0;
+        for (; frames < 300; ++frames) {
+            const std::size_t before = Bench::allocations;
+            rt->RunFrame();
+            const std::size_t made = Bench::allocations - before;
+            // A failed or finished level ends the steady run; that frame is not counted.
+            if (rt.log->Contains("Level failed") || rt.log->Contains("Finish reached")) {
+                break;
+            }
+            if (made > 0) {
+                allocating.push_back("frame " + std::to_string(frames) + ": " +
+                                     std::to_string(made));
+            }
+        }
+        EXPECT_GT(frames, 60);
+        EXPECT_GT(Game::Money::GetValue(), goldBefore) << "no coin taken";
+        EXPECT_TRUE(allocating.empty()) << ::testing::PrintToString(allocating);
+    }
+}
+
+} // namespace

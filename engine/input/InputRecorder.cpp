@@ -65,11 +65,15 @@ void InputRecorder::Record(const InputDevice& device, const std::vector<PointerE
     if (frames_ == 0) {
         // A script has one device; the kind the game saw at the start is the one replayed.
         touch_ = device.TouchSupported();
+        none_ = !touch_ && !device.MousePresent();
     }
     ++frames_;
     lastFrame_ = frame;
     if (keepFrameTimes_) {
         frameSeconds_.push_back(Time::FrameSeconds());
+    }
+    if (none_) {
+        return;
     }
     for (const PointerEvent& e : events) {
         assert(std::isfinite(e.position.x) && std::isfinite(e.position.y));
@@ -114,7 +118,7 @@ std::string InputRecorder::ScriptText() const {
     std::string out;
     out.reserve(64 + steps_.size() * 48 + frameSeconds_.size() * 20);
     fmt::format_to(std::back_inserter(out), "{{\"device\": \"{}\", \"units\": \"pixels\",",
-                   touch_ ? "touch" : "mouse");
+                   touch_ ? "touch" : (none_ ? "none" : "mouse"));
     if (keepFrameTimes_) {
         // Each frame's length in seconds, frame 0 first, exactly as the run had them.
         out += "\n\"frameSeconds\": [";

@@ -51,6 +51,7 @@ private:
 
     bool keepFrameTimes_;
     bool touch_ = true;
+    bool none_ = false; // neither a touch screen nor a mouse
     int frames_ = 0;
     int lastFrame_ = 0;
     std::vector<Step> steps_;

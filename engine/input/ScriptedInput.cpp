@@ -47,8 +47,10 @@ public:
                     script.device = SimulatedInput::Kind::Touch;
                 } else if (d == "mouse") {
                     script.device = SimulatedInput::Kind::Mouse;
+                } else if (d == "none") {
+                    script.device = SimulatedInput::Kind::None;
                 } else {
-                    Fail("/device", "expected \"touch\" or \"mouse\"");
+                    Fail("/device", "expected \"touch\", \"mouse\" or \"none\"");
                 }
             } else if (key == "units") {
                 units = ReadUnits(it.value(), "/units");
@@ -196,7 +198,7 @@ private:
             step.units = ReadUnits(e["units"], ptr + "/units");
         }
         if (e.contains("finger")) {
-            if (device == SimulatedInput::Kind::Mouse || step.action == InputScript::Action::Quit) {
+            if (device != SimulatedInput::Kind::Touch || step.action == InputScript::Action::Quit) {
                 Fail(ptr + "/finger", "only touches have fingers");
             }
             step.finger = NonNegativeInteger(e["finger"], ptr + "/finger");
@@ -234,6 +236,11 @@ private:
                                      s.frame, lastFrame));
                 }
                 lastFrame = s.frame;
+            }
+            if (script.device == SimulatedInput::Kind::None &&
+                s.action != InputScript::Action::Quit) {
+                Fail(ptr + "/do", "with \"device\": \"none\" there is nothing to press or move; "
+                                  "only a quit");
             }
             const bool isDown = std::find(down.begin(), down.end(), s.finger) != down.end();
             const std::string who = script.device == SimulatedInput::Kind::Mouse

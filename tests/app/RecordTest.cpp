@@ -81,6 +81,19 @@ TEST_F(Record, ARecordedScriptReplaysToTheSameScene) {
     }
 }
 
+// With no input device at all (`--no-autopilot`) the game says so, and so does the replay.
+TEST_F(Record, ARunWithNoInputDeviceReplaysAsOne) {
+    ASSERT_EQ(Play({"--headless", "--frames", "30", "--no-autopilot", "--record",
+                    File("r.json").string(), "--save-scene", File("a.json").string()}),
+              0)
+        << output_;
+    ASSERT_EQ(Play({"--headless", "--frames", "0", "--input", File("r.json").string(),
+                    "--save-scene", File("b.json").string()}),
+              0)
+        << output_;
+    EXPECT_EQ(Text("a.json"), Text("b.json"));
+}
+
 // The recording's file: checked before the run, written whole or not at all, and never a
 // temporary file left beside it.
 TEST_F(Record, TheRecordingIsWrittenSafely) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the designed levels (content/scenes/LevelNN.json) and the prefabs they are built
-from (content/prefabs/*.json). The written files are the levels: they load without this
+"""Writes the two tutorials (content/scenes/TutorialN.json), the designed levels
+(content/scenes/LevelNN.json) and the prefabs they are built from (content/prefabs/*.json). The written files are the levels: they load without this
 script, and can be edited by hand afterwards (running the script again overwrites them).
 
 Usage: scripts/make_levels.py [CONTENT_DIR]
@@ -159,8 +159,9 @@ PREFABS = {
 
 
 class Level:
-    def __init__(self, name, length, width=6.0):
+    def __init__(self, name, length, width=6.0, tip=None):
         self.name, self.length, self.width = name, length, width
+        self.tip = tip  # a line of help shown at the top of the screen while the level runs
         self.items = []  # objects under "Track"
         self.poses = []
         self.count = {}
@@ -194,11 +195,16 @@ class Level:
     def coins(self, x, z):
         self.put("CoinLine", x, z)
 
+    def stripe(self, x, z0, z1):
+        """A painted line on the ground (no collider): it only shows where the lanes are."""
+        self.items.append({"name": self._name("Stripe"), "transform": {"position": [x, 0.005, (z0 + z1) / 2], "scale": [0.08, 0.01, z1 - z0]},
+                           "components": [cube([0.85, 0.88, 0.92, 1])]})
+
     def pose(self, z, h, v):
         self.poses.append({"prefab": "prefabs/PosePoint.json", "name": f"P{len(self.poses) + 1}", "transform": {"position": [0, 0, z]},
                            "overrides": [{"path": "", "type": "Morphing.Guide.PosePoint", "fields": {"_horizontal": h, "_vertical": v}}]})
 
-    def scene(self, number):
+    def scene(self):
         end = self.length
         w = self.width
         track_len = end + 20
@@ -218,8 +224,19 @@ class Level:
                         "components": [{"type": "BoxCollider", "_isTrigger": True, "_size": [w, 4, 1], "_center": [0, 1, 0]}, {"type": "Running.Finish"}],
                         "children": [{"name": "Line", "transform": {"position": [0, 0.01, 0], "scale": [w, 0.02, 0.5]}, "components": [cube([1, 1, 1, 1])]}]})
         objects.append({"name": "Track", "children": self.items})
-        objects.append({"name": "PosePoints", "children": self.poses})
-        objects.append({
+        # A level without pose points has no guide: it would wait at its placement for nothing.
+        if self.poses:
+            objects.append({"name": "PosePoints", "children": self.poses})
+            objects.append(self.guide())
+        overrides = [{"path": "Title", "type": "Game.UI.LevelName", "fields": {"_format": "Level {0}: " + self.name}}]
+        if self.tip:
+            overrides.append({"path": "Tip", "active": True, "type": "UI.Label", "fields": {"_text": self.tip}})
+        objects.append({"prefab": "prefabs/Interface.json", "name": "Interface", "overrides": overrides})
+        return {"objects": objects}
+
+    def guide(self):
+        w = self.width
+        return {
             "name": "PoseGuide", "layer": "Trigger", "transform": {"position": [0, 0, 6]},
             "components": [
                 {"type": "BoxCollider", "_isTrigger": True, "_size": [w, 3, 0.4], "_center": [0, 1.5, 0]},
@@ -230,10 +247,37 @@ class Level:
             ],
             "children": [{"name": "Frame", "transform": {"position": [0, 1.5, 0], "scale": [w, 3, 0.05]},
                           "components": [{"type": "Renderer", "_mesh": "cube", "_material": "materials/Guide.json"}]}],
-        })
-        objects.append({"prefab": "prefabs/Interface.json", "name": "Interface",
-                        "overrides": [{"path": "Title", "type": "Game.UI.LevelName", "fields": {"_format": "Level {0}: " + self.name}}]})
-        return {"objects": objects}
+        }
+
+
+def tutorials():
+    """Played once each before the levels, each teaching one thing with nothing else in the way."""
+    # 1: the shape. The guide asks for tall, wide and shapes between; no obstacle anywhere.
+    T = Level("Learn to reshape", 125, tip="Drag up to grow tall, down to get wide")
+    T.coins(0, 10)
+    T.pose(25, 0, 0.8)
+    T.coins(0, 34)
+    T.pose(50, 0, -0.8)
+    T.pose(75, 0, 0.3)
+    T.coins(0, 84)
+    T.pose(100, 0, -0.4)
+
+    # 2: sideways. Three lanes, a block in one or two of them at a time, coins in the free
+    # ones; rows about 25 apart leave two seconds and more to change lanes.
+    S = Level("Learn to shift", 150, tip="Drag left and right to change lanes")
+    for x in (-1, 1):
+        S.stripe(x, 0, 150)
+    S.coins(-2, 14)
+    S.block(0, 35)
+    S.coins(2, 48)
+    S.block(-2, 60)
+    S.coins(-2, 72)
+    S.block(2, 85)
+    S.coins(0, 96)
+    S.block(-2, 110)
+    S.block(2, 110)
+    S.coins(2, 122)
+    return [T, S]
 
 
 def levels():
@@ -367,9 +411,11 @@ def main():
     for name, prefab in PREFABS.items():
         write(os.path.join(CONTENT, "prefabs", name + ".json"), prefab)
     scenes = []
-    for i, level in enumerate(levels(), start=3):
-        rel = f"scenes/Level{i}.json"
-        write(os.path.join(CONTENT, rel), level.scene(i))
+    named = [(f"Tutorial{i}", t) for i, t in enumerate(tutorials(), start=1)]
+    named += [(f"Level{i}", level) for i, level in enumerate(levels(), start=3)]
+    for name, level in named:
+        rel = f"scenes/{name}.json"
+        write(os.path.join(CONTENT, rel), level.scene())
         scenes.append(rel)
     # The build list is edited by hand (the project file holds more than scenes); say
     # what it lacks.

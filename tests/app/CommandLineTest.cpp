@@ -2,7 +2,9 @@
 #include "tests/support/TestRuntime.h"
 
 #include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -194,13 +196,18 @@ TEST(CommandLine, TheAutopilotStopsAfterTheLastLevel) {
                                 "--data-dir", (dir.Path() / "data").string()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string text = TestSupport::ReadFile(log);
-    // The bundled build list holds ten levels.
-    const size_t last = text.find("info\tLevel start 10\n");
+    // Every scene of the bundled build list after the bootstrap is a level, tutorials too.
+    const int levels =
+        static_cast<int>(nlohmann::json::parse(std::ifstream(TestSupport::BundledContent() /
+                                                             "project.json"))["scenes"]
+                             .size() -
+                         1);
+    const size_t last = text.find("info\tLevel start " + std::to_string(levels) + "\n");
     ASSERT_NE(last, std::string::npos) << text;
     const size_t done = text.find("info\tLevel completed\n", last);
     ASSERT_NE(done, std::string::npos) << text;
     EXPECT_NE(text.find("The autopilot has completed the last level", done), std::string::npos);
-    EXPECT_EQ(text.find("Level start 11"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Level start " + std::to_string(levels + 1)), std::string::npos) << text;
 }
 
 // A DISPLAY with nothing behind it: the program says so and plays headless, at once.

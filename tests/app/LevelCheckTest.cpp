@@ -21,6 +21,12 @@ std::string RowOf(const std::string& output, int index) {
     return {};
 }
 
+// The scene file at `index` of the content folder's build list.
+std::filesystem::path SceneAt(const std::filesystem::path& content, int index) {
+    const nlohmann::json project = nlohmann::json::parse(std::ifstream(content / "project.json"));
+    return content / project["scenes"][static_cast<size_t>(index)].get<std::string>();
+}
+
 // Every bundled level loads and the autopilot, reading the level ahead, beats it.
 TEST(LevelCheck, TheAutopilotBeatsEveryBundledLevel) {
     const auto run = TestSupport::RunRunner({"check", "--all"});
@@ -34,7 +40,8 @@ TEST(LevelCheck, TheAutopilotBeatsEveryBundledLevel) {
         const std::string row = RowOf(run.output, i);
         ASSERT_FALSE(row.empty()) << run.output;
         EXPECT_NE(row.find("beaten"), std::string::npos) << row;
-        EXPECT_NE(row.find("Level " + std::to_string(i)), std::string::npos) << row;
+        // Every level is named in its title, not only numbered.
+        EXPECT_NE(row.find("Level " + std::to_string(i) + ": "), std::string::npos) << row;
     }
 }
 
@@ -45,7 +52,7 @@ TEST(LevelCheck, AWalledShutLevelIsReportedFailed) {
     const auto content = dir.Path() / "content";
     std::filesystem::copy(TestSupport::BundledContent(), content,
                           std::filesystem::copy_options::recursive);
-    const auto scene = content / "scenes" / "Level3.json";
+    const auto scene = SceneAt(content, 3);
     nlohmann::json level = nlohmann::json::parse(std::ifstream(scene));
     level["objects"].push_back(
         {{"prefab", "prefabs/Obstacle.json"},
@@ -66,7 +73,7 @@ TEST(LevelCheck, ALevelThatDoesNotLoadFailsTheCheck) {
     const auto content = dir.Path() / "content";
     std::filesystem::copy(TestSupport::BundledContent(), content,
                           std::filesystem::copy_options::recursive);
-    std::ofstream(content / "scenes" / "Level4.json") << R"({"objects": [{"name": 3}]})";
+    std::ofstream(SceneAt(content, 4)) << R"({"objects": [{"name": 3}]})";
     const auto run =
         TestSupport::RunRunner({"check", "--content", content.string(), "--level", "4"});
     EXPECT_EQ(run.exitCode, 1) << run.output;

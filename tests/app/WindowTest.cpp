@@ -171,6 +171,8 @@ protected:
         if (!TestSupport::HasVirtualDisplay()) {
             GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
         }
+        // The pictures are checked against level 1's track: every run starts there.
+        TestSupport::SaveLevelId(File("data"), TestSupport::BundledLevelId("Level1"));
     }
 
     std::filesystem::path File(const std::string& name) const { return dir_.Path() / name; }

@@ -1,8 +1,10 @@
 #include "tests/support/TestRuntime.h"
 
 #include "engine/input/Input.h"
+#include "engine/store/SettingsStore.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
@@ -53,6 +55,28 @@ TestRuntime::~TestRuntime() {
 
 std::filesystem::path BundledContent() {
     return RUNNER_CONTENT_DIR;
+}
+
+int BundledLevelId(std::string_view sceneName) {
+    const auto project =
+        nlohmann::json::parse(std::ifstream(BundledContent() / "project.json"), nullptr, false);
+    const std::string file = "scenes/" + std::string(sceneName) + ".json";
+    const auto& scenes = project["scenes"];
+    for (size_t i = 1; i < scenes.size(); ++i) {
+        if (scenes[i] == file) {
+            return static_cast<int>(i);
+        }
+    }
+    ADD_FAILURE() << "the bundled build list has no " << file;
+    return 0;
+}
+
+void SaveLevelId(const std::filesystem::path& dataDir, int levelId) {
+    Engine::SettingsStore store(dataDir / "settings.json");
+    store.SetInt("LevelId", levelId);
+    if (!store.FlushIfDirty()) {
+        ADD_FAILURE() << "could not write the settings in " << dataDir;
+    }
 }
 
 Engine::SimulatedInput& UseFinger(Engine::Runtime& runtime) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace TestSupport {
 
@@ -53,6 +54,15 @@ private:
 
 // The bundled content folder.
 std::filesystem::path BundledContent();
+
+// The level id that plays the bundled scene `sceneName` (for example "Level1"): its place in
+// the build list, whose level scenes start at index 1. A test failure, and 0, when the list
+// has no such scene.
+int BundledLevelId(std::string_view sceneName);
+
+// Leaves a saved game in the data folder `dataDir` that stands at `levelId`, as a player who
+// got that far has it.
+void SaveLevelId(const std::filesystem::path& dataDir, int levelId);
 
 // Replaces the runtime's input device with a touch screen the test moves, and returns it.
 Engine::SimulatedInput& UseFinger(Engine::Runtime& runtime);

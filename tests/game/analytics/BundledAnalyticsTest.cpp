@@ -13,14 +13,15 @@ namespace {
 using Shared::LevelInfo;
 using Strings = std::vector<std::string>;
 
-// The bundled game from its bootstrap scene: a run that starts level 1, fails it, restarts,
-// completes it and starts level 2 sends exactly the table's events, in order.
+// The bundled game from its bootstrap scene: a run that starts level 1 (the first tutorial),
+// fails it, restarts, completes it and starts level 2 sends exactly the table's events, in
+// order.
 TEST(BundledAnalyticsTest, ARunThatStartsFailsAndCompletesLevelsSendsTheTablesEvents) {
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
     auto& finger = TestSupport::UseFinger(*rt);
     ASSERT_TRUE(rt->LoadSceneNow(0));
     rt->RunFrames(3);
-    ASSERT_EQ(rt->ActiveSceneName(), "Level1");
+    ASSERT_EQ(rt->ActiveSceneName(), "Tutorial1");
     const glm::vec2 start = glm::vec2(rt->ScreenSize()) * glm::vec2(0.5f, 0.4f);
     auto tapToStart = [&] {
         finger.Press(start);
@@ -41,7 +42,7 @@ TEST(BundledAnalyticsTest, ARunThatStartsFailsAndCompletesLevelsSendsTheTablesEv
     rt->RunFrames(3);
     TestSupport::FindComponent<LevelInfo>(*rt, "LevelInfo").NextLevel();
     rt->RunFrames(3);
-    ASSERT_EQ(rt->ActiveSceneName(), "Level2");
+    ASSERT_EQ(rt->ActiveSceneName(), "Tutorial2");
     tapToStart();
     rt->Quit();
 

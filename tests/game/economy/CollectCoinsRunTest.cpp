@@ -52,6 +52,8 @@ int Count(const std::string& text, const std::string& what) {
 
 TEST(CollectCoinsRun, TheBalanceRisesByTheCoinsCollectedAndTheNextRunContinuesIt) {
     TestSupport::TempDir dir;
+    const int levelOne = TestSupport::BundledLevelId("Level1");
+    TestSupport::SaveLevelId(dir.Path() / "data", levelOne); // the script plays level 1
     const std::string first = PlayCollectCoins(dir, 1);
     ASSERT_NE(first.find("info\tFinish reached\n"), std::string::npos) << first;
     // Every collected coin gives one pulse; level 1 has 17 coins and the run, steering round the
@@ -64,7 +66,9 @@ TEST(CollectCoinsRun, TheBalanceRisesByTheCoinsCollectedAndTheNextRunContinuesIt
     // service heard as level 1 started and completed, and nothing else.
     EXPECT_LT(first.find("info\tLevel start\n"), first.find(pulse));
     EXPECT_GT(first.find("info\tLevel completed\n"), first.rfind(pulse));
-    const std::vector<std::string> played{"fb_mobile_activate_app", "lvl_start 1.0", "lvl_end 1.0"};
+    const std::string id = std::to_string(levelOne) + ".0";
+    const std::vector<std::string> played{"fb_mobile_activate_app", "lvl_start " + id,
+                                          "lvl_end " + id};
     EXPECT_EQ(AppEvents(dir, 0), played);
 
     const std::string second = PlayCollectCoins(dir, 2);

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 #include "engine/plugins/PathFollower.h"
 #include "engine/render/Renderer.h"
+#include "engine/store/SettingsStore.h"
 #include "tests/support/TestRuntime.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace {
 // is hideable scenery, and a wall of the obstacles swings to and fro along the track.
 TEST(BundledSceneryTest, TheGateFadesWhenItStandsBetweenCameraAndCharacter) {
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
     ASSERT_TRUE(rt->LoadSceneNow(0));
     rt->RunFrames(3);
     ASSERT_EQ(rt->ActiveSceneName(), "Level1");
@@ -38,6 +40,7 @@ TEST(BundledSceneryTest, TheGateFadesWhenItStandsBetweenCameraAndCharacter) {
 
 TEST(BundledSceneryTest, AWallSwingsAlongTheTrack) {
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
     ASSERT_TRUE(rt->LoadSceneNow(0));
     rt->RunFrames(3);
     auto& wall = TestSupport::FindObject(*rt, "Obstacles/LeftWall").GetTransform();

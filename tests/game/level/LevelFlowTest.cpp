@@ -241,32 +241,43 @@ TEST_F(LevelFlowTest, FreshInstallStartsAtTheFirstLevel) {
 TEST_F(LevelFlowTest, NextLevelAndRestartLoadRealScenes) {
     ASSERT_TRUE(rt->LoadSceneNow(0));
     rt->RunFrames(2);
+    EXPECT_EQ(rt->ActiveSceneName(), "Tutorial1");
     Engine::Ref<LevelInfo> firstHub(Hub());
     Hub()->NextLevel();
     rt->RunFrames(2);
-    EXPECT_EQ(rt->ActiveSceneName(), "Level2");
+    EXPECT_EQ(rt->ActiveSceneName(), "Tutorial2");
     EXPECT_FALSE(firstHub); // the old scene is gone
     EXPECT_TRUE(rt.log->Contains("Level start 2"));
 
     Hub()->Restart();
     rt->RunFrames(2);
-    EXPECT_EQ(rt->ActiveSceneName(), "Level2");
+    EXPECT_EQ(rt->ActiveSceneName(), "Tutorial2");
     const int restart = rt.log->IndexOf("Restart level");
     ASSERT_GE(restart, 0);
     EXPECT_GT(rt.log->IndexOf("Level start 2", restart), restart);
 
-    // On through the build list; past the last level scene the loop starts again at the
-    // first level.
-    const int levels = rt->BuildListSize() - 1;
-    for (int id = 3; id <= levels; ++id) {
+    // On through the build list: the two tutorials, then the levels in order.
+    const int scenes = rt->BuildListSize() - 1;
+    for (int id = 3; id <= scenes; ++id) {
         Hub()->NextLevel();
         rt->RunFrames(2);
-        EXPECT_EQ(rt->ActiveSceneName(), "Level" + std::to_string(id));
+        EXPECT_EQ(rt->ActiveSceneName(), "Level" + std::to_string(id - 2));
     }
-    Hub()->NextLevel();
-    rt->RunFrames(2);
-    EXPECT_EQ(rt->ActiveSceneName(), "Level1");
-    EXPECT_TRUE(rt.log->Contains("Level start " + std::to_string(levels + 1)));
+    // Past the last level scene the loop starts again at the first level, never at a
+    // tutorial, and goes on through the levels.
+    for (int round = 0; round < 2; ++round) {
+        for (const char* level : {"Level1", "Level2"}) {
+            Hub()->NextLevel();
+            rt->RunFrames(2);
+            EXPECT_EQ(rt->ActiveSceneName(), level) << "round " << round;
+        }
+        for (int id = 3; id <= scenes - 2; ++id) {
+            Hub()->NextLevel();
+            rt->RunFrames(2);
+        }
+        EXPECT_EQ(rt->ActiveSceneName(), "Level" + std::to_string(scenes - 2));
+    }
+    EXPECT_TRUE(rt.log->Contains("Level start " + std::to_string(3 * scenes - 4)));
 }
 
 TEST_F(LevelFlowTest, LoaderOutsideTheBootstrapLoadsNothing) {

@@ -1,6 +1,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/SimulatedInput.h"
 #include "engine/scene/SceneFiles.h"
+#include "engine/store/SettingsStore.h"
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace {
 TEST(SavedLevel, LoadsBackAndSavesTheSame) {
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
     Engine::SimulatedInput& finger = TestSupport::UseFinger(*rt);
+    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
     ASSERT_TRUE(rt->LoadSceneNow(0));
     rt->RunFrames(3);
     finger.Press({540, 900});

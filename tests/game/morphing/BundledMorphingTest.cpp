@@ -5,6 +5,7 @@
 #include "engine/plugins/PhysicsRope.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneFiles.h"
+#include "engine/store/SettingsStore.h"
 #include "game/Shared/LevelInfo.h"
 #include "tests/support/TestRuntime.h"
 
@@ -16,11 +17,13 @@ namespace {
 
 using Engine::Json;
 
-// The bundled game from its bootstrap scene, played by the bundled stretch-up script.
+// The bundled game from its bootstrap scene at level 1, played by the bundled stretch-up
+// script.
 class BundledStretchUp : public ::testing::Test {
 protected:
     BundledStretchUp() : rt(TestSupport::BundledContent()) {}
     void SetUp() override {
+        rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
         Engine::InputSystem::Current()->SetDevice(std::make_unique<Engine::ScriptedInput>(
             Engine::InputScript::Load(TestSupport::BundledContent() / "input/stretch-up.json")));
         ASSERT_TRUE(rt->LoadSceneNow(0));

@@ -15,10 +15,11 @@
 
 namespace {
 
-// Plays the program headless with `args` in a fresh data folder, saving the end state;
-// returns the log.
+// Plays the program headless with `args` from level 1, saving the end state; returns the
+// log.
 std::string Play(const TestSupport::TempDir& dir, std::vector<std::string> args) {
     const auto log = dir.Path() / "log.txt";
+    TestSupport::SaveLevelId(dir.Path() / "data", TestSupport::BundledLevelId("Level1"));
     args.insert(args.begin(),
                 {"play", "--headless", "--data-dir", (dir.Path() / "data").string(), "--log-file",
                  log.string(), "--save-scene", (dir.Path() / "scene.json").string()});
@@ -76,7 +77,9 @@ TEST(BundledObstacles, HoldingStillRunsIntoAnObstacleAndThrowsTheRagdoll) {
     // Once per qualifying contact: the body's, then the parts' as they tumble over the block.
     const int failures = Count(log, "info\tLevel failed\n");
     EXPECT_GE(failures, 1) << log;
-    EXPECT_EQ(Count(log, "game-analytics: progression fail level_1"), failures);
+    EXPECT_EQ(Count(log, "game-analytics: progression fail level_" +
+                             std::to_string(TestSupport::BundledLevelId("Level1"))),
+              failures);
     EXPECT_EQ(log.find("Dead zone reached"), std::string::npos);
 
     Saved saved(dir);
@@ -176,7 +179,9 @@ TEST(BundledObstacles, TheAutopilotBeatsBothLevelsPastTheirObstacles) {
     TestSupport::TempDir dir;
     const std::string log = Play(dir, {"--frames", "2600"});
     EXPECT_GE(Count(log, "info\tFinish reached\n"), 2) << log;
-    EXPECT_NE(log.find("info\tLevel start 2\n"), std::string::npos);
+    EXPECT_NE(log.find("info\tLevel start " +
+                       std::to_string(TestSupport::BundledLevelId("Level2")) + "\n"),
+              std::string::npos);
     EXPECT_EQ(log.find("Level failed"), std::string::npos);
     EXPECT_EQ(log.find("Dead zone reached"), std::string::npos);
 }

@@ -34,6 +34,7 @@ public:
         : rt(TestSupport::BundledContent(), {}, screen) {}
     void SetUp() override {
         finger = &TestSupport::UseFinger(*rt);
+        rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
         ASSERT_TRUE(rt->LoadSceneNow(0));
         rt->RunFrames(3);
         ASSERT_EQ(rt->ActiveSceneName(), "Level1");
@@ -187,8 +188,10 @@ void ExpectInOrder(const std::vector<std::string>& messages,
     }
 }
 
+// Plays a script of level 1 from the bootstrap scene, with a saved game at that level.
 std::string Play(const TestSupport::TempDir& dir, const std::string& script) {
     const auto log = dir.Path() / "log.txt";
+    TestSupport::SaveLevelId(dir.Path() / "data", TestSupport::BundledLevelId("Level1"));
     const TestSupport::ProgramResult run = TestSupport::RunRunner(
         {"play", "--headless", "--input",
          (TestSupport::BundledContent() / "input" / script).string(), "--data-dir",
@@ -199,23 +202,28 @@ std::string Play(const TestSupport::TempDir& dir, const std::string& script) {
 
 TEST(BundledScripts, FinishAndNextRunsLevelOneToItsEndAndStartsLevelTwo) {
     TestSupport::TempDir dir;
+    const std::string one = std::to_string(TestSupport::BundledLevelId("Level1"));
+    const std::string two = std::to_string(TestSupport::BundledLevelId("Level2"));
     const auto messages = Messages(Play(dir, "finish-and-next.json"));
-    ExpectInOrder(messages, {"Level start 1", "Level start", "Finish reached", "Level completed",
-                             "Finish level complete", "Next level 2", "Level start 2"});
-    EXPECT_NE(TestSupport::ReadFile(dir.Path() / "data" / "settings.json").find("\"LevelId\": 2"),
-              std::string::npos);
+    ExpectInOrder(messages,
+                  {"Level start " + one, "Level start", "Finish reached", "Level completed",
+                   "Finish level complete", "Next level " + two, "Level start " + two});
+    EXPECT_NE(
+        TestSupport::ReadFile(dir.Path() / "data" / "settings.json").find("\"LevelId\": " + two),
+        std::string::npos);
 }
 
 TEST(BundledScripts, DeadZoneRestartFailsShowsThePanelAndRestartsTheSameLevel) {
     TestSupport::TempDir dir;
     const std::string text = Play(dir, "dead-zone-restart.json");
     EXPECT_NE(text.find("warning\tDead zone reached, DeadZoneRight"), std::string::npos) << text;
+    const std::string one = "Level start " + std::to_string(TestSupport::BundledLevelId("Level1"));
     ExpectInOrder(Messages(text),
-                  {"Level start 1", "Level start", "Dead zone reached, DeadZoneRight",
-                   "Restart level", "Level start 1"});
+                  {one, "Level start", "Dead zone reached, DeadZoneRight", "Restart level", one});
 
     // The same script in process, to see the fail panel open before its button is pressed.
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
     Engine::InputSystem::Current()->SetDevice(
         std::make_unique<Engine::ScriptedInput>(Engine::InputScript::Load(
             TestSupport::BundledContent() / "input" / "dead-zone-restart.json")));
@@ -241,6 +249,7 @@ TEST(BundledScripts, DeadZoneRestartFailsShowsThePanelAndRestartsTheSameLevel) {
 // The character's sideways place and its body's shape in every frame of a bundled script.
 std::vector<glm::vec4> XAndShapeUnder(const std::string& script, int frames) {
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
     Engine::InputSystem::Current()->SetDevice(std::make_unique<Engine::ScriptedInput>(
         Engine::InputScript::Load(TestSupport::BundledContent() / "input" / script)));
     EXPECT_TRUE(rt->LoadSceneNow(0));
@@ -275,7 +284,7 @@ TEST(ScriptedSecondFinger, ASecondFingerDuringTheStretchChangesNeitherPlaceNorSh
 // then far wider against the left one: the walls hold, and nothing reaches a dead zone.
 TEST(ScriptedLevelTwo, TheWallsHoldForEveryShape) {
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
-    rt->Store().SetInt("LevelId", 2);
+    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level2"));
     Engine::InputSystem::Current()->SetDevice(std::make_unique<Engine::ScriptedInput>(
         Engine::InputScript::Load(TestSupport::BundledContent() / "input" / "level2-walls.json")));
     ASSERT_TRUE(rt->LoadSceneNow(0));

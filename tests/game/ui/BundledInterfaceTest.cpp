@@ -24,14 +24,15 @@ namespace {
 
 using Shared::LevelInfo;
 
-// The bundled project from its bootstrap scene, with a finger to press the interface.
+// The bundled project from its bootstrap scene, as a fresh install starts it (in the first
+// tutorial), with a finger to press the interface.
 class BundledInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         finger = &TestSupport::UseFinger(*rt);
         ASSERT_TRUE(rt->LoadSceneNow(0));
         rt->RunFrames(3);
-        ASSERT_EQ(rt->ActiveSceneName(), "Level1");
+        ASSERT_EQ(rt->ActiveSceneName(), "Tutorial1");
     }
     Engine::SceneObject& Find(std::string_view path) {
         return TestSupport::FindObject(*rt, std::string(path));
@@ -59,7 +60,8 @@ protected:
 };
 
 TEST_F(BundledInterfaceTest, TheFirstPressStartsTheLevel) {
-    EXPECT_EQ(TestSupport::ComponentOf<Engine::Label>(Find("Interface/Title")).Text(), "Level 1");
+    EXPECT_EQ(TestSupport::ComponentOf<Engine::Label>(Find("Interface/Title")).Text(),
+              "Level 1: Learn to reshape");
     EXPECT_TRUE(Find("Interface/StartGate/Hint").ActiveSelf());
     EXPECT_FALSE(Find("Interface/Cursor/Marker").ActiveSelf());
     Tap({540, 800});
@@ -75,7 +77,7 @@ TEST_F(BundledInterfaceTest, RestartButtonReloadsTheLevelThroughTheHub) {
     Tap(Middle("Interface/FailPanel/RestartButton"));
     EXPECT_EQ(LogCount("Restart level"), 1);
     rt->RunFrame(); // the load asked for takes place
-    EXPECT_EQ(rt->ActiveSceneName(), "Level1");
+    EXPECT_EQ(rt->ActiveSceneName(), "Tutorial1");
     EXPECT_EQ(LogCount("Level start 1"), 2);
     // A fresh interface: the panel is closed and the gate is waiting again.
     EXPECT_NE(&Find("Interface"), before);
@@ -98,9 +100,10 @@ TEST_F(BundledInterfaceTest, NextButtonAppearsAfterItsDelayAndLoadsTheNextLevel)
     EXPECT_EQ(LogCount("Next level 2"), 1);
     EXPECT_EQ(rt->Store().GetInt("LevelId"), 2);
     rt->RunFrames(2);
-    EXPECT_EQ(rt->ActiveSceneName(), "Level2");
+    EXPECT_EQ(rt->ActiveSceneName(), "Tutorial2");
     EXPECT_TRUE(rt.log->Contains("Level start 2"));
-    EXPECT_EQ(TestSupport::ComponentOf<Engine::Label>(Find("Interface/Title")).Text(), "Level 2");
+    EXPECT_EQ(TestSupport::ComponentOf<Engine::Label>(Find("Interface/Title")).Text(),
+              "Level 2: Learn to shift");
     // No press started the level: the gate is not fooled by the finger that pressed Next.
     EXPECT_EQ(LogCount("Level start"), 0);
 }
@@ -147,6 +150,7 @@ TEST_F(BundledInterfaceTest, TheNextButtonIsNeverThereInTheFrameTheFinishIsReach
 TEST(ScriptedPlay, TheProgressBarIsFullAtTheFinish) {
     // The bundled run to the finish (it steers round level 1's block).
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
     Engine::InputSystem::Current()->SetDevice(
         std::make_unique<Engine::ScriptedInput>(Engine::InputScript::Load(
             TestSupport::BundledContent() / "input" / "finish-and-next.json")));
@@ -162,7 +166,7 @@ TEST(ScriptedPlay, TheProgressBarIsFullAtTheFinish) {
     EXPECT_GT(bar.GetComponent<Engine::Slider>()->Value(), 0.9999f);
 }
 
-TEST(ScriptedPlay, TheStartScriptStartsLevelOneFromAFreshInstall) {
+TEST(ScriptedPlay, TheStartScriptStartsTheFirstTutorialFromAFreshInstall) {
     TestSupport::TempDir dir;
     const auto data = dir.Path() / "data";
     const auto log = dir.Path() / "log.txt";
@@ -198,7 +202,7 @@ TEST(ScriptedPlay, TheStartScriptStartsLevelOneFromAFreshInstall) {
         if (child["name"] == "Title") {
             for (const auto& c : child["components"]) {
                 if (c["type"] == "UI.Label") {
-                    EXPECT_EQ(c["_text"], "Level 1");
+                    EXPECT_EQ(c["_text"], "Level 1: Learn to reshape");
                 }
             }
         }

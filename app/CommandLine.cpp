@@ -73,18 +73,20 @@ int UsageError(const std::string& message, const char* helpCommand) {
     return ExitUsage;
 }
 
+constexpr const char* Commands = "the commands are 'play', 'check' and 'components'";
+
 // CLI11's words for the cases a newcomer meets first, in this program's terms.
 std::string Describe(const CLI::ParseError& e, bool playGiven, int argc, char** argv) {
     if (!playGiven) {
         if (argc < 2) {
-            return "no command given; the commands are 'play' and 'check'";
+            return std::string("no command given; ") + Commands;
         }
         const std::string first = argv[1];
         if (!first.starts_with('-')) {
-            return "unknown command '" + first + "'; the commands are 'play' and 'check'";
+            return "unknown command '" + first + "'; " + Commands;
         }
         if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
-            return "unknown option '" + first + "'; the commands are 'play' and 'check'";
+            return "unknown option '" + first + "'; " + Commands;
         }
     }
     std::string what = e.what();
@@ -121,6 +123,20 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
             ->check(WholeNumber(1, INT_MAX));
     check->add_flag("--all", checkAll, "Every level scene of the build list (the default)")
         ->excludes(levelOption);
+
+    auto* components = app.add_subcommand(
+        "components", "List every component type a scene may use: its fields, their kinds, "
+                      "defaults and limits, and its operations");
+    components->footer("Exit status: 0 success, 1 the content's project.json does not load, 2 a "
+                       "wrong command line.");
+    std::string componentsContent = BundledContentFolder().string();
+    components
+        ->add_option("--content", componentsContent,
+                     "Content folder with project.json (its layers name the layer masks)")
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
+    components->add_flag("--markdown", options.componentsMarkdown,
+                         "Write the section of docs/levels.md, with its marker comments");
 
     const std::optional<std::filesystem::path> player = PlayerDataFolder();
     const std::string playerText = player ? player->string() : "$XDG_DATA_HOME/runner";
@@ -209,6 +225,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
         if (check->parsed()) {
             return UsageError(Describe(e, true, argc, argv), "runner check --help");
         }
+        if (components->parsed()) {
+            return UsageError(Describe(e, true, argc, argv), "runner components --help");
+        }
         return UsageError(Describe(e, playGiven, argc, argv),
                           playGiven ? "runner play --help" : "runner --help");
     }
@@ -219,6 +238,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
         if (check->count("--level") > 0) {
             options.checkLevel = checkLevel;
         }
+        return std::nullopt;
+    }
+    if (components->parsed()) {
+        options.components = true;
+        options.content = componentsContent;
         return std::nullopt;
     }
     options.host =

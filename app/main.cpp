@@ -1,6 +1,7 @@
 // The runner program: plays the game from the bootstrap scene, in a window or headless.
 #include "app/Autopilot.h"
 #include "app/CommandLine.h"
+#include "app/ComponentReference.h"
 #include "app/DataFolder.h"
 #include "app/LevelCheck.h"
 #include "app/SoundCues.h"
@@ -229,6 +230,11 @@ int main(int argc, char** argv) {
     }
     if (options.check) {
         return Runner::RunCheck({options.content, options.checkLevel});
+    }
+    if (options.components) {
+        return Runner::PrintComponentReference(
+            options.content, options.componentsMarkdown ? Runner::ReferenceFormat::Markdown
+                                                        : Runner::ReferenceFormat::Text);
     }
     return Play(options);
 }

@@ -73,18 +73,20 @@ int UsageError(const std::string& message, const char* helpCommand) {
     return ExitUsage;
 }
 
+constexpr const char* Commands = "the commands are 'play', 'check' and 'components'";
+
 // CLI11's words for the cases a newcomer meets first, in this program's terms.
 std::string Describe(const CLI::ParseError& e, bool playGiven, int argc, char** argv) {
     if (!playGiven) {
         if (argc < 2) {
-            return "no command given; the commands are 'play' and 'check'";
+            return std::string("no command given; ") + Commands;
         }
         const std::string first = argv[1];
         if (!first.starts_with('-')) {
-            return "unknown command '" + first + "'; the commands are 'play' and 'check'";
+            return "unknown command '" + first + "'; " + Commands;
         }
         if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
-            return "unknown option '" + first + "'; the commands are 'play' and 'check'";
+            return "unknown option '" + first + "'; " + Commands;
         }
     }
     std::string what = e.what();
@@ -122,6 +124,20 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     check->add_flag("--all", checkAll, "Every level scene of the build list (the default)")
         ->excludes(levelOption);
 
+    auto* components = app.add_subcommand(
+        "components", "List every component type a scene may use: its fields, their kinds, "
+                      "defaults and limits, and its operations");
+    components->footer("Exit status: 0 success, 1 the content's project.json does not load, 2 a "
+                       "wrong command line.");
+    std::string componentsContent = BundledContentFolder().string();
+    components
+        ->add_option("--content", componentsContent,
+                     "Content folder with project.json (its layers name the layer masks)")
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
+    components->add_flag("--markdown", options.componentsMarkdown,
+                         "Write the section of docs/levels.md, with its marker comments");
+
     const std::optional<std::filesystem::path> player = PlayerDataFolder();
     const std::string playerText = player ? player->string() : "$XDG_DATA_HOME/runner";
 
@@ -134,6 +150,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     std::string logFile;
     std::string saveScene;
     std::string inputScript;
+    std::string record;
     std::string screenshot;
     std::string windowScript;
 
@@ -171,6 +188,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     play->add_option("--input", inputScript,
                      "Play the presses, moves and releases of this script (see the README)")
         ->check(CLI::ExistingFile);
+    play->add_option("--record", record,
+                     "Write what was played (the window's mouse or touch screen, the script or the "
+                     "autopilot) to this file as an input script with its frame times, which "
+                     "--input replays headless to the same end");
     play->add_flag("--autopilot", options.autopilot,
                    "In a window too, let the autopilot play (watch it) instead of the mouse");
     play->add_flag("--no-autopilot", options.noAutopilot,
@@ -204,6 +225,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
         if (check->parsed()) {
             return UsageError(Describe(e, true, argc, argv), "runner check --help");
         }
+        if (components->parsed()) {
+            return UsageError(Describe(e, true, argc, argv), "runner components --help");
+        }
         return UsageError(Describe(e, playGiven, argc, argv),
                           playGiven ? "runner play --help" : "runner --help");
     }
@@ -214,6 +238,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
         if (check->count("--level") > 0) {
             options.checkLevel = checkLevel;
         }
+        return std::nullopt;
+    }
+    if (components->parsed()) {
+        options.components = true;
+        options.content = componentsContent;
         return std::nullopt;
     }
     options.host =
@@ -232,6 +261,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     options.logFile = optionalPath(logFile);
     options.saveScene = optionalPath(saveScene);
     options.inputScript = optionalPath(inputScript);
+    options.record = optionalPath(record);
     options.screenshot = optionalPath(screenshot);
     options.windowScript = optionalPath(windowScript);
 
@@ -242,6 +272,24 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
             if (given) {
                 return UsageError(std::string(name) +
                                       " needs a window; a headless run draws nothing",
+                                  "runner play --help");
+            }
+        }
+    }
+    if (options.record) {
+        // One file for two outputs would keep only the one written last.
+        const auto normal = [](const std::filesystem::path& p) {
+            std::error_code ec;
+            return std::filesystem::absolute(p, ec).lexically_normal();
+        };
+        const auto same = [&](const std::optional<std::filesystem::path>& other) {
+            return other && normal(*other) == normal(*options.record);
+        };
+        for (const auto& [other, name] : {std::pair{&options.saveScene, "--save-scene"},
+                                          std::pair{&options.logFile, "--log-file"},
+                                          std::pair{&options.screenshot, "--screenshot"}}) {
+            if (same(*other)) {
+                return UsageError(std::string("--record and ") + name + " name the same file",
                                   "runner play --help");
             }
         }

@@ -23,6 +23,9 @@ struct PlayOptions {
     // `runner check`: play the level scenes with the autopilot and report on each.
     bool check = false;
     std::optional<int> checkLevel; // none: every level
+    // `runner components`: print the reference of the component types instead of playing.
+    bool components = false;
+    bool componentsMarkdown = false;
     HostChoice host = HostChoice::Automatic;
     std::filesystem::path content;
     std::optional<std::filesystem::path> dataDir;
@@ -31,6 +34,8 @@ struct PlayOptions {
     std::optional<std::filesystem::path> logFile;
     std::optional<std::filesystem::path> saveScene;
     std::optional<std::filesystem::path> inputScript;
+    // Write what the device delivered as an input script that replays the run.
+    std::optional<std::filesystem::path> record;
     std::optional<std::filesystem::path> screenshot;
     std::optional<std::filesystem::path> windowScript;
     int screenshotFrame = 60;
@@ -42,9 +47,9 @@ struct PlayOptions {
 // Frames a headless run plays when --frames is not given: one minute of game time.
 inline constexpr int HeadlessDefaultFrames = 3600;
 
-// Reads `runner play [options]` or `runner check [options]`. Returns the exit code when the program
-// is already done (help or version printed, or a usage error reported on one line), or nothing when
-// `options` are ready to play.
+// Reads `runner play [options]`, `runner check [options]` or `runner components [options]`. Returns
+// the exit code when the program is already done (help or version printed, or a usage error
+// reported on one line), or nothing when `options` are ready to play.
 std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options);
 
 } // namespace Runner

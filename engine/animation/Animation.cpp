@@ -10,7 +10,9 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(Animation, "Animation")
+ENGINE_REGISTER_COMPONENT(
+    Animation, "Animation",
+    "Plays named clips on its object, one at a time; clip events call operations of the object.")
 
 using Property = AnimationClip::Property;
 

@@ -95,6 +95,7 @@ struct ClipAssets {
 // In files a clip is the path of a clip file (shared) or an inline clip object.
 template <> struct FieldCodec<ClipPtr> {
     static void Read(ClipPtr& clip, const Json& j, ReadContext& ctx);
+    static std::string Kind() { return "clip file path or inline clip"; }
     static Json Write(const ClipPtr& clip, WriteContext& ctx);
     static void Copy(const ClipPtr& from, ClipPtr& to, CopyContext&) { to = from; }
 };

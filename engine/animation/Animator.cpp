@@ -10,7 +10,9 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(Animator, "Animator")
+ENGINE_REGISTER_COMPONENT(Animator, "Animator",
+                          "A character's animation controller: parameters set by the game blend "
+                          "poses and choose clip states.")
 
 void Animator::Reflect(Fields<Animator>& f) {
     f.Field("_floats", &Animator::_floats)

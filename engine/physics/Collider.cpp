@@ -9,9 +9,11 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(BoxCollider, "BoxCollider")
-ENGINE_REGISTER_COMPONENT(SphereCollider, "SphereCollider")
-ENGINE_REGISTER_COMPONENT(CapsuleCollider, "CapsuleCollider")
+ENGINE_REGISTER_COMPONENT(BoxCollider, "BoxCollider", "A box that collides, solid or as a trigger.")
+ENGINE_REGISTER_COMPONENT(SphereCollider, "SphereCollider",
+                          "A sphere that collides, solid or as a trigger.")
+ENGINE_REGISTER_COMPONENT(CapsuleCollider, "CapsuleCollider",
+                          "A capsule that collides, solid or as a trigger.")
 
 // The world draws the colliders it has when the debug view asks, so that enabling one
 // costs nothing for a view that is off.

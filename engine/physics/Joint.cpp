@@ -4,9 +4,14 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(FixedJoint, "FixedJoint")
-ENGINE_REGISTER_COMPONENT(HingeJoint, "HingeJoint")
-ENGINE_REGISTER_COMPONENT(ConeTwistJoint, "ConeTwistJoint")
+ENGINE_REGISTER_COMPONENT(FixedJoint, "FixedJoint",
+                          "Joins its body to another so that the two move as one.")
+ENGINE_REGISTER_COMPONENT(
+    HingeJoint, "HingeJoint",
+    "Joins its body to another so that it turns about one axis only, within limits if asked.")
+ENGINE_REGISTER_COMPONENT(
+    ConeTwistJoint, "ConeTwistJoint",
+    "A shoulder: the connected body swings within a cone around an axis and twists about it.")
 
 void FixedJoint::Reflect(Fields<FixedJoint>& f) {
     ReflectCommon(f);

@@ -35,6 +35,7 @@ private:
 // taken as the bit pattern itself.
 template <> struct FieldCodec<LayerMask> {
     static void Read(LayerMask& mask, const Json& j, ReadContext& ctx);
+    static std::string Kind() { return "list of layer names"; }
     static Json Write(const LayerMask& mask, WriteContext& ctx);
     static void Copy(const LayerMask& a, LayerMask& b, CopyContext&) { b = a; }
 };

@@ -15,18 +15,64 @@ bool CanReceive(const SceneObject& object) {
     return object.ActiveInHierarchy() && !object.IsBeingDestroyed() && !object.IsBuilding();
 }
 
-// Bullet refreshes a pair's remembered points only along their own normal, and keeps them
-// while the pair stays in its broadphase: a shape taken through the other along that normal
-// in one step would go on touching from afar until something moved again. Shapes whose
-// bounding boxes (which Bullet keeps a contact margin wide) have parted are apart.
-bool BoundsApart(const btPersistentManifold& m) {
-    const btBroadphaseProxy* a = m.getBody0()->getBroadphaseHandle();
-    const btBroadphaseProxy* b = m.getBody1()->getBroadphaseHandle();
-    return a != nullptr && b != nullptr &&
-           !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax);
+// What the narrowphase finds for a pair in one step, as it adds it to the pair's points.
+class Findings final : public btManifoldResult {
+public:
+    using btManifoldResult::btManifoldResult;
+    void addContactPoint(const btVector3& normalOnB, const btVector3& point,
+                         btScalar depth) override {
+        btManifoldResult::addContactPoint(normalOnB, point, depth);
+        found = found || depth <= m_manifoldPtr->getContactBreakingThreshold();
+    }
+    bool found = false;
+};
+
+bool ClaimsOverlap(const btPersistentManifold& m) {
+    for (int i = 0; i < m.getNumContacts(); ++i) {
+        if (m.getContactPoint(i).getDistance() < 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
+
+// Bullet keeps a pair's points while they move only along their own normal, however far,
+// and drops them only with the pair, which its broadphase checks for parting a few pairs at
+// a time, in steps where some box jumped; and a turned box's bounds reach well past its
+// faces. A shape taken through the other in one step would go on touching from afar. So a
+// pair's points stand only while the narrowphase finds the shapes within reach: when it
+// finds nothing, points that still claim an overlap are gone. Points a little way apart
+// stay, so resting contacts do not flicker.
+void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                      const btDispatcherInfo& info) {
+    if (info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE) {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!dispatcher.needsCollision(a, b)) {
+        return; // both asleep: nothing has moved
+    }
+    const btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(),
+                                      -1, -1);
+    const btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(),
+                                      -1, -1);
+    if (pair.m_algorithm == nullptr) {
+        pair.m_algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    }
+    if (pair.m_algorithm == nullptr) {
+        return;
+    }
+    Findings findings(&wa, &wb);
+    pair.m_algorithm->processCollision(&wa, &wb, info, &findings);
+    btPersistentManifold* m = findings.getPersistentManifold();
+    if (!findings.found && m != nullptr && ClaimsOverlap(*m)) {
+        m->clearManifold();
+    }
+}
 
 bool PhysicsWorld::Impl::MayPair(const Entry& a, const Entry& b) const {
     if (a.collider == nullptr || b.collider == nullptr) {
@@ -60,7 +106,7 @@ void PhysicsWorld::Impl::CollectContacts() {
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        if (m->getNumContacts() == 0 || BoundsApart(*m)) {
+        if (m->getNumContacts() == 0) {
             continue;
         }
         Entry* e0 = EntryOf(m->getBody0());

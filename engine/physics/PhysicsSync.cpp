@@ -546,6 +546,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
 // ---- the step ----
 
 void PhysicsWorld::Impl::SyncFromScene() {
+    ++steps;
     staticsMoved = 0;
     // Static colliders that stay put cost nothing: their transforms are watched, and only
     // the ones that moved (themselves or through a parent) are listed.
@@ -559,10 +560,14 @@ void PhysicsWorld::Impl::SyncFromScene() {
             ReadPlacement(*e);
             e->object->setWorldTransform(PoseOf(*e));
             world.updateSingleAabb(e->object.get());
+            e->movedInStep = steps;
             ++staticsMoved;
         }
     }
     Transform::ClearMovedWatched();
+    if (staticsMoved > 0) {
+        WakeBodiesByMovedStatics();
+    }
     for (Entry* e : movers) {
         if (e->transform->ChangeStamp() == e->stamp) {
             continue;
@@ -580,6 +585,31 @@ void PhysicsWorld::Impl::SyncFromScene() {
         }
         // A kinematic body keeps its previous placement as the interpolation start, so
         // Bullet derives its velocity from the move and pushes simulated bodies.
+    }
+}
+
+// A body at rest sleeps, and Bullet looks at no pair of a sleeper and a static collider:
+// when the collider moves away, the body would hang where it rested, touching it from afar.
+// So the simulated bodies near a collider that moved (their pairs from the last step) wake.
+void PhysicsWorld::Impl::WakeBodiesByMovedStatics() {
+    const btBroadphasePairArray& pairs =
+        broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        Entry* a = EntryOf(pairs[i].m_pProxy0);
+        Entry* b = EntryOf(pairs[i].m_pProxy1);
+        if (a == nullptr || b == nullptr) {
+            continue;
+        }
+        if (b->list == Entry::List::Statics && b->movedInStep == steps) {
+            std::swap(a, b);
+        }
+        if (a->list != Entry::List::Statics || a->movedInStep != steps || b->body == nullptr) {
+            continue;
+        }
+        Entry* driver = b->body->driver;
+        if (driver != nullptr && driver->rigid != nullptr && driver->Dynamic()) {
+            driver->rigid->activate(true);
+        }
     }
 }
 

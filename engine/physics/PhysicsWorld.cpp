@@ -22,6 +22,7 @@ namespace {
 PhysicsWorld::Impl::Impl(PhysicsSettings s) : settings(std::move(s)) {
     filter.impl = this;
     world.getPairCache()->setOverlapFilterCallback(&filter);
+    dispatcher.setNearCallback(&NearCallback);
     // Static objects sleep and are only updated when they move (see SyncFromScene).
     world.setForceUpdateAllAabbs(false);
     world.setGravity(ToBt(settings.gravity));

@@ -38,6 +38,7 @@ struct PhysicsWorld::Impl {
         std::uint64_t serial = 0;
         Transform* transform = nullptr;
         std::uint64_t stamp = 0;
+        std::uint64_t movedInStep = 0; // a static collider's last step that moved it
         glm::vec3 scale{1.0f};
         Collider::Shape shapeDesc;
         glm::vec3 center{0.0f};
@@ -155,9 +156,12 @@ struct PhysicsWorld::Impl {
     void Step(float dt);
     // PhysicsSync.cpp
     void SyncFromScene();
+    void WakeBodiesByMovedStatics();
     void ApplyForces();
     void WriteBack();
     // PhysicsContacts.cpp
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info);
     bool MayPair(const Entry& a, const Entry& b) const;
     bool Reportable(const Entry& a, const Entry& b) const;
     static void Fill(Touch& t, Entry& a, Entry& b);
@@ -209,6 +213,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<JointRecord>> joints;
     std::vector<Entry*> pending, movers, statics;
     std::size_t staticsMoved = 0;
+    std::uint64_t steps = 0;
 
     std::vector<Touch> touching, nextTouching;
     std::uint64_t lastTouchId = 0;

@@ -9,7 +9,9 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(Rigidbody, "Rigidbody")
+ENGINE_REGISTER_COMPONENT(Rigidbody, "Rigidbody",
+                          "A body the physics moves (or the scene, when kinematic); its shape is "
+                          "the colliders on and below its object.")
 
 namespace {
 constexpr std::array<std::pair<const char*, std::uint32_t>, 9> kConstraintNames{{
@@ -24,6 +26,14 @@ constexpr std::array<std::pair<const char*, std::uint32_t>, 9> kConstraintNames{
     {"FreezeAll", FreezeAll},
 }};
 } // namespace
+
+std::string FieldCodec<RigidbodyConstraints>::Kind() {
+    std::string names;
+    for (const auto& [name, bits] : kConstraintNames) {
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    return "list of " + names;
+}
 
 void FieldCodec<RigidbodyConstraints>::Read(RigidbodyConstraints& v, const Json& j, ReadContext&) {
     if (!j.is_array()) {

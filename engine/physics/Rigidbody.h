@@ -35,6 +35,7 @@ enum RigidbodyConstraints : std::uint32_t {
 // In files: an array of the names above, for example ["FreezePositionX", "FreezeRotation"].
 template <> struct FieldCodec<RigidbodyConstraints> {
     static void Read(RigidbodyConstraints& v, const Json& j, ReadContext& ctx);
+    static std::string Kind();
     static Json Write(const RigidbodyConstraints& v, WriteContext& ctx);
     static void Copy(const RigidbodyConstraints& a, RigidbodyConstraints& b, CopyContext&) {
         b = a;

@@ -8,7 +8,9 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(TriggerRelay, "TriggerRelay")
+ENGINE_REGISTER_COMPONENT(TriggerRelay, "TriggerRelay",
+                          "Calls operations of other components by name when a collider with its "
+                          "tag enters its object's trigger.")
 
 namespace {
 

@@ -22,6 +22,7 @@ struct RelayCall {
 
 template <> struct FieldCodec<RelayCall> {
     static void Read(RelayCall& call, const Json& j, ReadContext& ctx);
+    static std::string Kind() { return "binding {target, operation, argument}"; }
     static Json Write(const RelayCall& call, WriteContext& ctx);
     static void Copy(const RelayCall& from, RelayCall& to, CopyContext& ctx);
 };

@@ -7,7 +7,9 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(PathFollower, "PathFollower")
+ENGINE_REGISTER_COMPONENT(
+    PathFollower, "PathFollower",
+    "Carries its object along a smooth path through control points, at a steady speed.")
 
 namespace {
 // Placement interpolates the curve parameter between samples, which the curve's uneven

@@ -7,7 +7,9 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(PhysicsRope, "PhysicsRope")
+ENGINE_REGISTER_COMPONENT(
+    PhysicsRope, "PhysicsRope",
+    "A rope of links that hangs from its object and starts to fall when the object becomes active.")
 
 void PhysicsRope::Reflect(Fields<PhysicsRope>& f) {
     f.Field("_segmentCount", &PhysicsRope::_segmentCount)

@@ -8,7 +8,7 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(Camera, "Camera")
+ENGINE_REGISTER_COMPONENT(Camera, "Camera", "A perspective camera looking along its object's +z.")
 
 namespace {
 // Enabled cameras in the order they were enabled.

@@ -28,6 +28,7 @@ Color ReadColor(const Json& j);
 
 template <> struct FieldCodec<Color> {
     static void Read(Color& c, const Json& j, ReadContext&) { c = ReadColor(j); }
+    static std::string Kind() { return "colour [r, g, b], [r, g, b, a] or \"#RRGGBB\""; }
     static Json Write(const Color& c, WriteContext&) { return Json::array({c.r, c.g, c.b, c.a}); }
     static void Copy(const Color& from, Color& to, CopyContext&) { to = from; }
 };

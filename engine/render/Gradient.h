@@ -35,6 +35,7 @@ private:
 // In files: {"keys": [{"position": 0, "color": [0, 1, 0]}, {"position": 1, "color": "#FF0000"}]}.
 template <> struct FieldCodec<Gradient> {
     static void Read(Gradient& g, const Json& j, ReadContext& ctx);
+    static std::string Kind() { return "gradient {keys: [{position, color}, ...]}"; }
     static Json Write(const Gradient& g, WriteContext& ctx);
     static void Copy(const Gradient& from, Gradient& to, CopyContext&) { to = from; }
 };

@@ -56,6 +56,7 @@ struct MaterialAssets {
 // object ({"color": [1, 0, 0, 0.5]}: this renderer's alone) or null.
 template <> struct FieldCodec<std::shared_ptr<Material>> {
     static void Read(std::shared_ptr<Material>& m, const Json& j, ReadContext& ctx);
+    static std::string Kind() { return "material file path, {color, ...} or null"; }
     static Json Write(const std::shared_ptr<Material>& m, WriteContext& ctx);
     // A copied renderer shares an asset and gets its own copy of anything else.
     static void Copy(const std::shared_ptr<Material>& from, std::shared_ptr<Material>& to,

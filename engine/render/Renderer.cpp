@@ -6,11 +6,19 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(Renderer, "Renderer")
+ENGINE_REGISTER_COMPONENT(Renderer, "Renderer", "Draws one mesh with one material.")
 
 namespace {
 constexpr const char* kMeshNames[] = {"cube", "sphere", "capsule", "plane", "cylinder"};
 } // namespace
+
+std::string FieldCodec<MeshKind>::Kind() {
+    std::string names;
+    for (const char* name : kMeshNames) {
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    return "one of " + names;
+}
 
 void FieldCodec<MeshKind>::Read(MeshKind& kind, const Json& j, ReadContext&) {
     if (!j.is_string()) {

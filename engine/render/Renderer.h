@@ -17,6 +17,7 @@ enum class MeshKind { Cube, Sphere, Capsule, Plane, Cylinder };
 template <> struct FieldCodec<MeshKind> {
     // "cube", "sphere", "capsule", "plane" or "cylinder".
     static void Read(MeshKind& kind, const Json& j, ReadContext&);
+    static std::string Kind();
     static Json Write(const MeshKind& kind, WriteContext&);
     static void Copy(const MeshKind& from, MeshKind& to, CopyContext&) { to = from; }
 };

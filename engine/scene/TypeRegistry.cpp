@@ -4,6 +4,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
 #include <fmt/format.h>
 #include <glm/gtx/euler_angles.hpp>
 
@@ -184,6 +186,32 @@ Json WriteRecord(const void* self, const std::vector<FieldInfo>& fields, WriteCo
         out[f.name] = f.write(self, ctx);
     }
     return out;
+}
+
+std::string RecordKind(const std::vector<FieldInfo>& fields) {
+    std::string out = "{";
+    for (const FieldInfo& f : fields) {
+        out += (out.size() > 1 ? ", " : "") + f.name;
+    }
+    return out + "}";
+}
+
+std::string RefKind(std::type_index type, bool component) {
+    if (!component) {
+        return "object path";
+    }
+    if (const TypeInfo* info = TypeRegistry::Find(type)) {
+        return "object path (" + info->name + ")";
+    }
+    // A base class (a collider, a graphic, any component): its own name, without namespaces.
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
+    std::free(demangled);
+    if (const auto colon = name.rfind("::"); colon != std::string::npos) {
+        name.erase(0, colon + 2);
+    }
+    return "object path (" + (name == "Component" ? std::string("any component") : name) + ")";
 }
 
 SceneObject* RefTargetObject(const Object* target) {

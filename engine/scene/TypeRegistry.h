@@ -133,6 +133,9 @@ struct FieldInfo {
     std::function<void(const void*, const FieldRange&)> checkRange;
     // Set for list fields: the number of items.
     std::function<size_t(const void*)> countItems;
+    // How a value of the field is written in a file ("number", "list of [x, y, z]"), for the
+    // reference of components a designer reads.
+    std::string (*kind)() = nullptr;
 };
 
 // The argument an operation takes when content calls it with one.
@@ -151,6 +154,8 @@ std::string_view OperationArgKindName(OperationArgKind kind);
 
 struct TypeInfo {
     std::string name;
+    // What the component is for, in one line, for the reference of components.
+    std::string description;
     std::type_index type = typeid(void);
     std::function<Component*(SceneObject&)> add;
     void* (*self)(Component*) = nullptr;
@@ -188,6 +193,7 @@ template <class T> struct Fields {
     requires std::is_base_of_v<C, T> Fields& Field(std::string name, F C::*member) {
         FieldInfo info;
         info.name = std::move(name);
+        info.kind = &FieldCodec<F>::Kind;
         info.read = [member](void* self, const Json& j, ReadContext& ctx) {
             FieldCodec<F>::Read(static_cast<T*>(self)->*member, j, ctx);
         };
@@ -310,9 +316,10 @@ template <class T> const std::vector<FieldInfo>& RecordFields() {
     return fields;
 }
 
-template <class T> bool RegisterComponent(std::string name) {
+template <class T> bool RegisterComponent(std::string name, std::string description = {}) {
     auto info = std::make_unique<TypeInfo>();
     info->name = std::move(name);
+    info->description = std::move(description);
     info->type = typeid(T);
     info->add = [](SceneObject& o) -> Component* { return o.AddComponent<T>(); };
     info->self = [](Component* c) -> void* { return static_cast<T*>(c); };
@@ -327,11 +334,12 @@ template <class T> bool RegisterComponent(std::string name) {
 
 #define ENGINE_CONCAT_INNER(a, b) a##b
 #define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
-// Registers a component type under the name scene files use for it.
-#define ENGINE_REGISTER_COMPONENT(Type, Name)                                                      \
+// Registers a component type under the name scene files use for it, optionally with a
+// one-line description of what it is for: ENGINE_REGISTER_COMPONENT(Type, "Name", "Does X.").
+#define ENGINE_REGISTER_COMPONENT(Type, ...)                                                       \
     namespace {                                                                                    \
     [[maybe_unused]] const bool                                                                    \
-        ENGINE_CONCAT(kRegistered_, __COUNTER__) = ::Engine::RegisterComponent<Type>(Name);        \
+        ENGINE_CONCAT(kRegistered_, __COUNTER__) = ::Engine::RegisterComponent<Type>(__VA_ARGS__); \
     }
 
 // ---- codecs for the field types content uses ----
@@ -345,6 +353,7 @@ template <> struct FieldCodec<bool> {
         }
         v = j.get<bool>();
     }
+    static std::string Kind() { return "true or false"; }
     static Json Write(const bool& v, WriteContext&) { return v; }
     static void Copy(const bool& a, bool& b, CopyContext&) { b = a; }
 };
@@ -392,6 +401,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
                                      static_cast<std::uint64_t>(std::numeric_limits<T>::max()),
                                      j.dump()));
     }
+    static std::string Kind() { return "integer"; }
     static Json Write(const T& v, WriteContext&) { return v; }
     static void Copy(const T& a, T& b, CopyContext&) { b = a; }
 };
@@ -410,6 +420,7 @@ template <class T> T ReadFloatingPoint(const Json& j) {
 
 template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void Read(T& v, const Json& j, ReadContext&) { v = ReadFloatingPoint<T>(j); }
+    static std::string Kind() { return "number"; }
     static Json Write(const T& v, WriteContext&) { return v; }
     static void Copy(const T& a, T& b, CopyContext&) { b = a; }
 };
@@ -421,6 +432,7 @@ template <> struct FieldCodec<std::string> {
         }
         v = j.get<std::string>();
     }
+    static std::string Kind() { return "text"; }
     static Json Write(const std::string& v, WriteContext&) { return v; }
     static void Copy(const std::string& a, std::string& b, CopyContext&) { b = a; }
 };
@@ -449,6 +461,7 @@ template <int N> struct VecCodec {
         }
         v = read;
     }
+    static std::string Kind() { return N == 2 ? "[x, y]" : N == 3 ? "[x, y, z]" : "[x, y, z, w]"; }
     static Json Write(const V& v, WriteContext&) {
         Json out = Json::array();
         for (int i = 0; i < N; ++i) {
@@ -473,6 +486,7 @@ template <> struct FieldCodec<glm::quat> {
         FieldCodec<glm::vec3>::Read(e, j, ctx);
         q = QuatFromEulerDegrees(e);
     }
+    static std::string Kind() { return "rotation [x, y, z] in degrees"; }
     static Json Write(const glm::quat& q, WriteContext& ctx) {
         return FieldCodec<glm::vec3>::Write(EulerDegreesFromQuat(q), ctx);
     }
@@ -493,6 +507,7 @@ template <class T> struct FieldCodec<std::vector<T>> {
         }
         ctx.pointer = base;
     }
+    static std::string Kind() { return "list of " + FieldCodec<T>::Kind(); }
     static Json Write(const std::vector<T>& v, WriteContext& ctx) {
         Json out = Json::array();
         for (const T& item : v) {
@@ -512,12 +527,15 @@ template <class T> struct FieldCodec<std::vector<T>> {
 void ReadRecord(void* self, const std::vector<FieldInfo>& fields, const Json& j, ReadContext& ctx,
                 std::string_view typeName);
 Json WriteRecord(const void* self, const std::vector<FieldInfo>& fields, WriteContext& ctx);
+// "{a, b, c}": the members of a record.
+std::string RecordKind(const std::vector<FieldInfo>& fields);
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<Reflectable<T> && !std::is_base_of_v<Component, T>>> {
     static void Read(T& v, const Json& j, ReadContext& ctx) {
         ReadRecord(&v, RecordFields<T>(), j, ctx, "record");
     }
+    static std::string Kind() { return RecordKind(RecordFields<T>()); }
     static Json Write(const T& v, WriteContext& ctx) {
         return WriteRecord(&v, RecordFields<T>(), ctx);
     }
@@ -535,6 +553,9 @@ SceneObject* RefTargetObject(const Object* target);
 std::string RefPath(const Object* target);
 Object* SelectRefTarget(SceneObject& object, std::string_view typeName,
                         const std::function<Object*(SceneObject&)>& pick);
+// "object path", or "object path (Type)" for a reference to a component: its registered
+// name, or the class name of a base several registered types share.
+std::string RefKind(std::type_index type, bool component);
 
 template <class T> struct FieldCodec<Ref<T>> {
     static void Read(Ref<T>& ref, const Json& j, ReadContext& ctx) {
@@ -571,6 +592,7 @@ template <class T> struct FieldCodec<Ref<T>> {
             *target = Ref<T>(typed);
         });
     }
+    static std::string Kind() { return RefKind(typeid(T), std::is_base_of_v<Component, T>); }
     static Json Write(const Ref<T>& ref, WriteContext&) {
         const T* target = ref.Get();
         if (target == nullptr) {

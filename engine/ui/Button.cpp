@@ -6,7 +6,8 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(Button, "UI.Button")
+ENGINE_REGISTER_COMPONENT(Button, "UI.Button",
+                          "A control that calls its bindings, in order, when it is clicked.")
 
 namespace {
 const std::function<void(Component&)>* OperationOf(const Component& c, std::string_view name) {

@@ -20,6 +20,7 @@ struct ButtonCall {
 
 template <> struct FieldCodec<ButtonCall> {
     static void Read(ButtonCall& call, const Json& j, ReadContext& ctx);
+    static std::string Kind() { return "binding {target, operation}"; }
     static Json Write(const ButtonCall& call, WriteContext& ctx);
     static void Copy(const ButtonCall& from, ButtonCall& to, CopyContext& ctx);
 };

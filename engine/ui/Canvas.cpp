@@ -5,7 +5,9 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(Canvas, "UI.Canvas")
+ENGINE_REGISTER_COMPONENT(
+    Canvas, "UI.Canvas",
+    "The root of an interface drawn over the screen; a higher sort order draws on top.")
 
 void Canvas::Reflect(Fields<Canvas>& f) {
     f.Field("_sortOrder", &Canvas::_sortOrder);

@@ -2,7 +2,9 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(Image, "UI.Image")
+ENGINE_REGISTER_COMPONENT(
+    Image, "UI.Image",
+    "A rectangle of one colour, or a sprite tinted by it; takes presses unless told otherwise.")
 
 void Image::Reflect(Fields<Image>& f) {
     ReflectGraphic(f);

@@ -2,7 +2,9 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(Label, "UI.Label")
+ENGINE_REGISTER_COMPONENT(
+    Label, "UI.Label",
+    "A line of text in its element's rectangle; lets presses through unless told otherwise.")
 
 void Label::Reflect(Fields<Label>& f) {
     ReflectGraphic(f);

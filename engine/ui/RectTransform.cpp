@@ -5,7 +5,9 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(RectTransform, "UI.RectTransform")
+ENGINE_REGISTER_COMPONENT(RectTransform, "UI.RectTransform",
+                          "The rectangle of an interface element inside its parent's: anchors, "
+                          "offsets, size and pivot, in pixels.")
 
 void RectTransform::Reflect(Fields<RectTransform>& f) {
     f.fields->push_back(LayoutField("_anchorMin", &RectTransform::_anchorMin));
@@ -23,6 +25,7 @@ FieldInfo RectTransform::LayoutField(std::string name, glm::vec2 RectTransform::
     const bool isAnchored = member == &RectTransform::_anchoredPosition;
     FieldInfo info;
     info.name = std::move(name);
+    info.kind = &FieldCodec<glm::vec2>::Kind;
     info.read = [member, isAnchored](void* self, const Json& j, ReadContext& ctx) {
         auto* rect = static_cast<RectTransform*>(self);
         const glm::vec2 anchored = rect->AnchoredPosition();

@@ -7,7 +7,8 @@
 
 namespace Engine {
 
-ENGINE_REGISTER_COMPONENT(Slider, "UI.Slider")
+ENGINE_REGISTER_COMPONENT(Slider, "UI.Slider",
+                          "A bar filled from the left to show a value within a range.")
 
 void Slider::Reflect(Fields<Slider>& f) {
     f.Field("_minValue", &Slider::_minValue)

@@ -10,7 +10,9 @@
 
 namespace Director {
 
-ENGINE_REGISTER_COMPONENT(CameraFollower, "Director.CameraFollower")
+ENGINE_REGISTER_COMPONENT(
+    CameraFollower, "Director.CameraFollower",
+    "Keeps the camera with the character at the offset it was placed at, until it is stopped.")
 
 using Shared::LevelInfo;
 

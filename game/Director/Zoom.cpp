@@ -7,7 +7,9 @@
 
 namespace Director {
 
-ENGINE_REGISTER_COMPONENT(Zoom, "Director.Zoom")
+ENGINE_REGISTER_COMPONENT(
+    Zoom, "Director.Zoom",
+    "Pulls its object back along its depth axis as a count rises past a threshold.")
 
 void Zoom::Reflect(Engine::Fields<Zoom>& f) {
     f.Field("_startFrom", &Zoom::_startFrom)

@@ -9,7 +9,9 @@
 
 namespace Game::UI::Effects {
 
-ENGINE_REGISTER_COMPONENT(AnimatedCoin, "Game.UI.Effects.AnimatedCoin")
+ENGINE_REGISTER_COMPONENT(AnimatedCoin, "Game.UI.Effects.AnimatedCoin",
+                          "A flying coin of the interface: it flies from where a coin was taken "
+                          "and adds it to the balance.")
 
 void AnimatedCoin::Reflect(Engine::Fields<AnimatedCoin>& f) {
     f.Field("_animation", &AnimatedCoin::_animation)

@@ -4,7 +4,8 @@
 
 namespace Game::UI::Effects {
 
-ENGINE_REGISTER_COMPONENT(CoinGainEffect, "Game.UI.Effects.CoinGainEffect")
+ENGINE_REGISTER_COMPONENT(CoinGainEffect, "Game.UI.Effects.CoinGainEffect",
+                          "Sends a flying coin across the interface for every coin taken.")
 
 using Shared::LevelInfo;
 

@@ -1,6 +1,7 @@
 #include "game/Game.UI/ActivateWithDelay.h"
 
-ENGINE_REGISTER_COMPONENT(ActivateWithDelay, "ActivateWithDelay")
+ENGINE_REGISTER_COMPONENT(ActivateWithDelay, "ActivateWithDelay",
+                          "Keeps its element hidden for a while after it first becomes active.")
 
 void ActivateWithDelay::Reflect(Engine::Fields<ActivateWithDelay>& f) {
     f.Field("_delay", &ActivateWithDelay::_delay);

@@ -11,7 +11,8 @@
 
 #include <string>
 
-ENGINE_REGISTER_COMPONENT(AddedLogText, "AddedLogText")
+ENGINE_REGISTER_COMPONENT(AddedLogText, "AddedLogText",
+                          "Floating \"+N\" combo texts above the player character.")
 
 using Shared::LevelInfo;
 

@@ -3,7 +3,8 @@
 #include "engine/ui/RectTransform.h"
 #include "game/Shared/GameInput.h"
 
-ENGINE_REGISTER_COMPONENT(Cursor, "Cursor")
+ENGINE_REGISTER_COMPONENT(Cursor, "Cursor",
+                          "A marker that shows the input cursor while a press is held.")
 
 using Shared::GameInput;
 

@@ -2,7 +2,7 @@
 
 #include "game/Shared/LevelInfo.h"
 
-ENGINE_REGISTER_COMPONENT(FailPanel, "FailPanel")
+ENGINE_REGISTER_COMPONENT(FailPanel, "FailPanel", "Shows its children when the level is failed.")
 
 using Shared::LevelInfo;
 

@@ -3,7 +3,8 @@
 #include "engine/core/Log.h"
 #include "game/Shared/LevelInfo.h"
 
-ENGINE_REGISTER_COMPONENT(FinishPanel, "FinishPanel")
+ENGINE_REGISTER_COMPONENT(FinishPanel, "FinishPanel",
+                          "Shows its children when the level is completed.")
 
 using Shared::LevelInfo;
 

@@ -7,7 +7,9 @@
 
 namespace Game::UI {
 
-ENGINE_REGISTER_COMPONENT(LevelName, "Game.UI.LevelName")
+ENGINE_REGISTER_COMPONENT(
+    LevelName, "Game.UI.LevelName",
+    "Writes the level's title, made from its format and the level id, into a label.")
 
 void LevelName::Reflect(Engine::Fields<LevelName>& f) {
     f.Field("_format", &LevelName::_format).Field("_label", &LevelName::_label);

@@ -8,7 +8,7 @@
 
 namespace Game::UI {
 
-ENGINE_REGISTER_COMPONENT(MoneyView, "Game.UI.MoneyView")
+ENGINE_REGISTER_COMPONENT(MoneyView, "Game.UI.MoneyView", "The label that shows the coin balance.")
 
 void MoneyView::Reflect(Engine::Fields<MoneyView>& f) {
     f.Field("_valueText", &MoneyView::_valueText);

@@ -11,7 +11,8 @@
 
 namespace Game::UI {
 
-ENGINE_REGISTER_COMPONENT(ProgressSlider, "Game.UI.ProgressSlider")
+ENGINE_REGISTER_COMPONENT(ProgressSlider, "Game.UI.ProgressSlider",
+                          "A progress bar from the level's start to the finish.")
 
 using Shared::LevelInfo;
 

@@ -3,7 +3,8 @@
 #include "engine/core/Log.h"
 #include "game/Shared/LevelInfo.h"
 
-ENGINE_REGISTER_COMPONENT(RestartButton, "RestartButton")
+ENGINE_REGISTER_COMPONENT(RestartButton, "RestartButton",
+                          "What a control calls to play the level again.")
 
 void RestartButton::Reflect(Engine::Fields<RestartButton>& f) {
     f.Field("_levelInfo", &RestartButton::_levelInfo);

@@ -5,7 +5,8 @@
 
 namespace Game::UI {
 
-ENGINE_REGISTER_COMPONENT(StartButton, "Game.UI.StartButton")
+ENGINE_REGISTER_COMPONENT(StartButton, "Game.UI.StartButton",
+                          "The start gate: the first press starts the level and hides the hint.")
 
 using Shared::GameInput;
 

@@ -7,7 +7,7 @@
 
 namespace Game {
 
-ENGINE_REGISTER_COMPONENT(Coin, "Game.Coin")
+ENGINE_REGISTER_COMPONENT(Coin, "Game.Coin", "A coin along the level, taken by the player's touch.")
 
 using Shared::LevelInfo;
 

@@ -9,7 +9,8 @@
 
 namespace Game {
 
-ENGINE_REGISTER_COMPONENT(LevelLoader, "Game.LevelLoader")
+ENGINE_REGISTER_COMPONENT(LevelLoader, "Game.LevelLoader",
+                          "In the bootstrap scene: loads the level scene for the saved level id.")
 
 void LevelLoader::Reflect(Engine::Fields<LevelLoader>& f) {
     f.Field("firstLevelScene", &LevelLoader::firstLevelScene);

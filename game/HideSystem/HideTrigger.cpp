@@ -9,7 +9,9 @@
 
 namespace HideSystem {
 
-ENGINE_REGISTER_COMPONENT(HideTrigger, "HideSystem.HideTrigger")
+ENGINE_REGISTER_COMPONENT(
+    HideTrigger, "HideSystem.HideTrigger",
+    "A trigger volume that fades the hideable scenery entering it; holds the fade's settings.")
 namespace {
 [[maybe_unused]] const bool kReset = Engine::RegisterStaticReset(&HideTrigger::ResetStatics);
 

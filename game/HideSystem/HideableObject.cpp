@@ -4,7 +4,9 @@
 
 namespace HideSystem {
 
-ENGINE_REGISTER_COMPONENT(HideableObject, "HideSystem.HideableObject")
+ENGINE_REGISTER_COMPONENT(HideableObject, "HideSystem.HideableObject",
+                          "Scenery that fades out when a hide trigger reaches it (when it stands "
+                          "between camera and character).")
 
 void HideableObject::Hide() {
     // The trigger does not remember what it hid and calls again on every entry; a second

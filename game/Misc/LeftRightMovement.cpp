@@ -8,7 +8,8 @@
 
 namespace Misc {
 
-ENGINE_REGISTER_COMPONENT(LeftRightMovement, "Misc.LeftRightMovement")
+ENGINE_REGISTER_COMPONENT(LeftRightMovement, "Misc.LeftRightMovement",
+                          "Swings its object back and forth along a direction.")
 
 void LeftRightMovement::Reflect(Engine::Fields<LeftRightMovement>& f) {
     f.Field("_direction", &LeftRightMovement::_direction);

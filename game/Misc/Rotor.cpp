@@ -5,7 +5,7 @@
 
 namespace Misc {
 
-ENGINE_REGISTER_COMPONENT(Rotor, "Misc.Rotor")
+ENGINE_REGISTER_COMPONENT(Rotor, "Misc.Rotor", "Spins its object at a constant rate.")
 
 void Rotor::Reflect(Engine::Fields<Rotor>& f) {
     f.Field("_speed", &Rotor::_speed);

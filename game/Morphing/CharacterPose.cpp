@@ -8,7 +8,9 @@
 
 namespace Morphing {
 
-ENGINE_REGISTER_COMPONENT(CharacterPose, "Morphing.CharacterPose")
+ENGINE_REGISTER_COMPONENT(
+    CharacterPose, "Morphing.CharacterPose",
+    "Feeds the shape value and the press state into the character's animator.")
 
 using Shared::GameInput;
 using Shared::LevelInfo;

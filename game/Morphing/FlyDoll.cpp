@@ -7,7 +7,8 @@
 
 namespace Morphing {
 
-ENGINE_REGISTER_COMPONENT(FlyDoll, "Morphing.FlyDoll")
+ENGINE_REGISTER_COMPONENT(FlyDoll, "Morphing.FlyDoll",
+                          "Lifts its object a little while the screen is pressed.")
 
 using Shared::GameInput;
 using Shared::LevelInfo;

@@ -5,7 +5,9 @@
 
 namespace Morphing {
 
-ENGINE_REGISTER_COMPONENT(Morph, "Morphing.Morph")
+ENGINE_REGISTER_COMPONENT(
+    Morph, "Morphing.Morph",
+    "Stretches the body it sits on by the shape value: taller and thinner, or wider and flatter.")
 
 void Morph::Reflect(Engine::Fields<Morph>& f) {
     f.Field("_scale", &Morph::_scale).Field("_scaleCoef", &Morph::_scaleCoef);

@@ -9,7 +9,8 @@
 
 namespace Morphing {
 
-ENGINE_REGISTER_COMPONENT(Scale, "Morphing.Scale")
+ENGINE_REGISTER_COMPONENT(Scale, "Morphing.Scale",
+                          "The player's shape value, which follows the drag on the screen.")
 
 void Scale::Reflect(Engine::Fields<Scale>& f) {
     f.Field("_maxSpeed", &Scale::_maxSpeed)

@@ -7,7 +7,9 @@
 
 namespace Obstacles {
 
-ENGINE_REGISTER_COMPONENT(CollisionMeter, "Obstacles.CollisionMeter")
+ENGINE_REGISTER_COMPONENT(CollisionMeter, "Obstacles.CollisionMeter",
+                          "Decides what a hit does (a contact with a layer of its mask fails the "
+                          "level) and carries the shock state.")
 
 void CollisionMeter::Reflect(Engine::Fields<CollisionMeter>& f) {
     f.Field("_linkedParts", &CollisionMeter::_linkedParts)

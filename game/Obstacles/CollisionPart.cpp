@@ -2,7 +2,9 @@
 
 namespace Obstacles {
 
-ENGINE_REGISTER_COMPONENT(CollisionPart, "Obstacles.CollisionPart")
+ENGINE_REGISTER_COMPONENT(
+    CollisionPart, "Obstacles.CollisionPart",
+    "On a body part with a collider: passes its contacts with solids on to the collision meter.")
 
 void CollisionPart::OnContactBegin(const Engine::ContactReport& contact) {
     EnterCollisionEvent.Raise(contact);

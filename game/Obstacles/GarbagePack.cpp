@@ -4,7 +4,8 @@
 
 namespace Obstacles {
 
-ENGINE_REGISTER_COMPONENT(GarbagePack, "Obstacles.GarbagePack")
+ENGINE_REGISTER_COMPONENT(GarbagePack, "Obstacles.GarbagePack",
+                          "A pile of loose pieces that bursts apart when something runs into it.")
 
 void GarbagePack::Reflect(Engine::Fields<GarbagePack>& f) {
     f.Field("_ragdoll", &GarbagePack::_ragdoll)

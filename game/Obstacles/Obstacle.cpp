@@ -2,6 +2,7 @@
 
 namespace Obstacles {
 
-ENGINE_REGISTER_COMPONENT(Obstacle, "Obstacles.Obstacle")
+ENGINE_REGISTER_COMPONENT(Obstacle, "Obstacles.Obstacle",
+                          "Marks an obstacle; what touching it does depends on its layer.")
 
 } // namespace Obstacles

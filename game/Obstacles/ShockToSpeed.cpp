@@ -4,7 +4,8 @@
 
 namespace Obstacles {
 
-ENGINE_REGISTER_COMPONENT(ShockToSpeed, "Obstacles.ShockToSpeed")
+ENGINE_REGISTER_COMPONENT(ShockToSpeed, "Obstacles.ShockToSpeed",
+                          "Slows the forward movement while the collision meter is shocked.")
 
 void ShockToSpeed::Reflect(Engine::Fields<ShockToSpeed>& f) {
     f.Field("_mover", &ShockToSpeed::_mover)

@@ -6,7 +6,9 @@
 
 #include <exception>
 
-ENGINE_REGISTER_COMPONENT(Analitics, "Analitics")
+ENGINE_REGISTER_COMPONENT(
+    Analitics, "Analitics",
+    "Passes level starts, failures and completions on to the analytics sinks.")
 
 using Orvel::Analitics::EventDispatcher;
 

@@ -6,7 +6,8 @@
 
 namespace Orvel::Analitics {
 
-ENGINE_REGISTER_COMPONENT(FBManager, "Orvel.Analitics.FBManager")
+ENGINE_REGISTER_COMPONENT(FBManager, "Orvel.Analitics.FBManager",
+                          "The app-events sink; pauses the game while the app is hidden.")
 
 void FBManager::OnCreate() {
     auto& sdk = Engine::AppEventsSdk::Get();

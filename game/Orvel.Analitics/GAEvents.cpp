@@ -7,7 +7,9 @@
 
 namespace Orvel::Analitics {
 
-ENGINE_REGISTER_COMPONENT(GAEvents, "Orvel.Analitics.GAEvents")
+ENGINE_REGISTER_COMPONENT(
+    GAEvents, "Orvel.Analitics.GAEvents",
+    "The game-analytics sink: level progressions and the start and end of each run.")
 
 namespace {
 using Status = Engine::GameAnalyticsSdk::ProgressionStatus;

@@ -8,7 +8,9 @@
 
 namespace Orvel::Director {
 
-ENGINE_REGISTER_COMPONENT(AspectAdjustment, "Orvel.Director.AspectAdjustment")
+ENGINE_REGISTER_COMPONENT(
+    AspectAdjustment, "Orvel.Director.AspectAdjustment",
+    "Corrects the camera's framing for the screen's shape, once, on its first frame.")
 
 void AspectAdjustment::Reflect(Engine::Fields<AspectAdjustment>& f) {
     f.Field("_targetTransform", &AspectAdjustment::_targetTransform)

@@ -16,6 +16,14 @@ constexpr std::array<std::pair<const char*, DeactivateType>, 3> kNames{{
 }};
 } // namespace
 
+std::string FieldCodec<DeactivateType>::Kind() {
+    std::string names;
+    for (const auto& [name, value] : kNames) {
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    return "one of " + names;
+}
+
 void FieldCodec<DeactivateType>::Read(DeactivateType& v, const Json& j, ReadContext& ctx) {
     if (j.is_string()) {
         const std::string name = j.get<std::string>();

@@ -23,6 +23,7 @@ namespace Engine {
 // other number is kept and holds nothing, like DeactivateListOnly.
 template <> struct FieldCodec<Orvel::Director::DeactivateType> {
     static void Read(Orvel::Director::DeactivateType& v, const Json& j, ReadContext& ctx);
+    static std::string Kind();
     static Json Write(const Orvel::Director::DeactivateType& v, WriteContext& ctx);
     static void Copy(const Orvel::Director::DeactivateType& a, Orvel::Director::DeactivateType& b,
                      CopyContext&) {

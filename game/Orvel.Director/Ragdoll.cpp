@@ -2,7 +2,8 @@
 
 namespace Orvel::Director {
 
-ENGINE_REGISTER_COMPONENT(Ragdoll, "Orvel.Director.Ragdoll")
+ENGINE_REGISTER_COMPONENT(Ragdoll, "Orvel.Director.Ragdoll",
+                          "Switches a group of bodies between held and limp, and throws them.")
 
 void Ragdoll::Reflect(Engine::Fields<Ragdoll>& f) {
     f.Field("_colliders", &Ragdoll::_colliders)

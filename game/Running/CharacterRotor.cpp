@@ -6,7 +6,8 @@
 
 namespace Running {
 
-ENGINE_REGISTER_COMPONENT(CharacterRotor, "Running.CharacterRotor")
+ENGINE_REGISTER_COMPONENT(CharacterRotor, "Running.CharacterRotor",
+                          "Turns its object to face the way the character travels.")
 
 using Shared::LevelInfo;
 

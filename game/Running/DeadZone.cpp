@@ -7,7 +7,8 @@
 
 namespace Running {
 
-ENGINE_REGISTER_COMPONENT(DeadZone, "Running.DeadZone")
+ENGINE_REGISTER_COMPONENT(DeadZone, "Running.DeadZone",
+                          "A fail area: the player touching or entering it fails the level.")
 
 void DeadZone::OnCreate() {
     if (GetComponent<Engine::Collider>() == nullptr) {

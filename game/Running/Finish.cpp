@@ -5,7 +5,8 @@
 
 namespace Running {
 
-ENGINE_REGISTER_COMPONENT(Finish, "Running.Finish")
+ENGINE_REGISTER_COMPONENT(Finish, "Running.Finish",
+                          "The finish line: the player entering its trigger completes the level.")
 
 void Finish::OnCreate() {
     _finished = false;

@@ -12,7 +12,8 @@
 
 namespace Running {
 
-ENGINE_REGISTER_COMPONENT(Jump, "Running.Jump")
+ENGINE_REGISTER_COMPONENT(Jump, "Running.Jump",
+                          "Makes its object leap and land on the first ground below.")
 
 namespace {
 // The shortest decimal that reads back as the same float, never in exponent form

@@ -8,7 +8,9 @@
 
 namespace Running {
 
-ENGINE_REGISTER_COMPONENT(MoveForward, "Running.MoveForward")
+ENGINE_REGISTER_COMPONENT(
+    MoveForward, "Running.MoveForward",
+    "Carries the character forward along the level's path while the level runs.")
 
 using Shared::LevelInfo;
 

@@ -8,7 +8,9 @@
 
 namespace Running {
 
-ENGINE_REGISTER_COMPONENT(Runner, "Running.Runner")
+ENGINE_REGISTER_COMPONENT(Runner, "Running.Runner",
+                          "Takes the body parts' contacts: a head-on one stops the runner, a side "
+                          "one narrows the corridor.")
 
 void Runner::Reflect(Engine::Fields<Runner>& f) {
     f.Field("_shiftChannel", &Runner::_shiftChannel).Field("_stopAngle", &Runner::_stopAngle);

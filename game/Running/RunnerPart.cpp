@@ -2,7 +2,9 @@
 
 namespace Running {
 
-ENGINE_REGISTER_COMPONENT(RunnerPart, "Running.RunnerPart")
+ENGINE_REGISTER_COMPONENT(
+    RunnerPart, "Running.RunnerPart",
+    "On a body part with a collider: reports its contacts with the given layers to the runner.")
 
 void RunnerPart::Reflect(Engine::Fields<RunnerPart>& f) {
     f.Field("_runner", &RunnerPart::_runner).Field("_layers", &RunnerPart::_layers);

@@ -8,7 +8,9 @@
 
 namespace Running {
 
-ENGINE_REGISTER_COMPONENT(ShiftChannel, "Running.ShiftChannel")
+ENGINE_REGISTER_COMPONENT(
+    ShiftChannel, "Running.ShiftChannel",
+    "The sideways corridor the character may shift within; side contacts narrow it.")
 
 void ShiftChannel::Reflect(Engine::Fields<ShiftChannel>& f) {
     f.Field("_logRadius", &ShiftChannel::_logRadius).Field("_maxShift", &ShiftChannel::_maxShift);

@@ -8,7 +8,9 @@
 
 namespace Running {
 
-ENGINE_REGISTER_COMPONENT(Shifting, "Running.Shifting")
+ENGINE_REGISTER_COMPONENT(
+    Shifting, "Running.Shifting",
+    "Shifts its object sideways as the player drags, within the shift channel.")
 
 using Shared::GameInput;
 using Shared::LevelInfo;

@@ -11,7 +11,9 @@
 
 namespace Shared {
 
-ENGINE_REGISTER_COMPONENT(GameInput, "Shared.GameInput")
+ENGINE_REGISTER_COMPONENT(
+    GameInput, "Shared.GameInput",
+    "The player's finger, or the mouse, as one virtual cursor in screen pixels.")
 namespace {
 [[maybe_unused]] const bool kReset = Engine::RegisterStaticReset(&GameInput::ResetStatics);
 

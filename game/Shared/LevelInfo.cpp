@@ -9,7 +9,9 @@
 
 namespace Shared {
 
-ENGINE_REGISTER_COMPONENT(LevelInfo, "Shared.LevelInfo")
+ENGINE_REGISTER_COMPONENT(LevelInfo, "Shared.LevelInfo",
+                          "The level hub: the level's events and id; carries Restart and NextLevel "
+                          "for the scene's controls.")
 namespace {
 [[maybe_unused]] const bool kReset = Engine::RegisterStaticReset(&LevelInfo::ResetStatics);
 }

@@ -5,7 +5,7 @@
 
 namespace Shared {
 
-ENGINE_REGISTER_COMPONENT(Player, "Shared.Player")
+ENGINE_REGISTER_COMPONENT(Player, "Shared.Player", "Marks the player character.")
 
 void Player::OnCreate() {
     LevelInfo::Player = this;

@@ -11,7 +11,9 @@
 
 namespace Testing {
 
-ENGINE_REGISTER_COMPONENT(FPS, "Testing.FPS")
+ENGINE_REGISTER_COMPONENT(
+    FPS, "Testing.FPS",
+    "The developer's frame-rate box, and the frame limiter: it sets the target frame rate.")
 
 namespace {
 // The "0.0" number pattern: at least one integer digit and exactly one decimal, with a full

@@ -40,7 +40,8 @@ TEST(LevelCheck, TheAutopilotBeatsEveryBundledLevel) {
         const std::string row = RowOf(run.output, i);
         ASSERT_FALSE(row.empty()) << run.output;
         EXPECT_NE(row.find("beaten"), std::string::npos) << row;
-        EXPECT_NE(row.find("Level " + std::to_string(i)), std::string::npos) << row;
+        // Every level is named in its title, not only numbered.
+        EXPECT_NE(row.find("Level " + std::to_string(i) + ": "), std::string::npos) << row;
     }
 }
 

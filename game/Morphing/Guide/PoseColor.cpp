@@ -6,7 +6,9 @@
 
 namespace Morphing::Guide {
 
-ENGINE_REGISTER_COMPONENT(PoseColor, "Morphing.Guide.PoseColor")
+ENGINE_REGISTER_COMPONENT(
+    PoseColor, "Morphing.Guide.PoseColor",
+    "Colours the pose guide by how far the player's shape is from the one asked for.")
 
 void PoseColor::Reflect(Engine::Fields<PoseColor>& f) {
     f.Field("_winLoseColor", &PoseColor::_winLoseColor)

@@ -6,7 +6,8 @@
 
 namespace Morphing::Guide {
 
-ENGINE_REGISTER_COMPONENT(PosePoint, "Morphing.Guide.PosePoint")
+ENGINE_REGISTER_COMPONENT(PosePoint, "Morphing.Guide.PosePoint",
+                          "A spot along the level with the shape the guide asks for there.")
 
 void PosePoint::Reflect(Engine::Fields<PosePoint>& f) {
     f.Field("_horizontal", &PosePoint::_horizontal).Field("_vertical", &PosePoint::_vertical);

@@ -11,7 +11,9 @@
 
 namespace Morphing::Guide {
 
-ENGINE_REGISTER_COMPONENT(Teleporter, "Morphing.Guide.Teleporter")
+ENGINE_REGISTER_COMPONENT(
+    Teleporter, "Morphing.Guide.Teleporter",
+    "Moves the pose guide on to the next pose point each time the player reaches it.")
 namespace {
 [[maybe_unused]] const bool kReset = Engine::RegisterStaticReset(&Teleporter::ResetStatics);
 }

@@ -6,7 +6,9 @@
 
 namespace Morphing::Popes {
 
-ENGINE_REGISTER_COMPONENT(CubeRope, "Morphing.Popes.CubeRope")
+ENGINE_REGISTER_COMPONENT(CubeRope, "Morphing.Popes.CubeRope",
+                          "Keeps a mesh segment stretched to a target; swaps it for the physics "
+                          "rope when the level fails.")
 
 using Shared::LevelInfo;
 

@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactEndListener.h"
 #include "engine/physics/ContactReport.h"
@@ -81,6 +82,13 @@ protected:
         o.AddComponent<BoxCollider>();
         o.AddComponent<Recorder>();
         return o;
+    }
+    // Kinematic boxes resting in static ones, far off.
+    void TouchingElsewhere(int pairs) {
+        for (int i = 0; i < pairs; ++i) {
+            StaticBox("post", {100.0f + 3.0f * static_cast<float>(i), 0, 0});
+            KinematicBox("crowd", {100.3f + 3.0f * static_cast<float>(i), 0, 0});
+        }
     }
 
     TestSupport::TestRuntime rt;
@@ -439,26 +447,68 @@ TEST_F(PhysicsWorldTest, StaticCollidersThatStayPutCostNoUpdate) {
 }
 
 TEST_F(PhysicsWorldTest, AContactEndsWhenTheShapesAreApartWhateverMoved) {
-    // The mover rests on a floor and stands in trigger volumes: Bullet checks whether its
-    // remembered pairs still overlap only a few at a time.
-    StaticBox("wall", {0, 0, 0});
-    SceneObject& mover = KinematicBox("mover", {0.9f, 0, 0});
-    Step();
-    StaticBox("floor", {0, -1, 0}, {20, 1, 20});
-    for (int i = 0; i < 8; ++i) {
-        StaticBox("volume" + std::to_string(i), {0, 0, 0}, glm::vec3(20), true);
+    // Bullet keeps a pair's points while they move only along their normal, however far,
+    // until its broadphase drops the pair. That looks for parted pairs a few at a time (a
+    // tenth of them, or as many as the step found anew: none here, the boxes land clear of
+    // everything) and only in steps where a box jumped: with the pairs touching elsewhere,
+    // these are passed over, and kept for good as nothing moves after. A long wall, turned,
+    // has bounds that still reach a mover 3 units clear of it.
+    struct Case {
+        std::string name;
+        float turn; // degrees about y
+        bool wallMoves;
+    };
+    const std::vector<Case> cases = {{"mover", 0, false},
+                                     {"wall", 0, true},
+                                     {"mover,turned", 45, false},
+                                     {"wall,turned", 45, true}};
+    TouchingElsewhere(30);
+    std::vector<SceneObject*> walls, movers;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const glm::quat q = glm::angleAxis(glm::radians(cases[i].turn), glm::vec3(0, 1, 0));
+        const glm::vec3 at(0, 0, 30.0f * static_cast<float>(i));
+        const float length = cases[i].turn != 0 ? 20.0f : 1.0f;
+        walls.push_back(&StaticBox("wall" + std::to_string(i), at, {1, 1, length}));
+        movers.push_back(
+            &KinematicBox("mover" + std::to_string(i), at + q * glm::vec3(0.9f, 0, 0)));
+        walls[i]->GetTransform().SetRotation(q);
+        movers[i]->GetTransform().SetRotation(q);
     }
     Step();
-    ASSERT_EQ(Count("begin", "mover"), 2);
     // Through the wall's middle along the contact normal in one step, to 3 units clear of
     // it, and then nothing moves.
-    mover.GetTransform().SetPosition({-4, 0, 0});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_EQ(Count("begin", "mover" + std::to_string(i)), 1);
+        const glm::vec3 normal = movers[i]->GetTransform().Rotation() * glm::vec3(4.9f, 0, 0);
+        Engine::Transform& moved = (cases[i].wallMoves ? walls : movers)[i]->GetTransform();
+        moved.SetPosition(moved.Position() + (cases[i].wallMoves ? normal : -normal));
+    }
     Step();
-    EXPECT_EQ(Count("end", "mover"), 1);
-    EXPECT_EQ(Count("end", "wall"), 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(Count("end", "mover" + std::to_string(i)), 1);
+        EXPECT_EQ(Count("end", "wall" + std::to_string(i)), 1);
+    }
+    heard.clear();
     Step(3);
-    EXPECT_EQ(World().GetStats().touchingPairs, 9u); // the floor and the volumes
-    EXPECT_EQ(Count("end", "mover"), 1);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(World().GetStats().touchingPairs, 30u); // the pairs elsewhere
+}
+
+TEST_F(PhysicsWorldTest, ABodyAtRestFallsWhenWhatHeldItMovesAway) {
+    TouchingElsewhere(30);
+    SceneObject& platform = StaticBox("platform", {0, -0.5f, 0}, {4, 1, 4});
+    SceneObject& crate = rt->CreateObject("crate");
+    crate.GetTransform().SetPosition({0, 1, 0});
+    crate.AddComponent<Rigidbody>();
+    crate.AddComponent<BoxCollider>();
+    crate.AddComponent<Recorder>();
+    Step(400); // landed, and long enough at rest for Bullet to put it to sleep
+    ASSERT_NEAR(crate.GetTransform().Position().y, 0.5f, 0.03f);
+    platform.GetTransform().SetPosition({4.6f, -0.5f, 0}); // 2.1 clear of the crate
+    Step(50);
+    EXPECT_LT(crate.GetTransform().Position().y, -2.0f);
+    EXPECT_EQ(Count("end", "crate"), 1);
 }
 
 TEST_F(PhysicsWorldTest, AStaticColliderMovedAfterALongRestIsWhereTheSceneHasIt) {

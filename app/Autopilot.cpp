@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
+#include <utility>
 #include <vector>
 
 namespace Runner {
@@ -48,6 +48,8 @@ constexpr int kPressFrames = 3;
 constexpr float kLineDelay = 1.0f;
 // A tie further than this from the wanted one is worth a relaxation.
 constexpr float kTieTolerance = 0.04f;
+// A pose the autopilot cannot come nearer than this to is reported out of reach.
+constexpr float kOutOfReach = 0.1f;
 // The character counts as on its line this close to it.
 constexpr float kOnLine = 0.3f;
 
@@ -118,8 +120,9 @@ template <class T> Engine::Ref<T> FindInScene(Engine::Runtime& runtime) {
 
 } // namespace
 
-Autopilot::Autopilot(bool stopAfterLastLevel)
-    : SimulatedInput(Kind::Touch), stopAfterLastLevel_(stopAfterLastLevel) {}
+Autopilot::Autopilot(bool stopAfterLastLevel, OutOfReach onOutOfReach)
+    : SimulatedInput(Kind::Touch), stopAfterLastLevel_(stopAfterLastLevel),
+      onOutOfReach_(std::move(onOutOfReach)) {}
 
 Autopilot::~Autopilot() {
     if (subscribed_) {
@@ -297,8 +300,14 @@ void Autopilot::Steer(Engine::Runtime& runtime) {
             }
             if (view_.Reachable(x, wanted)) {
                 reach = wanted;
-            } else if (view_.pose->ahead < kPoseWindow) {
-                SayOutOfReach({rules.ShapeAt(rules.Tie(0, reach), line), want.y}, x);
+            } else if (view_.pose->ahead < kRelaxStartAhead) {
+                // The nearest tie a relaxation here or at `reach` can leave.
+                const float lo = std::min(tie, rules.Tie(0, reach));
+                const float hi = std::max(tie, rules.Tie(0, reach));
+                const float aimed = rules.ShapeAt(std::clamp(wantTie, lo, hi), line);
+                if (std::abs(aimed - want.x) > kOutOfReach) {
+                    SayOutOfReach({aimed, want.y});
+                }
             }
             if (view_.pose->ahead > kRelaxStartAhead && std::abs(reach - x) > std::abs(dir) &&
                 !view_.coin && !view_.pad) {
@@ -341,17 +350,14 @@ bool Autopilot::KeepRelaxing(Engine::Runtime& runtime) {
     return --relaxFrames_ > 0 && view_.FreeFor(x, kRelaxRoom);
 }
 
-void Autopilot::SayOutOfReach(glm::vec2 aimed, float at) {
+void Autopilot::SayOutOfReach(glm::vec2 aimed) {
     if (!view_.pose || saidOutOfReach_ == view_.pose->point) {
         return;
     }
     saidOutOfReach_ = view_.pose->point;
-    const glm::vec2 best = view_.pose->best;
-    Engine::Log::Info(fmt::format("The autopilot cannot reach the pose ({:.2f}, {:.2f}) from "
-                                  "x {:.2f}: the place to relax at is taken; it aims at "
-                                  "({:.2f}, {:.2f})",
-                                  best.x, best.y, at, aimed.x, aimed.y),
-                      &view_.pose->point->GetSceneObject());
+    if (onOutOfReach_) {
+        onOutOfReach_(*view_.pose->point, aimed);
+    }
 }
 
 } // namespace Runner

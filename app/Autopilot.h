@@ -4,6 +4,8 @@
 #include "engine/core/Object.h"
 #include "engine/input/SimulatedInput.h"
 
+#include <functional>
+
 namespace Morphing {
 class Morph;
 class Scale;
@@ -26,7 +28,12 @@ struct DragRules;
 // same run.
 class Autopilot final : public Engine::SimulatedInput {
 public:
-    explicit Autopilot(bool stopAfterLastLevel = false);
+    // Told once per pose point whose pose is out of reach where the character has to pass
+    // it, with the nearest pose it aims at instead. The game's log is left alone: a replay
+    // of a recorded run has no autopilot and must log the same.
+    using OutOfReach = std::function<void(const Morphing::Guide::PosePoint&, glm::vec2 aimed)>;
+
+    explicit Autopilot(bool stopAfterLastLevel = false, OutOfReach onOutOfReach = {});
     ~Autopilot() override;
     Autopilot(const Autopilot&) = delete;
     Autopilot& operator=(const Autopilot&) = delete;
@@ -50,10 +57,11 @@ private:
     glm::vec2 Home(Engine::Runtime& runtime) const;
     void PressAt(glm::vec2 position);
     // Says once per pose point that its pose is out of reach, and what is aimed at instead.
-    void SayOutOfReach(glm::vec2 aimed, float at);
+    void SayOutOfReach(glm::vec2 aimed);
     void OnLevelCompleted();
 
     bool stopAfterLastLevel_ = false;
+    OutOfReach onOutOfReach_;
     // The level hub's lists are reset when a runtime starts, so the subscription is made
     // at the first poll, inside the runtime that plays.
     bool subscribed_ = false;

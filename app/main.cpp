@@ -166,9 +166,9 @@ int Play(const Runner::PlayOptions& o) {
             input->SetDevice(std::move(device));
         }
         if (o.record) {
-            // A window's frames last as long as they really take; headless ones are what a
-            // headless replay makes again.
-            input->StartRecording(window, frames);
+            // A window's frames last as long as they really take, and a replayed window run's
+            // as the script says; plain headless ones are what a headless replay makes again.
+            input->StartRecording(window || !frameSeconds.empty(), frames);
         }
         const auto finish = [&](int exitCode) {
             return o.record ? WriteRecording(*input, *o.record, exitCode) : exitCode;

@@ -171,6 +171,19 @@ TEST_F(Record, AWindowRunReplaysHeadlessToTheSameScene) {
               0)
         << output_;
     EXPECT_EQ(Text("a.json"), Text("b.json"));
+    // Watched in a window, the replay keeps the recorded frame lengths too.
+    ASSERT_EQ(Play({"--window", "--input", File("r.json").string(), "--data-dir",
+                    File("replay-data").string(), "--save-scene", File("c.json").string()},
+                   TestSupport::VirtualDisplay()),
+              0)
+        << output_;
+    EXPECT_EQ(Text("a.json"), Text("c.json"));
+    // A replay recorded again keeps the frame lengths it was given.
+    ASSERT_EQ(Play({"--headless", "--frames", "0", "--input", File("r.json").string(), "--record",
+                    File("r2.json").string()}),
+              0)
+        << output_;
+    EXPECT_EQ(nlohmann::json::parse(Text("r2.json")), recording);
 }
 
 } // namespace

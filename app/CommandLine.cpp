@@ -150,6 +150,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     std::string logFile;
     std::string saveScene;
     std::string inputScript;
+    std::string record;
     std::string screenshot;
     std::string windowScript;
 
@@ -187,6 +188,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     play->add_option("--input", inputScript,
                      "Play the presses, moves and releases of this script (see the README)")
         ->check(CLI::ExistingFile);
+    play->add_option("--record", record,
+                     "Write what was played (the window's mouse or touch screen, the script or the "
+                     "autopilot) to this file as an input script with its frame times, which "
+                     "--input replays headless to the same end");
     play->add_flag("--autopilot", options.autopilot,
                    "In a window too, let the autopilot play (watch it) instead of the mouse");
     play->add_flag("--no-autopilot", options.noAutopilot,
@@ -256,6 +261,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     options.logFile = optionalPath(logFile);
     options.saveScene = optionalPath(saveScene);
     options.inputScript = optionalPath(inputScript);
+    options.record = optionalPath(record);
     options.screenshot = optionalPath(screenshot);
     options.windowScript = optionalPath(windowScript);
 
@@ -266,6 +272,24 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
             if (given) {
                 return UsageError(std::string(name) +
                                       " needs a window; a headless run draws nothing",
+                                  "runner play --help");
+            }
+        }
+    }
+    if (options.record) {
+        // One file for two outputs would keep only the one written last.
+        const auto normal = [](const std::filesystem::path& p) {
+            std::error_code ec;
+            return std::filesystem::absolute(p, ec).lexically_normal();
+        };
+        const auto same = [&](const std::optional<std::filesystem::path>& other) {
+            return other && normal(*other) == normal(*options.record);
+        };
+        for (const auto& [other, name] : {std::pair{&options.saveScene, "--save-scene"},
+                                          std::pair{&options.logFile, "--log-file"},
+                                          std::pair{&options.screenshot, "--screenshot"}}) {
+            if (same(*other)) {
+                return UsageError(std::string("--record and ") + name + " name the same file",
                                   "runner play --help");
             }
         }

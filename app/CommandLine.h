@@ -34,6 +34,8 @@ struct PlayOptions {
     std::optional<std::filesystem::path> logFile;
     std::optional<std::filesystem::path> saveScene;
     std::optional<std::filesystem::path> inputScript;
+    // Write what the device delivered as an input script that replays the run.
+    std::optional<std::filesystem::path> record;
     std::optional<std::filesystem::path> screenshot;
     std::optional<std::filesystem::path> windowScript;
     int screenshotFrame = 60;

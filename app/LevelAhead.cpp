@@ -2,10 +2,13 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/TriggerRelay.h"
 #include "engine/scene/Project.h"
 #include "game/Game/Coin.h"
 #include "game/Misc/LeftRightMovement.h"
+#include "game/Morphing/Guide/PosePoint.h"
 #include "game/Running/DeadZone.h"
+#include "game/Running/Jump.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +21,18 @@ constexpr float kLookAhead = 12.0f;
 constexpr float kMargin = 0.35f;
 // Coins further ahead than this are not steered for yet.
 constexpr float kCoinAhead = 9.0f;
+// A coin's line must stay free this far beyond the coin, so that there is time to leave it.
+constexpr float kLeaveRoom = 5.0f;
 // What is nearer than this ahead is not crossed any more on the way to a better place.
 constexpr float kCrossingAhead = 4.0f;
+
+// A pad: a relay that starts a jump.
+bool StartsJump(const Engine::TriggerRelay& relay) {
+    return std::any_of(relay.OnEnter().begin(), relay.OnEnter().end(), [](const auto& call) {
+        return call.operation == "StartJump" && call.target.template As<Running::Jump>();
+    });
+}
+
 } // namespace
 
 Box WorldBox(const Engine::BoxCollider& box) {
@@ -41,16 +54,43 @@ bool LevelAhead::Free(float x) const {
                         [&](const Span& s) { return x > s.lo && x < s.hi; });
 }
 
+bool LevelAhead::FreeFor(float x, float distance) const {
+    return x >= left && x <= right &&
+           std::none_of(blocked.begin(), blocked.end(),
+                        [&](const Span& s) { return s.z < distance && x > s.lo && x < s.hi; });
+}
+
 bool LevelAhead::Crosses(float from, float to) const {
     const float a = std::min(from, to), b = std::max(from, to);
     return std::any_of(blocked.begin(), blocked.end(),
                        [&](const Span& s) { return s.z < kCrossingAhead && s.hi > a && s.lo < b; });
 }
 
-float LevelAhead::ChooseLane(float x) const {
+float LevelAhead::ChooseLane(float x, std::optional<float> preferred) const {
     const float middle = left <= right ? (left + right) * 0.5f : 0.0f;
-    for (const std::optional<float> wish : {coin, std::optional<float>(middle)}) {
-        if (wish && Free(*wish) && !Crosses(x, *wish)) {
+    std::optional<Wish> first, second = pad;
+    if (second && !Reachable(x, second->x)) {
+        second.reset();
+    }
+    for (const Wish& c : coins) {
+        // Only as far as the coin and the way out after it: what comes later on its line
+        // can still be dodged.
+        if (FreeFor(c.x, c.ahead + kLeaveRoom) && !Crosses(x, c.x)) {
+            first = c;
+            break;
+        }
+    }
+    if (first && second && second->ahead < first->ahead) {
+        std::swap(first, second);
+    }
+    if (first) {
+        return first->x;
+    }
+    if (second) {
+        return second->x;
+    }
+    for (const std::optional<float> wish : {preferred, std::optional<float>(middle)}) {
+        if (wish && Reachable(x, *wish)) {
             return *wish;
         }
     }
@@ -68,13 +108,20 @@ float LevelAhead::ChooseLane(float x) const {
     return best;
 }
 
-LevelAhead ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth) {
+void ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth, LevelAhead& view) {
     const Engine::Project& project = runtime.GetProject();
     const int obstacle = project.LayerIndex("Obstacle");
     const int wall = project.LayerIndex("Wall");
     const float room = halfWidth + kMargin;
-    LevelAhead view;
-    float coinDistance = kCoinAhead;
+    view.blocked.clear();
+    view.left = -1e9f;
+    view.right = 1e9f;
+    view.coin.reset();
+    view.coins.clear();
+    view.pad.reset();
+    view.pose.reset();
+    std::optional<Box> pad;
+    float padAhead = kCoinAhead;
     for (const auto& o : runtime.ActiveScene().Objects()) {
         if (!o->ActiveInHierarchy()) {
             continue;
@@ -82,11 +129,24 @@ LevelAhead ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth) {
         if (const auto* coin = o->GetComponent<Game::Coin>(); coin && coin->Enabled()) {
             const glm::vec3 p = o->GetTransform().Position();
             const float ahead = p.z - at.z;
-            if (ahead > 0.5f && ahead < coinDistance) {
-                coinDistance = ahead;
-                view.coin = p.x;
+            if (ahead > 0.5f && ahead < kCoinAhead) {
+                // Nearest first; the scene's order breaks ties, so each run chooses alike.
+                const LevelAhead::Wish wish{p.x, ahead};
+                view.coins.insert(std::upper_bound(view.coins.begin(), view.coins.end(), wish,
+                                                   [](const auto& a, const auto& b) {
+                                                       return a.ahead < b.ahead;
+                                                   }),
+                                  wish);
+                view.coin = view.coins.front();
             }
             continue;
+        }
+        if (auto* point = o->GetComponent<Morphing::Guide::PosePoint>()) {
+            // The next point the character has not reached yet.
+            const float ahead = o->GetTransform().Position().z - at.z;
+            if (point->Enabled() && ahead > 0 && (!view.pose || ahead < view.pose->ahead)) {
+                view.pose = LevelAhead::Pose{point, point->BestPose(), ahead};
+            }
         }
         const auto* box = o->GetComponent<Engine::BoxCollider>();
         if (box == nullptr || !box->Enabled()) {
@@ -106,6 +166,17 @@ LevelAhead ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth) {
             }
             continue;
         }
+        if (const auto* relay = o->GetComponent<Engine::TriggerRelay>();
+            relay && relay->Enabled() && box->IsTrigger() && !relay->Fired() &&
+            StartsJump(*relay)) {
+            const Box b = WorldBox(*box);
+            const float ahead = b.lo.z - at.z;
+            if (ahead > 0.5f && ahead < padAhead) {
+                padAhead = ahead;
+                pad = b;
+            }
+            continue;
+        }
         if (o->Layer() != obstacle || box->IsTrigger()) {
             continue;
         }
@@ -122,7 +193,12 @@ LevelAhead ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth) {
         }
         view.blocked.push_back({b.lo.x - room, b.hi.x + room, b.lo.z - at.z});
     }
-    return view;
+    if (pad && (pad->lo.x > view.left || pad->hi.x < view.right)) {
+        // Its middle, kept inside the corridor.
+        const float x = std::clamp((pad->lo.x + pad->hi.x) * 0.5f, std::min(view.left, view.right),
+                                   std::max(view.left, view.right));
+        view.pad = LevelAhead::Wish{x, padAhead};
+    }
 }
 
 } // namespace Runner

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Object.h"
+
 #include <glm/glm.hpp>
 #include <optional>
 #include <vector>
@@ -8,6 +10,10 @@ namespace Engine {
 class BoxCollider;
 class Runtime;
 } // namespace Engine
+
+namespace Morphing::Guide {
+class PosePoint;
+}
 
 namespace Runner {
 
@@ -20,25 +26,47 @@ Box WorldBox(const Engine::BoxCollider& box);
 
 // The level ahead of a place on the track as a player sees it: the sideways spans that
 // would fail the level (obstacles, over the whole swing of a moving one), the corridor
-// left between the dead zones and the walls, and the nearest coin worth running for.
+// left between the dead zones and the walls, the nearest coin and jump pad worth running
+// for, and the next pose point.
 struct LevelAhead {
     struct Span {
         float lo, hi; // sideways, widened by the character's half width and a margin
         float z;      // how far ahead it starts
     };
+    // A place on the track to run through, and how far ahead it is.
+    struct Wish {
+        float x, ahead;
+    };
+    struct Pose {
+        Engine::Ref<Morphing::Guide::PosePoint> point;
+        glm::vec2 best;
+        float ahead;
+    };
     std::vector<Span> blocked;
     float left = -1e9f, right = 1e9f;
-    std::optional<float> coin;
+    std::optional<Wish> coin; // the nearest
+    std::vector<Wish> coins;  // all within reach of the eye, nearest first
+    // The middle of a pad that leaves part of the corridor beside it: one across the whole
+    // corridor is run over anyway.
+    std::optional<Wish> pad;
+    std::optional<Pose> pose;
 
     bool Free(float x) const;
+    // Whether nothing within `distance` ahead (or beside) blocks `x`.
+    bool FreeFor(float x, float distance) const;
     // Whether the way from `from` to `to` crosses something close ahead.
     bool Crosses(float from, float to) const;
-    // The sideways position to run at from `x`: a coin's line when it is free to reach,
-    // else the middle of the corridor, else the nearest free place.
-    float ChooseLane(float x) const;
+    // Whether the character can run from `from` to `to` now.
+    bool Reachable(float from, float to) const { return Free(to) && !Crosses(from, to); }
+    // The sideways position to run at from `x`: the nearer of the nearest coin free to
+    // reach (a line beside a blocked one is still worth taking) and a pad free to reach,
+    // else `preferred` (when given and free to reach), else the middle
+    // of the corridor, else the nearest free place.
+    float ChooseLane(float x, std::optional<float> preferred = std::nullopt) const;
 };
 
-// Reads the active scene ahead of `at` for a character `halfWidth` wide.
-LevelAhead ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth);
+// Reads the active scene ahead of `at` for a character `halfWidth` wide into `view`,
+// reusing its storage.
+void ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth, LevelAhead& view);
 
 } // namespace Runner

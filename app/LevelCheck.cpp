@@ -42,6 +42,8 @@ struct Row {
     double poseError = 0;
     int poses = 0;
     bool beaten = false;
+    // The autopilot's word on poses it could not reach.
+    std::vector<std::string> notes;
 };
 
 // "Parent/Child", as scene files name objects.
@@ -95,7 +97,14 @@ Row CheckLevel(const std::filesystem::path& content, int index) {
     Engine::Runtime runtime(config);
     // The level id that the bootstrap's loader turns into this scene.
     runtime.Store().SetInt("LevelId", index);
-    runtime.GetSystem<Engine::InputSystem>()->SetDevice(std::make_unique<Autopilot>());
+    runtime.GetSystem<Engine::InputSystem>()->SetDevice(std::make_unique<Autopilot>(
+        false, [&row](const Morphing::Guide::PosePoint& point, glm::vec2 aimed) {
+            const glm::vec2 best = point.BestPose();
+            row.notes.push_back(
+                fmt::format("pose point {} asks ({:.2f}, {:.2f}), out of reach "
+                            "on the line it is passed on; aimed at ({:.2f}, {:.2f})",
+                            PathOf(point.GetSceneObject()), best.x, best.y, aimed.x, aimed.y));
+        }));
     Listener listener;
     using Shared::LevelInfo;
     LevelInfo::LevelCompletedEvent.Subscribe<&Listener::OnCompleted>(&listener);
@@ -213,6 +222,9 @@ int RunCheck(const CheckOptions& options) {
         std::printf("%-5d %-14s %-28s %-46s %7d %3d/%-3d %10s\n", i, entry.name.c_str(),
                     row.title.c_str(), row.result.c_str(), row.frames, row.coinsTaken, row.coins,
                     pose.c_str());
+        for (const std::string& note : row.notes) {
+            std::printf("      %s\n", note.c_str());
+        }
         std::fflush(stdout);
     }
     return allBeaten ? ExitSuccess : ExitFailure;

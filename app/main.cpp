@@ -11,14 +11,17 @@
 #include "engine/host/window/Window.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/store/WholeFile.h"
 #include "game/Shared/LevelInfo.h"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +49,32 @@ std::optional<int> ChooseHost(const Runner::PlayOptions& options, bool& window) 
     return std::nullopt;
 }
 
+// Writes the run's recording, if any frame ran. Returns the run's exit code, or a failure
+// when the recording could not be written.
+int WriteRecording(const Engine::InputSystem& input, const std::filesystem::path& file,
+                   int exitCode) {
+    const Engine::InputRecorder* recorder = input.Recording();
+    if (recorder == nullptr || recorder->Frames() == 0) {
+        return exitCode;
+    }
+    const std::string text = recorder->ScriptText();
+    std::optional<std::string> problem;
+    if (text.size() > Engine::JsonKinds::kInputScript.maxBytes) {
+        problem = "the recording takes " + std::to_string(text.size()) +
+                  " bytes, more than an input script may have (" +
+                  std::to_string(Engine::JsonKinds::kInputScript.maxBytes) +
+                  "), so it could not be replayed";
+    } else {
+        problem = Engine::WriteWholeFile(file, text);
+    }
+    if (problem) {
+        std::fprintf(stderr, "runner: cannot write the recording '%s': %s\n", file.c_str(),
+                     problem->c_str());
+        return Runner::ExitFailure;
+    }
+    return exitCode;
+}
+
 int Play(const Runner::PlayOptions& o) {
     auto console = std::make_shared<Engine::ConsoleSink>();
     Engine::Log::AddSink(console);
@@ -62,6 +91,14 @@ int Play(const Runner::PlayOptions& o) {
     bool window = false;
     if (auto exit = ChooseHost(o, window)) {
         return *exit;
+    }
+    // Known before the run, not after it: a recording that cannot be kept is a run lost.
+    if (o.record) {
+        if (auto problem = Engine::CheckWritable(*o.record)) {
+            std::fprintf(stderr, "runner: cannot write the recording '%s': %s\n", o.record->c_str(),
+                         problem->c_str());
+            return Runner::ExitFailure;
+        }
     }
 
     // The player's save belongs to the window; a headless run plays in a folder of its own
@@ -97,10 +134,12 @@ int Play(const Runner::PlayOptions& o) {
             return Runner::ExitFailure;
         }
         std::unique_ptr<Engine::InputDevice> device;
+        std::vector<double> frameSeconds;
         if (o.inputScript) {
             try {
-                device = std::make_unique<Engine::ScriptedInput>(
-                    Engine::InputScript::Load(*o.inputScript));
+                Engine::InputScript script = Engine::InputScript::Load(*o.inputScript);
+                frameSeconds = std::move(script.frameSeconds);
+                device = std::make_unique<Engine::ScriptedInput>(std::move(script));
             } catch (const Engine::ContentException& e) {
                 std::fprintf(stderr, "runner: bad input script: %s\n",
                              e.Error().Describe().c_str());
@@ -122,9 +161,18 @@ int Play(const Runner::PlayOptions& o) {
                          config.dataDir.string().c_str(), *holder);
             return Runner::ExitFailure;
         }
+        auto* input = runtime.GetSystem<Engine::InputSystem>();
         if (device) {
-            runtime.GetSystem<Engine::InputSystem>()->SetDevice(std::move(device));
+            input->SetDevice(std::move(device));
         }
+        if (o.record) {
+            // A window's frames last as long as they really take, and a replayed window run's
+            // as the script says; plain headless ones are what a headless replay makes again.
+            input->StartRecording(window || !frameSeconds.empty(), frames);
+        }
+        const auto finish = [&](int exitCode) {
+            return o.record ? WriteRecording(*input, *o.record, exitCode) : exitCode;
+        };
         if (window) {
             Engine::WindowOptions options;
             if (o.windowScript) {
@@ -154,12 +202,14 @@ int Play(const Runner::PlayOptions& o) {
                 options.screenshotFrame = o.screenshotFrame;
             }
             options.saveScene = o.saveScene;
-            return Engine::RunWindow(runtime, options);
+            options.frameSeconds = std::move(frameSeconds);
+            return finish(Engine::RunWindow(runtime, options));
         }
         Engine::HeadlessOptions options;
         options.frames = frames;
         options.saveScene = o.saveScene;
-        return Engine::RunHeadless(runtime, options);
+        options.frameSeconds = std::move(frameSeconds);
+        return finish(Engine::RunHeadless(runtime, options));
     } catch (const Engine::ContentException& e) {
         std::fprintf(stderr, "runner: bad content: %s\n", e.Error().Describe().c_str());
         return Runner::ExitFailure;

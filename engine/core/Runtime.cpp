@@ -139,6 +139,7 @@ System& Runtime::AddSystem(std::unique_ptr<System> system) {
 void Runtime::RunFrame(double unscaled) {
     detail::TimeState& clock = detail::Clock();
     clock.frameTime = static_cast<float>(unscaled * clock.timeScale);
+    clock.frameSeconds = unscaled;
 
     ProcessSceneLoad();
     RunFirstFrames();

@@ -41,6 +41,9 @@ int TargetFrameRate() {
 void SetTargetFrameRate(int framesPerSecond) {
     detail::Clock().targetFrameRate = framesPerSecond;
 }
+double FrameSeconds() {
+    return detail::Clock().frameSeconds;
+}
 int FrameCount() {
     return detail::Clock().frameCount;
 }

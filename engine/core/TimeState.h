@@ -10,6 +10,8 @@ struct TimeState {
     float timeScale = 1;
     int targetFrameRate = -1;
     int frameCount = 0;
+    // The current frame's length as the host gave it, unscaled.
+    double frameSeconds = 1.0 / 60.0;
 };
 
 TimeState& Clock();

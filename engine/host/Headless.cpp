@@ -27,7 +27,11 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
         if (runtime.QuitRequested()) {
             break;
         }
-        runtime.RunFrame();
+        if (static_cast<size_t>(frame) < options.frameSeconds.size()) {
+            runtime.RunFrame(options.frameSeconds[static_cast<size_t>(frame)]);
+        } else {
+            runtime.RunFrame();
+        }
         if (runtime.LastContentError()) {
             runtime.Quit();
             return 1;

@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
 struct HeadlessOptions {
     int frames = 0;                                 // 0: until quit is asked for
     std::optional<std::filesystem::path> saveScene; // write the active scene at the end
+    // Frame i lasts frameSeconds[i] of real time (a recorded window run played again);
+    // the frames after them 1 / target frame rate.
+    std::vector<double> frameSeconds;
 };
 
 // Checks that every scene of the build list loads, so bad content is reported before
@@ -18,7 +22,7 @@ struct HeadlessOptions {
 std::optional<ContentError> ValidateBuildList(const Project& project);
 
 // Runs the bootstrap scene for the given number of frames with frames of exactly
-// 1 / target frame rate, then the quit calls. Returns the process exit code.
+// 1 / target frame rate (or the lengths given), then the quit calls. Returns the process exit code.
 int RunHeadless(Runtime& runtime, const HeadlessOptions& options);
 
 } // namespace Engine

@@ -44,9 +44,17 @@ void InputSystem::SetDevice(std::unique_ptr<InputDevice> device) {
     device_ = device ? std::move(device) : std::make_unique<NoInputDevice>();
 }
 
+InputRecorder& InputSystem::StartRecording(bool keepFrameTimes, int expectedFrames) {
+    recorder_ = std::make_unique<InputRecorder>(keepFrameTimes, expectedFrames);
+    return *recorder_;
+}
+
 void InputSystem::PollInput() {
     events_.clear();
     device_->Poll(runtime_, events_);
+    if (recorder_) {
+        recorder_->Record(*device_, events_);
+    }
     for (const PointerEvent& e : events_) {
         for (PointerRouter route : Routers()) {
             route(runtime_, e);

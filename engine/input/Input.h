@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/input/InputDevice.h"
+#include "engine/input/InputRecorder.h"
 
 #include <memory>
 #include <vector>
@@ -30,6 +31,12 @@ public:
     // Replaces the device; none gives a device with no touch and no mouse.
     void SetDevice(std::unique_ptr<InputDevice> device);
 
+    // Writes down what the device delivers from the next poll on (`runner play --record`),
+    // whichever device it is by then. The recorder lives as long as the system.
+    InputRecorder& StartRecording(bool keepFrameTimes, int expectedFrames);
+    // The recording started, or none.
+    const InputRecorder* Recording() const { return recorder_.get(); }
+
     void PollInput() override;
     // The pointer events of the current frame.
     const std::vector<PointerEvent>& FrameEvents() const { return events_; }
@@ -38,6 +45,7 @@ private:
     Runtime& runtime_;
     std::unique_ptr<InputDevice> device_;
     std::vector<PointerEvent> events_;
+    std::unique_ptr<InputRecorder> recorder_;
     static InputSystem* current_;
 };
 

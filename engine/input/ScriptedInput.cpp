@@ -23,6 +23,9 @@ using Json = nlohmann::json;
 // frame because of rounding.
 constexpr double kTimeTolerance = 1e-6;
 
+// A frame a window took, however long it stalled (a debugger, a suspended machine).
+constexpr double kLongestFrame = 3600;
+
 class ScriptReader {
 public:
     ScriptReader(std::string text, const std::string& label)
@@ -44,11 +47,15 @@ public:
                     script.device = SimulatedInput::Kind::Touch;
                 } else if (d == "mouse") {
                     script.device = SimulatedInput::Kind::Mouse;
+                } else if (d == "none") {
+                    script.device = SimulatedInput::Kind::None;
                 } else {
-                    Fail("/device", "expected \"touch\" or \"mouse\"");
+                    Fail("/device", "expected \"touch\", \"mouse\" or \"none\"");
                 }
             } else if (key == "units") {
                 units = ReadUnits(it.value(), "/units");
+            } else if (key == "frameSeconds") {
+                script.frameSeconds = FrameSeconds(it.value());
             } else if (key != "events") {
                 Fail("/" + key, "unknown member of an input script");
             }
@@ -96,6 +103,24 @@ private:
             Fail(pointer, "expected a number of 0 or more");
         }
         return j.get<double>();
+    }
+
+    // A recorded window run's frame lengths, frame 0 first.
+    std::vector<double> FrameSeconds(const Json& j) const {
+        if (!j.is_array()) {
+            Fail("/frameSeconds", "expected an array of frame lengths in seconds");
+        }
+        std::vector<double> seconds;
+        seconds.reserve(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            const Json& v = j[i];
+            if (!v.is_number() || !(v.get<double>() >= 0 && v.get<double>() <= kLongestFrame)) {
+                Fail("/frameSeconds/" + std::to_string(i),
+                     fmt::format("expected a frame length from 0 to {} seconds", kLongestFrame));
+            }
+            seconds.push_back(v.get<double>());
+        }
+        return seconds;
     }
 
     int NonNegativeInteger(const Json& j, const std::string& pointer) const {
@@ -173,7 +198,7 @@ private:
             step.units = ReadUnits(e["units"], ptr + "/units");
         }
         if (e.contains("finger")) {
-            if (device == SimulatedInput::Kind::Mouse || step.action == InputScript::Action::Quit) {
+            if (device != SimulatedInput::Kind::Touch || step.action == InputScript::Action::Quit) {
                 Fail(ptr + "/finger", "only touches have fingers");
             }
             step.finger = NonNegativeInteger(e["finger"], ptr + "/finger");
@@ -211,6 +236,11 @@ private:
                                      s.frame, lastFrame));
                 }
                 lastFrame = s.frame;
+            }
+            if (script.device == SimulatedInput::Kind::None &&
+                s.action != InputScript::Action::Quit) {
+                Fail(ptr + "/do", "with \"device\": \"none\" there is nothing to press or move; "
+                                  "only a quit");
             }
             const bool isDown = std::find(down.begin(), down.end(), s.finger) != down.end();
             const std::string who = script.device == SimulatedInput::Kind::Mouse

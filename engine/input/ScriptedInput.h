@@ -31,6 +31,10 @@ struct InputScript {
 
     SimulatedInput::Kind device = SimulatedInput::Kind::Touch;
     std::vector<Step> steps;
+    // How long each frame lasts, frame 0 first (a recorded window run's real frame
+    // lengths), for the host to step with; frames past the list, and every frame when it is
+    // empty, last as the host makes them.
+    std::vector<double> frameSeconds;
 
     // Throw ContentException naming the file, line, column and field of the first fault.
     static InputScript Parse(std::string_view text, const std::string& fileLabel);

@@ -57,6 +57,9 @@ void SimulatedInput::Poll(Runtime&, std::vector<PointerEvent>& events) {
 }
 
 void SimulatedInput::Apply(const Action& action, std::vector<PointerEvent>& events) {
+    if (kind_ == Kind::None) {
+        return;
+    }
     if (kind_ == Kind::Mouse) {
         switch (action.type) {
         case ActionType::Press:

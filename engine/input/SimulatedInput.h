@@ -11,7 +11,8 @@ namespace Engine {
 // next poll, in the order they were given.
 class SimulatedInput : public InputDevice {
 public:
-    enum class Kind { Touch, Mouse };
+    // None: no touch screen and no mouse, so nothing it is given takes effect.
+    enum class Kind { Touch, Mouse, None };
 
     explicit SimulatedInput(Kind kind);
 

@@ -23,7 +23,9 @@ inline constexpr JsonKind kScene{"scene file", size_t{8} << 20};
 inline constexpr JsonKind kPrefab{"prefab", size_t{2} << 20};
 inline constexpr JsonKind kMaterial{"material", size_t{64} << 10};
 inline constexpr JsonKind kClip{"animation clip", size_t{1} << 20};
-inline constexpr JsonKind kInputScript{"input script", size_t{4} << 20};
+// A recorded window run carries every frame's length: an hour of play at 60 frames a
+// second with a finger always moving takes about 15 MiB.
+inline constexpr JsonKind kInputScript{"input script", size_t{64} << 20};
 inline constexpr JsonKind kSettings{"settings file", size_t{4} << 20};
 } // namespace JsonKinds
 

@@ -31,7 +31,7 @@ void Morph::OnDestroy() {
 }
 
 void Morph::OnScale(glm::vec2 scaleValue) {
-    SetWidth((1.0f - scaleValue.y) * _startVolume * _scaleCoef);
+    SetWidth(WidthFor(scaleValue));
 }
 
 void Morph::SetWidth(float width) {

@@ -21,6 +21,10 @@ public:
     void OnDestroy() override;
 
     float StartVolume() const { return _startVolume; }
+    // The body's width for a shape value; only its vertical part counts.
+    float WidthFor(glm::vec2 scaleValue) const {
+        return (1.0f - scaleValue.y) * _startVolume * _scaleCoef;
+    }
 
     static void Reflect(Engine::Fields<Morph>& f);
 

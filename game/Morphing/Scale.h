@@ -17,6 +17,14 @@ public:
     Engine::Event<Scale, glm::vec2> ValueChangedEvent;
 
     glm::vec2 Value() const { return _value; }
+    // Where the value is heading: the drag's target while pressed, the last one after.
+    glm::vec2 TargetValue() const { return _targetValue; }
+    // Value units per pixel of drag, per axis.
+    glm::vec2 ValuePerPixel() const { return _normalScale; }
+    // The smoothing's state and settings.
+    glm::vec2 Velocity() const { return _velosity; }
+    float SmoothTime() const { return _smoothTime; }
+    float MaxSpeed() const { return _maxSpeed; }
 
     void OnCreate() override;
     void OnFirstFrame() override;

@@ -18,6 +18,9 @@ public:
     void OnFirstFrame() override;
     void OnDestroy() override;
 
+    // World units of sideways shift per pixel of horizontal drag.
+    float ShiftPerPixel() const { return _relativeSpeed; }
+
     static void Reflect(Engine::Fields<Shifting>& f);
 
 private:

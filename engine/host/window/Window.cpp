@@ -420,9 +420,14 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
             resumed = false;
         }
         if (!menu.IsOpen()) {
-            runtime.RunFrame(options.script && options.script->frameSeconds > 0
-                                 ? options.script->frameSeconds
-                                 : frameSeconds);
+            const auto played = static_cast<size_t>(Time::FrameCount());
+            if (played < options.frameSeconds.size()) {
+                runtime.RunFrame(options.frameSeconds[played]);
+            } else {
+                runtime.RunFrame(options.script && options.script->frameSeconds > 0
+                                     ? options.script->frameSeconds
+                                     : frameSeconds);
+            }
             if (runtime.LastContentError()) {
                 exitCode = 1;
             }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -26,6 +27,9 @@ struct WindowOptions {
     bool debugShapes = false;
     // Things that happen to the window (keys, focus, resizing, the mouse, screenshots).
     std::optional<WindowScript> script;
+    // Game frame i (paused frames do not count) lasts frameSeconds[i], as a recorded run
+    // had it, instead of the time it really takes; the frames after them are measured.
+    std::vector<double> frameSeconds;
     // The pause menu's "Restart level"; without one the active scene is loaded again.
     std::function<void(Runtime&)> restartLevel;
 };

@@ -202,6 +202,12 @@ TEST(InputScriptErrors, NameFileLineFieldAndReason) {
         {"{\"events\": [], \"speed\": 2}", 1, "/speed", "unknown member"},
         {"{\"units\": \"inches\", \"events\": []}", 1, "/units", "\"pixels\" or \"fractions\""},
         {"{\"events\": [}", 1, "", "not valid JSON"},
+        {"{\"device\": \"none\", \"events\": [\n {\"frame\": 1, \"do\": \"press\", \"at\": [1, "
+         "1]}]}",
+         2, "/events/0/do", "only a quit"},
+        {"{\"events\": [], \"frameSeconds\": 0.5}", 1, "/frameSeconds", "expected an array"},
+        {"{\"events\": [],\n \"frameSeconds\": [0.5, -1]}", 2, "/frameSeconds/1",
+         "a frame length from 0 to 3600 seconds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

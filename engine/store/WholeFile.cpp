@@ -1,0 +1,74 @@
+#include "engine/store/WholeFile.h"
+
+#include "engine/store/SettingsStore.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace Engine {
+
+namespace {
+
+std::filesystem::path Folder(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
+std::filesystem::path TempFor(const std::filesystem::path& file) {
+    return Folder(file) / (file.filename().string() + ".tmp." + std::to_string(::getpid()));
+}
+
+std::string Reason(int err) {
+    return err == 0 ? std::string("unknown reason") : std::string(std::strerror(err));
+}
+
+} // namespace
+
+std::optional<std::string> CheckWritable(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (file.filename().empty() || std::filesystem::is_directory(file, ec)) {
+        return "it is a folder, not a file";
+    }
+    const std::filesystem::path folder = Folder(file);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        return "there is no folder " + folder.string();
+    }
+    const std::filesystem::path temp = TempFor(file);
+    std::filesystem::remove(temp, ec); // left by a run of this process id that was killed
+    errno = 0;
+    FileOps ops;
+    if (!ops.WriteFile(temp, {})) {
+        return "cannot make a file in " + folder.string() + " (" + Reason(errno) + ")";
+    }
+    std::filesystem::remove(temp, ec);
+    return std::nullopt;
+}
+
+std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
+                                          std::string_view bytes) {
+    if (auto problem = CheckWritable(file)) {
+        return problem;
+    }
+    const std::filesystem::path temp = TempFor(file);
+    FileOps ops;
+    std::error_code ignored;
+    errno = 0;
+    if (!ops.WriteFile(temp, bytes)) {
+        const int err = errno;
+        std::filesystem::remove(temp, ignored);
+        return "cannot write " + temp.string() + " (" + Reason(err) + ")";
+    }
+    errno = 0;
+    if (!ops.Rename(temp, file)) {
+        const int err = errno;
+        std::filesystem::remove(temp, ignored);
+        return "cannot rename " + temp.string() + " over it (" + Reason(err) + ")";
+    }
+    errno = 0;
+    if (!ops.SyncDirectory(Folder(file))) {
+        return "it was written but its folder could not be synced (" + Reason(errno) + ")";
+    }
+    return std::nullopt;
+}
+
+} // namespace Engine

@@ -21,6 +21,8 @@ constexpr float kLookAhead = 12.0f;
 constexpr float kMargin = 0.35f;
 // Coins further ahead than this are not steered for yet.
 constexpr float kCoinAhead = 9.0f;
+// A coin's line must stay free this far beyond the coin, so that there is time to leave it.
+constexpr float kLeaveRoom = 5.0f;
 // What is nearer than this ahead is not crossed any more on the way to a better place.
 constexpr float kCrossingAhead = 4.0f;
 
@@ -66,13 +68,28 @@ bool LevelAhead::Crosses(float from, float to) const {
 
 float LevelAhead::ChooseLane(float x, std::optional<float> preferred) const {
     const float middle = left <= right ? (left + right) * 0.5f : 0.0f;
-    std::optional<Wish> first = coin, second = pad;
+    std::optional<Wish> first, second = pad;
+    if (second && !Reachable(x, second->x)) {
+        second.reset();
+    }
+    for (const Wish& c : coins) {
+        // Only as far as the coin and the way out after it: what comes later on its line
+        // can still be dodged.
+        if (FreeFor(c.x, c.ahead + kLeaveRoom) && !Crosses(x, c.x)) {
+            first = c;
+            break;
+        }
+    }
     if (first && second && second->ahead < first->ahead) {
         std::swap(first, second);
     }
-    for (const std::optional<float> wish : {first ? std::optional<float>(first->x) : std::nullopt,
-                                            second ? std::optional<float>(second->x) : std::nullopt,
-                                            preferred, std::optional<float>(middle)}) {
+    if (first) {
+        return first->x;
+    }
+    if (second) {
+        return second->x;
+    }
+    for (const std::optional<float> wish : {preferred, std::optional<float>(middle)}) {
         if (wish && Reachable(x, *wish)) {
             return *wish;
         }
@@ -100,6 +117,7 @@ void ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth, LevelAhe
     view.left = -1e9f;
     view.right = 1e9f;
     view.coin.reset();
+    view.coins.clear();
     view.pad.reset();
     view.pose.reset();
     std::optional<Box> pad;
@@ -111,8 +129,15 @@ void ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth, LevelAhe
         if (const auto* coin = o->GetComponent<Game::Coin>(); coin && coin->Enabled()) {
             const glm::vec3 p = o->GetTransform().Position();
             const float ahead = p.z - at.z;
-            if (ahead > 0.5f && ahead < (view.coin ? view.coin->ahead : kCoinAhead)) {
-                view.coin = LevelAhead::Wish{p.x, ahead};
+            if (ahead > 0.5f && ahead < kCoinAhead) {
+                // Nearest first; the scene's order breaks ties, so each run chooses alike.
+                const LevelAhead::Wish wish{p.x, ahead};
+                view.coins.insert(std::upper_bound(view.coins.begin(), view.coins.end(), wish,
+                                                   [](const auto& a, const auto& b) {
+                                                       return a.ahead < b.ahead;
+                                                   }),
+                                  wish);
+                view.coin = view.coins.front();
             }
             continue;
         }

@@ -44,7 +44,8 @@ struct LevelAhead {
     };
     std::vector<Span> blocked;
     float left = -1e9f, right = 1e9f;
-    std::optional<Wish> coin;
+    std::optional<Wish> coin; // the nearest
+    std::vector<Wish> coins;  // all within reach of the eye, nearest first
     // The middle of a pad that leaves part of the corridor beside it: one across the whole
     // corridor is run over anyway.
     std::optional<Wish> pad;
@@ -57,8 +58,9 @@ struct LevelAhead {
     bool Crosses(float from, float to) const;
     // Whether the character can run from `from` to `to` now.
     bool Reachable(float from, float to) const { return Free(to) && !Crosses(from, to); }
-    // The sideways position to run at from `x`: the nearer of a coin's line and a pad when
-    // it is free to reach, else `preferred` (when given and free to reach), else the middle
+    // The sideways position to run at from `x`: the nearer of the nearest coin free to
+    // reach (a line beside a blocked one is still worth taking) and a pad free to reach,
+    // else `preferred` (when given and free to reach), else the middle
     // of the corridor, else the nearest free place.
     float ChooseLane(float x, std::optional<float> preferred = std::nullopt) const;
 };

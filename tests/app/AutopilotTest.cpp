@@ -168,6 +168,23 @@ TEST(Autopilot, ShapesTheCharacterForBothPartsOfAPose) {
     EXPECT_EQ(again.output, run.output);
 }
 
+// Coins on the line of an obstacle further on are still taken, and the obstacle dodged
+// after them.
+TEST(Autopilot, TakesTheCoinsBeforeAnObstacleOnTheirLine) {
+    const json track =
+        json::array({{{"prefab", "prefabs/CoinLine.json"},
+                      {"name", "Coins"},
+                      {"transform", {{"position", {0, 0, 20}}}}},
+                     {{"prefab", "prefabs/Obstacle.json"},
+                      {"name", "Block"},
+                      {"transform", {{"position", {0, 0.4, 36}}, {"scale", {2, 0.8, 1}}}}}});
+    TestSupport::TempDir dir;
+    const auto content = FixtureContent(dir, {FixtureLevel(track)});
+    const auto run = TestSupport::RunRunner({"check", "--content", content.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("5/5"), std::string::npos) << run.output;
+}
+
 // A pad beside the middle is worth a hop: the autopilot steers onto it; obstacles on the
 // way in front of it are still kept clear.
 TEST(Autopilot, SteersOntoAPadThatLeavesRoomBesideIt) {

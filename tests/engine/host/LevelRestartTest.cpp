@@ -1,5 +1,5 @@
-#include "engine/host/Headless.h"
 #include "engine/core/Time.h"
+#include "engine/host/Headless.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "tests/support/TestRuntime.h"

@@ -75,6 +75,18 @@ int WriteRecording(const Engine::InputSystem& input, const std::filesystem::path
     return exitCode;
 }
 
+// The pause menu restarts through the level hub, as the restart button does; a replay of
+// a menu restart comes here too.
+void RestartLevel(Engine::Runtime& runtime) {
+    for (const auto& object : runtime.ActiveScene().Objects()) {
+        if (auto* hub = object->GetComponent<Shared::LevelInfo>()) {
+            hub->Restart();
+            return;
+        }
+    }
+    runtime.LoadScene(runtime.ActiveSceneIndex());
+}
+
 int Play(const Runner::PlayOptions& o) {
     auto console = std::make_shared<Engine::ConsoleSink>();
     Engine::Log::AddSink(console);
@@ -135,10 +147,12 @@ int Play(const Runner::PlayOptions& o) {
         }
         std::unique_ptr<Engine::InputDevice> device;
         std::vector<double> frameSeconds;
+        std::vector<int> restartFrames;
         if (o.inputScript) {
             try {
                 Engine::InputScript script = Engine::InputScript::Load(*o.inputScript);
                 frameSeconds = std::move(script.frameSeconds);
+                restartFrames = script.RestartFrames();
                 device = std::make_unique<Engine::ScriptedInput>(std::move(script));
             } catch (const Engine::ContentException& e) {
                 std::fprintf(stderr, "runner: bad input script: %s\n",
@@ -184,16 +198,8 @@ int Play(const Runner::PlayOptions& o) {
                     return Runner::ExitFailure;
                 }
             }
-            // The pause menu restarts through the level hub, as the restart button does.
-            options.restartLevel = [](Engine::Runtime& rt) {
-                for (const auto& object : rt.ActiveScene().Objects()) {
-                    if (auto* hub = object->GetComponent<Shared::LevelInfo>()) {
-                        hub->Restart();
-                        return;
-                    }
-                }
-                rt.LoadScene(rt.ActiveSceneIndex());
-            };
+            options.restartLevel = RestartLevel;
+            options.restartFrames = std::move(restartFrames);
             options.frames = frames;
             options.windowInput = !o.inputScript && !o.autopilot;
             options.debugShapes = o.debugShapes;
@@ -209,6 +215,8 @@ int Play(const Runner::PlayOptions& o) {
         options.frames = frames;
         options.saveScene = o.saveScene;
         options.frameSeconds = std::move(frameSeconds);
+        options.restartLevel = RestartLevel;
+        options.restartFrames = std::move(restartFrames);
         return finish(Engine::RunHeadless(runtime, options));
     } catch (const Engine::ContentException& e) {
         std::fprintf(stderr, "runner: bad content: %s\n", e.Error().Describe().c_str());

@@ -23,7 +23,9 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
     if (!runtime.LoadSceneNow(0)) {
         return 1;
     }
+    LevelRestart restarts(options.restartLevel, options.restartFrames);
     for (int frame = 0; options.frames <= 0 || frame < options.frames; ++frame) {
+        restarts.ReplayDue(runtime);
         if (runtime.QuitRequested()) {
             break;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Runtime.h"
+#include "engine/host/LevelRestart.h"
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,10 @@ struct HeadlessOptions {
     // Frame i lasts frameSeconds[i] of real time (a recorded window run played again);
     // the frames after them 1 / target frame rate.
     std::vector<double> frameSeconds;
+    // A recorded window run's restarts from its pause menu: before these game frames, in
+    // order, the level restarts as the menu restarted it.
+    std::vector<int> restartFrames;
+    RestartLevelCall restartLevel;
 };
 
 // Checks that every scene of the build list loads, so bad content is reported before

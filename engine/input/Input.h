@@ -36,6 +36,7 @@ public:
     InputRecorder& StartRecording(bool keepFrameTimes, int expectedFrames);
     // The recording started, or none.
     const InputRecorder* Recording() const { return recorder_.get(); }
+    InputRecorder* Recording() { return recorder_.get(); }
 
     void PollInput() override;
     // The pointer events of the current frame.

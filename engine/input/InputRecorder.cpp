@@ -114,6 +114,10 @@ void InputRecorder::Record(const InputDevice& device, const std::vector<PointerE
     }
 }
 
+void InputRecorder::RecordRestart() {
+    steps_.push_back({Time::FrameCount(), Action::Restart, 0, {0, 0}});
+}
+
 std::string InputRecorder::ScriptText() const {
     std::string out;
     out.reserve(64 + steps_.size() * 48 + frameSeconds_.size() * 20);
@@ -130,7 +134,20 @@ std::string InputRecorder::ScriptText() const {
     }
     out += "\n\"events\": [";
     const char* separator = "\n";
+    // A restart chosen after the last frame (the run ended before another ran) is written
+    // after the quit: a replay's host carries out a frame's restarts before it stops.
+    bool quitWritten = frames_ == 0;
+    const auto writeQuit = [&] {
+        out += separator;
+        separator = ",\n";
+        fmt::format_to(std::back_inserter(out), "  {{\"frame\": {}, \"do\": \"quit\"}}",
+                       lastFrame_);
+        quitWritten = true;
+    };
     for (const Step& s : steps_) {
+        if (!quitWritten && s.frame > lastFrame_) {
+            writeQuit();
+        }
         out += separator;
         separator = ",\n";
         fmt::format_to(std::back_inserter(out), "  {{\"frame\": {}, \"do\": ", s.frame);
@@ -146,16 +163,17 @@ std::string InputRecorder::ScriptText() const {
         case Action::Release:
             out += "\"release\"";
             break;
+        case Action::Restart:
+            out += "\"restart\"";
+            break;
         }
         if (touch_ && s.finger != 0) {
             fmt::format_to(std::back_inserter(out), ", \"finger\": {}", s.finger);
         }
         out += "}";
     }
-    if (frames_ > 0) {
-        out += separator;
-        fmt::format_to(std::back_inserter(out), "  {{\"frame\": {}, \"do\": \"quit\"}}",
-                       lastFrame_);
+    if (!quitWritten) {
+        writeQuit();
     }
     out += "\n]}\n";
     return out;

@@ -23,6 +23,10 @@ public:
     // pointers that went down or came up in this poll.
     void Record(const InputDevice& device, const std::vector<PointerEvent>& events);
 
+    // The player restarted the level from outside the game (the window's pause menu),
+    // before the frame that runs next: a replay's host restarts there too.
+    void RecordRestart();
+
     // Frames recorded.
     int Frames() const { return frames_; }
     // The input script. It ends with a quit after the last frame recorded, so a replay
@@ -30,7 +34,7 @@ public:
     std::string ScriptText() const;
 
 private:
-    enum class Action : unsigned char { Press, Move, Release };
+    enum class Action : unsigned char { Press, Move, Release, Restart };
     struct Step {
         int frame = 0;
         Action action = Action::Press;

@@ -158,7 +158,7 @@ private:
             step.seconds = NonNegative(e["seconds"], ptr + "/seconds");
         }
         if (!e.contains("do")) {
-            Fail(ptr, "an event needs a \"do\": press, move, release or quit");
+            Fail(ptr, "an event needs a \"do\": press, move, release, quit or restart");
         }
         const std::string action = String(e["do"], ptr + "/do");
         if (action == "press") {
@@ -169,8 +169,14 @@ private:
             step.action = InputScript::Action::Release;
         } else if (action == "quit") {
             step.action = InputScript::Action::Quit;
+        } else if (action == "restart") {
+            step.action = InputScript::Action::Restart;
+            // The host restarts between frames; real time only moves within them.
+            if (step.inSeconds) {
+                Fail(ptr + "/seconds", "a restart happens before a frame: give its \"frame\"");
+            }
         } else {
-            Fail(ptr + "/do", "expected press, move, release or quit");
+            Fail(ptr + "/do", "expected press, move, release, quit or restart");
         }
         const bool positioned =
             step.action == InputScript::Action::Press || step.action == InputScript::Action::Move;
@@ -198,7 +204,8 @@ private:
             step.units = ReadUnits(e["units"], ptr + "/units");
         }
         if (e.contains("finger")) {
-            if (device != SimulatedInput::Kind::Touch || step.action == InputScript::Action::Quit) {
+            if (device != SimulatedInput::Kind::Touch || step.action == InputScript::Action::Quit ||
+                step.action == InputScript::Action::Restart) {
                 Fail(ptr + "/finger", "only touches have fingers");
             }
             step.finger = NonNegativeInteger(e["finger"], ptr + "/finger");
@@ -238,9 +245,9 @@ private:
                 lastFrame = s.frame;
             }
             if (script.device == SimulatedInput::Kind::None &&
-                s.action != InputScript::Action::Quit) {
+                s.action != InputScript::Action::Quit && s.action != InputScript::Action::Restart) {
                 Fail(ptr + "/do", "with \"device\": \"none\" there is nothing to press or move; "
-                                  "only a quit");
+                                  "only a quit or a restart");
             }
             const bool isDown = std::find(down.begin(), down.end(), s.finger) != down.end();
             const std::string who = script.device == SimulatedInput::Kind::Mouse
@@ -265,6 +272,7 @@ private:
                 down.erase(std::find(down.begin(), down.end(), s.finger));
                 break;
             case InputScript::Action::Quit:
+            case InputScript::Action::Restart:
                 break;
             }
         }
@@ -276,6 +284,16 @@ private:
 };
 
 } // namespace
+
+std::vector<int> InputScript::RestartFrames() const {
+    std::vector<int> frames;
+    for (const Step& s : steps) {
+        if (s.action == Action::Restart) {
+            frames.push_back(s.frame);
+        }
+    }
+    return frames;
+}
 
 InputScript InputScript::Parse(std::string_view text, const std::string& fileLabel) {
     return ScriptReader(std::string(text), fileLabel).Read();
@@ -356,6 +374,8 @@ void ScriptedInput::Poll(Runtime& runtime, std::vector<PointerEvent>& events) {
         case InputScript::Action::Quit:
             runtime.RequestQuit();
             break;
+        case InputScript::Action::Restart:
+            break; // the host's, before this frame's scene load
         }
     }
     // Moves queued by code come after the script's.

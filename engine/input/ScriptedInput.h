@@ -12,7 +12,7 @@ namespace Engine {
 // A timeline of presses, moves and releases, read from a JSON file (the format is in the
 // README under "Scripted input").
 struct InputScript {
-    enum class Action { Press, Move, Release, Quit };
+    enum class Action { Press, Move, Release, Quit, Restart };
     enum class Units { Pixels, Fractions };
 
     struct Step {
@@ -35,6 +35,11 @@ struct InputScript {
     // lengths), for the host to step with; frames past the list, and every frame when it is
     // empty, last as the host makes them.
     std::vector<double> frameSeconds;
+
+    // The game frames before which the level restarts, as the player restarted it from
+    // outside the game (the window's pause menu), in order. The host carries them out: the
+    // scripted device does not (its poll comes after that frame's scene load).
+    std::vector<int> RestartFrames() const;
 
     // Throw ContentException naming the file, line, column and field of the first fault.
     static InputScript Parse(std::string_view text, const std::string& fileLabel);

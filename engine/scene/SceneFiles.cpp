@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <fmt/format.h>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <unordered_map>
@@ -572,17 +571,14 @@ Json Save(const Scene& scene, const Project& project) {
 }
 
 std::optional<std::string> SaveFile(const Scene& scene, const Project& project,
-                                    const std::filesystem::path& file) {
+                                    const std::filesystem::path& file, const WriteFileCall& write) {
     std::string text;
     try {
         text = Save(scene, project).dump(2) + "\n";
     } catch (const ContentException& e) {
         return "cannot save the scene: " + e.Error().Describe();
     }
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    out.flush();
-    if (!out) {
+    if (write(file, text)) {
         return "Cannot write the scene to " + file.string();
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "engine/scene/Project.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +26,13 @@ std::unique_ptr<Scene> LoadText(const Project& project, std::string_view text,
 // registered field, references as paths. A number that is no longer finite cannot be
 // written: a ContentException names the object and the field.
 Json Save(const Scene& scene, const Project& project);
-// Save, written to `file`; the problem when it could not be.
+// Writes a file's bytes; returns why it could not. The host's (a write whole or not at
+// all), so the scene module needs no say in how files are kept safe.
+using WriteFileCall =
+    std::function<std::optional<std::string>(const std::filesystem::path&, std::string_view)>;
+// Save, written to `file` through `write`; the problem when it could not be.
 std::optional<std::string> SaveFile(const Scene& scene, const Project& project,
-                                    const std::filesystem::path& file);
+                                    const std::filesystem::path& file, const WriteFileCall& write);
 
 // Copies `original` and everything below it into `scene` under `parent`. Returns the new
 // objects, parents first; their creation calls have not run.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <unistd.h>
 
 namespace Engine {
@@ -22,12 +23,24 @@ std::string Reason(int err) {
     return err == 0 ? std::string("unknown reason") : std::string(std::strerror(err));
 }
 
+// A device or a pipe (/dev/null, /dev/stdout, a FIFO): there is nothing to replace whole,
+// and a rename would take its place (as root, /dev/null's), so it is written into.
+bool IsSpecialFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+           !std::filesystem::is_directory(status);
+}
+
 } // namespace
 
 std::optional<std::string> CheckWritable(const std::filesystem::path& file) {
     std::error_code ec;
     if (file.filename().empty() || std::filesystem::is_directory(file, ec)) {
         return "it is a folder, not a file";
+    }
+    if (IsSpecialFile(file)) {
+        return std::nullopt;
     }
     const std::filesystem::path folder = Folder(file);
     if (!std::filesystem::is_directory(folder, ec)) {
@@ -48,6 +61,14 @@ std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
                                           std::string_view bytes) {
     if (auto problem = CheckWritable(file)) {
         return problem;
+    }
+    if (IsSpecialFile(file)) {
+        errno = 0;
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        return out ? std::nullopt
+                   : std::optional<std::string>("cannot write into it (" + Reason(errno) + ")");
     }
     const std::filesystem::path temp = TempFor(file);
     FileOps ops;

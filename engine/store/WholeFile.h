@@ -14,7 +14,8 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& file);
 
 // Writes `bytes` so that `file` is there whole or not at all: a temporary
 // "<name>.tmp.<pid>" beside it, made exclusively and synced, is renamed over it, and the
-// folder is synced. Returns why it failed; the temporary file is then removed.
+// folder is synced. Returns why it failed; the temporary file is then removed. A device or
+// a pipe in its place (/dev/null, /dev/stdout) is written into, since it cannot be replaced.
 std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
                                           std::string_view bytes);
 

@@ -1,6 +1,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -137,8 +138,8 @@ TEST_F(Record, TheRecordingIsWrittenSafely) {
 }
 
 // A window run on the virtual display, paced by real time, with a pause under a held
-// button: its recording carries each frame's length, and replayed headless it ends in the
-// same scene.
+// button and a restart from the pause menu: its recording carries each frame's length and
+// the restart, and replayed headless it ends in the same scene.
 TEST_F(Record, AWindowRunReplaysHeadlessToTheSameScene) {
     if (!TestSupport::HasVirtualDisplay()) {
         GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
@@ -153,17 +154,30 @@ TEST_F(Record, AWindowRunReplaysHeadlessToTheSameScene) {
         {"frame": 55, "do": "mouse-move", "at": [200, 700]},
         {"frame": 70, "do": "mouse-up", "at": [200, 700]},
         {"frame": 75, "do": "mouse-down", "at": [240, 600]},
-        {"frame": 80, "do": "mouse-move", "at": [280, 560]}
+        {"frame": 80, "do": "mouse-move", "at": [280, 560]},
+        {"frame": 90, "do": "key", "key": "escape"},
+        {"frame": 92, "do": "mouse-move", "at": [244, 425]},
+        {"frame": 94, "do": "mouse-down", "at": [244, 425]},
+        {"frame": 95, "do": "mouse-up", "at": [244, 425]},
+        {"frame": 110, "do": "mouse-down", "at": [244, 600]},
+        {"frame": 115, "do": "mouse-move", "at": [200, 500]}
     ]})";
-    ASSERT_EQ(Play({"--window", "--frames", "120", "--window-script", File("window.json").string(),
+    // The menu's "Restart level" button is at (244, 425) in the window the virtual display
+    // opens (489 x 870 points).
+    ASSERT_EQ(Play({"--window", "--frames", "140", "--window-script", File("window.json").string(),
                     "--data-dir", File("window-data").string(), "--record", File("r.json").string(),
                     "--save-scene", File("a.json").string()},
                    TestSupport::VirtualDisplay()),
               0)
         << output_;
     const auto recording = nlohmann::json::parse(Text("r.json"));
-    // Ten frames shown under the menu ran no game frame.
-    EXPECT_EQ(recording["frameSeconds"].size(), 110u);
+    ASSERT_NE(output_.find("info\tRestart level\n"), std::string::npos) << output_;
+    // Sixteen frames shown under the menu ran no game frame; the restart came before the
+    // game frame that followed the menu.
+    EXPECT_EQ(recording["frameSeconds"].size(), 124u);
+    const auto restart = nlohmann::json::parse(R"({"frame": 80, "do": "restart"})");
+    EXPECT_EQ(std::count(recording["events"].begin(), recording["events"].end(), restart), 1)
+        << recording["events"];
     EXPECT_NE(Text("r.json").find("\"release\""), std::string::npos)
         << "the pause lifts the held button";
     ASSERT_EQ(Play({"--headless", "--frames", "0", "--input", File("r.json").string(),

@@ -323,6 +323,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         }
     };
     bool resumed = false;
+    LevelRestart restarts(options.restartLevel, options.restartFrames);
     auto act = [&](PauseMenu::Choice choice) {
         switch (choice) {
         case PauseMenu::Choice::Resume:
@@ -338,11 +339,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
             if (sound) {
                 Mix_Resume(-1);
             }
-            if (options.restartLevel) {
-                options.restartLevel(runtime);
-            } else {
-                runtime.LoadScene(runtime.ActiveSceneIndex());
-            }
+            restarts.Now(runtime);
             break;
         case PauseMenu::Choice::Quit:
             runtime.RequestQuit();
@@ -409,6 +406,10 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
             if (input != nullptr && !menu.IsOpen()) {
                 input->Handle(event, drawing->PictureInPoints());
             }
+        }
+        if (!menu.IsOpen()) {
+            // Where a recorded run's menu restart took effect: before the game frame.
+            restarts.ReplayDue(runtime);
         }
         if (runtime.QuitRequested()) {
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Runtime.h"
+#include "engine/host/LevelRestart.h"
 #include "engine/host/WindowScript.h"
 
 #include <filesystem>
@@ -31,7 +32,9 @@ struct WindowOptions {
     // had it, instead of the time it really takes; the frames after them are measured.
     std::vector<double> frameSeconds;
     // The pause menu's "Restart level"; without one the active scene is loaded again.
-    std::function<void(Runtime&)> restartLevel;
+    RestartLevelCall restartLevel;
+    // A recorded run's menu restarts, carried out before these game frames, in order.
+    std::vector<int> restartFrames;
 };
 
 // Why no window can be shown here (no display, a video driver that shows nothing, a window

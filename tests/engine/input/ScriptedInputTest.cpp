@@ -175,7 +175,15 @@ TEST(InputScriptErrors, NameFileLineFieldAndReason) {
     };
     const Case cases[] = {
         {"{\"events\": [\n {\"frame\": 1, \"do\": \"jump\"}]}", 2, "/events/0/do",
-         "expected press, move, release or quit"},
+         "expected press, move, release, quit or restart"},
+        {"{\"events\": [\n {\"seconds\": 1, \"do\": \"restart\"}]}", 2, "/events/0/seconds",
+         "give its \"frame\""},
+        {"{\"events\": [\n {\"frame\": 1, \"do\": \"restart\", \"at\": [1, 1]}]}", 2,
+         "/events/0/at", "a restart has no position"},
+        {"{\"events\": [\n {\"frame\": 1, \"do\": \"restart\", \"finger\": 1}]}", 2,
+         "/events/0/finger", "only touches have fingers"},
+        {"{\"events\": [{\"frame\": 5, \"do\": \"restart\"},\n {\"frame\": 4, \"do\": \"quit\"}]}",
+         2, "/events/1/frame", "frame 4 comes after frame 5"},
         {"{\"events\": [\n {\"do\": \"release\"}]}", 2, "/events/0",
          "either a \"frame\" or a \"seconds\""},
         {"{\"events\": [\n {\"frame\": 1, \"seconds\": 1, \"do\": \"quit\"}]}", 2, "/events/0",

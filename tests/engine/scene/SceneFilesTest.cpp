@@ -2,6 +2,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/TypeRegistry.h"
+#include "engine/store/WholeFile.h"
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>
@@ -304,7 +305,8 @@ TEST_F(SceneFilesTest, ANumberThatOverflowedIsNotSavedAsNull) {
         EXPECT_EQ(e.Error().field, "A/B/transform");
     }
     const TestSupport::TempDir out;
-    const auto problem = Engine::SceneFiles::SaveFile(*scene, project, out.Path() / "s.json");
+    const auto problem = Engine::SceneFiles::SaveFile(*scene, project, out.Path() / "s.json",
+                                                      Engine::WriteWholeFile);
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("cannot save the scene"), std::string::npos);
 }

@@ -100,6 +100,8 @@ bool Animation::IsPlaying(std::string_view clip) const {
 
 void Animation::Bind() {
     bindings_.clear();
+    // One allocation at an object's first play (a pooled copy made after a load), none after.
+    bindings_.reserve(playing_->curves.size());
     for (const AnimationClip::Curve& curve : playing_->curves) {
         SceneObject* target = FindBelow(GetSceneObject(), curve.path);
         Binding b;

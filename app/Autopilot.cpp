@@ -196,13 +196,15 @@ void Autopilot::PressAt(glm::vec2 position) {
 glm::vec2 Autopilot::Home(Engine::Runtime& runtime) const {
     const glm::vec2 screen(runtime.ScreenSize());
     glm::vec2 home(screen.x * 0.5f, screen.y * 0.45f);
-    if (character_.scale && character_.shifting) {
+    const Morphing::Scale* scale = character_.scale.Get();
+    const Running::Shifting* shifting = character_.shifting.Get();
+    if (scale != nullptr && shifting != nullptr) {
         // As if the finger had gone down in the middle with the character in the middle
         // and at rest: the corridor and the shapes asked for then stay within reach.
-        const glm::vec2 shapePerPixel = character_.scale->ValuePerPixel();
-        const float x = character_.shifting->GetTransform().Position().x;
-        home.x += x / character_.shifting->ShiftPerPixel();
-        home.y += character_.scale->Value().y / shapePerPixel.y;
+        const glm::vec2 shapePerPixel = scale->ValuePerPixel();
+        const float x = shifting->GetTransform().Position().x;
+        home.x += x / shifting->ShiftPerPixel();
+        home.y += scale->Value().y / shapePerPixel.y;
     }
     return glm::clamp(home, screen * glm::vec2(0.1f, 0.1f), screen * glm::vec2(0.9f, 0.75f));
 }
@@ -241,9 +243,13 @@ void Autopilot::Steer(Engine::Runtime& runtime) {
     if (Shared::LevelInfo::Player.Get() == nullptr || !FindCharacter(runtime)) {
         return;
     }
-    const Morphing::Scale& scale = *character_.scale;
-    const DragRules rules{scale.ValuePerPixel(), character_.shifting->ShiftPerPixel(),
-                          scale.SmoothTime(), scale.MaxSpeed(), Engine::Time::FrameTime()};
+    const Morphing::Scale* scale = character_.scale.Get();
+    const Running::Shifting* shifting = character_.shifting.Get();
+    if (scale == nullptr || shifting == nullptr) {
+        return;
+    }
+    const DragRules rules{scale->ValuePerPixel(), shifting->ShiftPerPixel(), scale->SmoothTime(),
+                          scale->MaxSpeed(), Engine::Time::FrameTime()};
     if (!rules.Known()) {
         return;
     }
@@ -259,7 +265,7 @@ void Autopilot::Steer(Engine::Runtime& runtime) {
     }
     Look(runtime);
     // What the scale and the shift will have once they have seen the last move.
-    const glm::vec2 target = scale.TargetValue() + lastMove_ * rules.shapePerPixel;
+    const glm::vec2 target = scale->TargetValue() + lastMove_ * rules.shapePerPixel;
     const float x =
         character_.shifting->GetTransform().Position().x + lastMove_.x * rules.shiftPerPixel;
     const float tie = rules.Tie(target.x, x);
@@ -319,7 +325,7 @@ void Autopilot::Steer(Engine::Runtime& runtime) {
         const bool running = std::abs(goal - x) >= kOnLine && (view_.coin || view_.pad);
         if (!preparing && towards && !running) {
             const float seconds = view_.pose->ahead / std::max(speed_, 1.0f);
-            const int frames = RelaxFrames(rules, scale.Value(), scale.Velocity(), x, tie, line,
+            const int frames = RelaxFrames(rules, scale->Value(), scale->Velocity(), x, tie, line,
                                            want, static_cast<int>(seconds / rules.frameTime));
             const float away = static_cast<float>(frames) * rules.frameTime * speed_ + kRelaxRoom;
             if (frames > 0 && view_.FreeFor(x, away)) {

@@ -153,7 +153,9 @@ std::string ComponentReference(const Engine::Project& project, ReferenceFormat f
         }
     }
     if (format == ReferenceFormat::Markdown) {
-        out += "\n" + std::string(ComponentReferenceEnd) + "\n";
+        out += '\n';
+        out += ComponentReferenceEnd;
+        out += '\n';
     }
     return out;
 }

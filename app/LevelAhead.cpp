@@ -68,25 +68,25 @@ bool LevelAhead::Crosses(float from, float to) const {
 
 float LevelAhead::ChooseLane(float x, std::optional<float> preferred) const {
     const float middle = left <= right ? (left + right) * 0.5f : 0.0f;
-    std::optional<Wish> first, second = pad;
-    if (second && !Reachable(x, second->x)) {
-        second.reset();
-    }
+    // Pointers into the wishes rather than optional copies: GCC's optimiser cannot see
+    // through a swapped pair of optionals and warns of uninitialised reads.
+    const Wish* first = nullptr;
+    const Wish* second = pad && Reachable(x, pad->x) ? &*pad : nullptr;
     for (const Wish& c : coins) {
         // Only as far as the coin and the way out after it: what comes later on its line
         // can still be dodged.
         if (FreeFor(c.x, c.ahead + kLeaveRoom) && !Crosses(x, c.x)) {
-            first = c;
+            first = &c;
             break;
         }
     }
-    if (first && second && second->ahead < first->ahead) {
+    if (first != nullptr && second != nullptr && second->ahead < first->ahead) {
         std::swap(first, second);
     }
-    if (first) {
+    if (first != nullptr) {
         return first->x;
     }
-    if (second) {
+    if (second != nullptr) {
         return second->x;
     }
     for (const std::optional<float> wish : {preferred, std::optional<float>(middle)}) {

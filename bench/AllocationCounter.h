@@ -21,6 +21,15 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// The library's temporary buffers come from the no-throw form; it must pair with the delete
+// below as well (a sanitizer's own no-throw form would not).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++Bench::allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }

@@ -106,6 +106,9 @@ PREFABS = {
     # Across the track: a hop.
     "JumpPad": relay_trigger("JumpPad", [0.3, 0.9, 0.4, 1], [6, 1.5],
                              [{"target": "/Character/Shifter/Jumper@Running.Jump", "operation": "StartJump"}]),
+    # Beside the middle: a hop for whoever steers onto it.
+    "SidePad": relay_trigger("SidePad", [0.3, 0.9, 0.4, 1], [1.6, 1.5],
+                             [{"target": "/Character/Shifter/Jumper@Running.Jump", "operation": "StartJump"}]),
     # Across the track: a shock that slows the runner for a while.
     "SlowZone": relay_trigger("SlowZone", [0.6, 0.3, 0.9, 1], [6, 3],
                               [{"target": BODY + "@Obstacles.CollisionMeter", "operation": "UpdateShock"}]),
@@ -303,6 +306,7 @@ def levels():
     L.pose(50, 0, 0.8)
     L.pose(110, 0.3, -0.4)
     L.pose(170, 0, 0.5)
+    L.put("SidePad", -1.8, 188)
     out.append(L)
 
     # 5: the corridor narrows between walls.

@@ -207,8 +207,8 @@ void BM_ScaleFrame(benchmark::State& state) {
         static_cast<double>(objectsBefore - runtime->ActiveScene().Objects().size());
 }
 
-void BM_ScaleLoad(benchmark::State& state) {
-    LevelContent content(LevelFile(SizeOf(state)));
+// Times loading the content's first scene from an empty one, up to its first frames.
+void TimeLoads(benchmark::State& state, const LevelContent& content) {
     auto runtime = content.Start();
     for (auto _ : state) {
         runtime->CreateScene("Empty");
@@ -221,6 +221,11 @@ void BM_ScaleLoad(benchmark::State& state) {
         runtime->RunFrames(2); // into the world
         state.SetIterationTime(Seconds(start));
     }
+}
+
+void BM_ScaleLoad(benchmark::State& state) {
+    LevelContent content(LevelFile(SizeOf(state)));
+    TimeLoads(state, content);
 }
 
 void BM_ScaleUnload(benchmark::State& state) {
@@ -363,18 +368,7 @@ std::string CollidersFile(int n) {
 
 void BM_LoadColliders(benchmark::State& state) {
     LevelContent content(CollidersFile(static_cast<int>(state.range(0))));
-    auto runtime = content.Start();
-    for (auto _ : state) {
-        runtime->CreateScene("Empty");
-        const double start = ThreadSeconds();
-        if (!runtime->LoadSceneNow(0)) {
-            const auto& error = runtime->LastContentError();
-            state.SkipWithError(error ? error->Describe().c_str() : "the level did not load");
-            break;
-        }
-        runtime->RunFrames(2); // into the world
-        state.SetIterationTime(Seconds(start));
-    }
+    TimeLoads(state, content);
 }
 void BM_ParseColliders(benchmark::State& state) {
     const std::string text = CollidersFile(static_cast<int>(state.range(0)));

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/scene/Binding.h"
 
 #include <fmt/format.h>
 
@@ -75,17 +76,8 @@ void FieldCodec<RelayCall>::Read(RelayCall& call, const Json& j, ReadContext& ct
         ThrowWrongType("an object with \"target\", \"operation\" and maybe \"argument\"", j);
     }
     const std::string base = ctx.pointer;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() != "target" && it.key() != "operation" && it.key() != "argument") {
-            ctx.pointer = base + "/" + it.key();
-            throw FieldError("unknown member of a relay binding");
-        }
-    }
-    if (!j.contains("operation") || !j["operation"].is_string()) {
-        ctx.pointer = j.contains("operation") ? base + "/operation" : base;
-        throw FieldError("a relay binding needs an \"operation\" name");
-    }
-    call.operation = j["operation"].get<std::string>();
+    call.operation =
+        ReadBindingOperation(j, ctx, {"target", "operation", "argument"}, "relay binding");
     if (!AnyTypeHas(call.operation)) {
         ctx.pointer = base + "/operation";
         throw FieldError(fmt::format("no component has an operation '{}'", call.operation));
@@ -97,30 +89,15 @@ void FieldCodec<RelayCall>::Read(RelayCall& call, const Json& j, ReadContext& ct
         ctx.pointer = base + "/target";
         ThrowWrongType("a path to an object", j.contains("target") ? j["target"] : Json());
     }
-    std::string path = j["target"].get<std::string>();
-    std::string typeName;
-    if (const auto at = path.find('@'); at != std::string::npos) {
-        typeName = path.substr(at + 1);
-        path.resize(at);
-    }
+    const WrittenRef path = SplitRefPath(j["target"].get<std::string>());
     ctx.pointer = base + "/target";
-    ctx.DeferRef(path, [&call, typeName](SceneObject* object) {
-        for (const auto& c : object->Components()) {
-            const TypeInfo* info = InfoOf(*c);
-            const bool typeMatches = typeName.empty() || c->TypeName() == typeName;
-            if (typeMatches && info &&
-                (info->FindOperation(call.operation) || info->FindArgOperation(call.operation))) {
-                call.target = Ref<Component>(c.get());
-                return;
-            }
-        }
-        throw FieldError(fmt::format("object '{}' has no {} with an operation '{}'", object->Name(),
-                                     typeName.empty() ? "component" : typeName, call.operation));
+    ctx.DeferRef(path.object, [&call, type = path.type](SceneObject* object) {
+        call.target = Ref<Component>(&BindingTarget(*object, type, call.operation, true));
     });
     // The argument is checked against the target found above (the references resolve in
     // the order they were read).
     ctx.pointer = call.hasArgument ? base + "/argument" : base;
-    ctx.DeferRef(path, [&call, argument](SceneObject*) {
+    ctx.DeferRef(path.object, [&call, argument](SceneObject*) {
         const Component* target = call.target.Get();
         const TypeInfo* info = target ? InfoOf(*target) : nullptr;
         if (info == nullptr) {

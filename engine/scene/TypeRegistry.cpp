@@ -196,6 +196,16 @@ std::string RecordKind(const std::vector<FieldInfo>& fields) {
     return out + "}";
 }
 
+WrittenRef SplitRefPath(std::string written) {
+    WrittenRef path;
+    if (const auto at = written.find('@'); at != std::string::npos) {
+        path.type = written.substr(at + 1);
+        written.resize(at);
+    }
+    path.object = std::move(written);
+    return path;
+}
+
 std::string RefKind(std::type_index type, bool component) {
     if (!component) {
         return "object path";

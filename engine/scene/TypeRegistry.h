@@ -557,6 +557,13 @@ Object* SelectRefTarget(SceneObject& object, std::string_view typeName,
 // name, or the class name of a base several registered types share.
 std::string RefKind(std::type_index type, bool component);
 
+// A reference as written: "object path", or "object path@Type" to pick one component.
+struct WrittenRef {
+    std::string object;
+    std::string type; // empty when none is named
+};
+WrittenRef SplitRefPath(std::string written);
+
 template <class T> struct FieldCodec<Ref<T>> {
     static void Read(Ref<T>& ref, const Json& j, ReadContext& ctx) {
         if (j.is_null()) {
@@ -566,14 +573,9 @@ template <class T> struct FieldCodec<Ref<T>> {
         if (!j.is_string()) {
             ThrowWrongType("a path to an object, or null", j);
         }
-        std::string path = j.get<std::string>();
-        std::string typeName;
-        if (const auto at = path.find('@'); at != std::string::npos) {
-            typeName = path.substr(at + 1);
-            path.resize(at);
-        }
+        WrittenRef path = SplitRefPath(j.get<std::string>());
         Ref<T>* target = &ref;
-        ctx.DeferRef(path, [target, typeName](SceneObject* object) {
+        ctx.DeferRef(path.object, [target, typeName = std::move(path.type)](SceneObject* object) {
             Object* picked = SelectRefTarget(*object, typeName, [](SceneObject& o) -> Object* {
                 if constexpr (std::is_same_v<T, SceneObject>) {
                     return &o;

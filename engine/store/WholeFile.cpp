@@ -32,20 +32,30 @@ bool IsSpecialFile(const std::filesystem::path& file) {
            !std::filesystem::is_directory(status);
 }
 
-} // namespace
-
-std::optional<std::string> CheckWritable(const std::filesystem::path& file) {
+// What is wrong with the place itself: a folder where the file should be, or no folder
+// to hold it.
+std::optional<std::string> PlaceProblem(const std::filesystem::path& file) {
     std::error_code ec;
     if (file.filename().empty() || std::filesystem::is_directory(file, ec)) {
         return "it is a folder, not a file";
     }
+    if (!IsSpecialFile(file) && !std::filesystem::is_directory(Folder(file), ec)) {
+        return "there is no folder " + Folder(file).string();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> CheckWritable(const std::filesystem::path& file) {
+    if (auto problem = PlaceProblem(file)) {
+        return problem;
+    }
     if (IsSpecialFile(file)) {
         return std::nullopt;
     }
+    std::error_code ec;
     const std::filesystem::path folder = Folder(file);
-    if (!std::filesystem::is_directory(folder, ec)) {
-        return "there is no folder " + folder.string();
-    }
     const std::filesystem::path temp = TempFor(file);
     std::filesystem::remove(temp, ec); // left by a run of this process id that was killed
     errno = 0;
@@ -59,7 +69,8 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& file) {
 
 std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
                                           std::string_view bytes) {
-    if (auto problem = CheckWritable(file)) {
+    // No trial file here: the write itself says what stops it.
+    if (auto problem = PlaceProblem(file)) {
         return problem;
     }
     if (IsSpecialFile(file)) {
@@ -73,6 +84,7 @@ std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
     const std::filesystem::path temp = TempFor(file);
     FileOps ops;
     std::error_code ignored;
+    std::filesystem::remove(temp, ignored); // left by a run of this process id that was killed
     errno = 0;
     if (!ops.WriteFile(temp, bytes)) {
         const int err = errno;

@@ -1,6 +1,7 @@
 #include "engine/ui/Button.h"
 
 #include "engine/core/Log.h"
+#include "engine/scene/Binding.h"
 
 #include <fmt/format.h>
 
@@ -21,17 +22,7 @@ void FieldCodec<ButtonCall>::Read(ButtonCall& call, const Json& j, ReadContext& 
         ThrowWrongType("an object with \"target\" and \"operation\"", j);
     }
     const std::string base = ctx.pointer;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() != "target" && it.key() != "operation") {
-            ctx.pointer = base + "/" + it.key();
-            throw FieldError("unknown member of a button binding");
-        }
-    }
-    if (!j.contains("operation") || !j["operation"].is_string()) {
-        ctx.pointer = j.contains("operation") ? base + "/operation" : base;
-        throw FieldError("a button binding needs an \"operation\" name");
-    }
-    call.operation = j["operation"].get<std::string>();
+    call.operation = ReadBindingOperation(j, ctx, {"target", "operation"}, "button binding");
     if (!j.contains("target") || j["target"].is_null()) {
         call.target.Reset();
         return;
@@ -40,29 +31,12 @@ void FieldCodec<ButtonCall>::Read(ButtonCall& call, const Json& j, ReadContext& 
         ctx.pointer = base + "/target";
         ThrowWrongType("a path to an object, or null", j["target"]);
     }
-    std::string path = j["target"].get<std::string>();
-    std::string typeName;
-    if (const auto at = path.find('@'); at != std::string::npos) {
-        typeName = path.substr(at + 1);
-        path.resize(at);
-    }
+    WrittenRef path = SplitRefPath(j["target"].get<std::string>());
     ctx.pointer = base + "/target";
-    ctx.DeferRef(
-        path, [target = &call.target, typeName, operation = call.operation](SceneObject* object) {
-            for (const auto& c : object->Components()) {
-                const bool typeMatches = typeName.empty() || c->TypeName() == typeName;
-                if (typeMatches && OperationOf(*c, operation) != nullptr) {
-                    *target = Ref<Component>(c.get());
-                    return;
-                }
-            }
-            if (typeName.empty()) {
-                throw FieldError(fmt::format("object '{}' has no component with an operation '{}'",
-                                             object->Name(), operation));
-            }
-            throw FieldError(fmt::format("object '{}' has no {} with an operation '{}'",
-                                         object->Name(), typeName, operation));
-        });
+    ctx.DeferRef(path.object, [target = &call.target, type = std::move(path.type),
+                               operation = call.operation](SceneObject* object) {
+        *target = Ref<Component>(&BindingTarget(*object, type, operation, false));
+    });
     ctx.pointer = base;
 }
 

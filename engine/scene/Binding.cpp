@@ -24,8 +24,8 @@ std::string ReadBindingOperation(const Json& j, ReadContext& ctx,
     return j["operation"].get<std::string>();
 }
 
-Component& BindingTarget(SceneObject& object, const std::string& type,
-                         const std::string& operation, bool withArgument) {
+Component& BindingTarget(SceneObject& object, const std::string& type, const std::string& operation,
+                         bool withArgument) {
     for (const auto& c : object.Components()) {
         Component& component = *c;
         const TypeInfo* info = TypeRegistry::Find(typeid(component));

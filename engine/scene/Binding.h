@@ -23,7 +23,7 @@ std::string ReadBindingOperation(const Json& j, ReadContext& ctx,
 // The first component of `object`, of the registered `type` when one is given, that offers
 // `operation` (also as an operation with an argument when `withArgument`); a scene error
 // naming the object when there is none.
-Component& BindingTarget(SceneObject& object, const std::string& type,
-                         const std::string& operation, bool withArgument);
+Component& BindingTarget(SceneObject& object, const std::string& type, const std::string& operation,
+                         bool withArgument);
 
 } // namespace Engine

@@ -1,6 +1,6 @@
 #include "engine/render/CameraShake.h"
-#include "engine/render/Camera.h"
 #include "engine/core/Time.h"
+#include "engine/render/Camera.h"
 #include "tests/engine/ui/SceneText.h"
 
 #include <cmath>

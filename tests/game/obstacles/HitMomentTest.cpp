@@ -17,8 +17,7 @@ constexpr const char* kContent[] = {"Shade", "Text", "RestartButton"};
 
 bool AnyContentActive(Engine::Runtime& rt) {
     for (const char* child : kContent) {
-        if (TestSupport::FindObject(rt, std::string("Interface/FailPanel/") + child)
-                .ActiveSelf()) {
+        if (TestSupport::FindObject(rt, std::string("Interface/FailPanel/") + child).ActiveSelf()) {
             return true;
         }
     }
@@ -40,9 +39,8 @@ bool AllContentActive(Engine::Runtime& rt) {
 TEST(HitMoment, TheImpactShakesOnceAndThePanelWaitsASecond) {
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
     rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
-    Engine::InputSystem::Current()->SetDevice(
-        std::make_unique<Engine::ScriptedInput>(Engine::InputScript::Load(
-            TestSupport::BundledContent() / "input" / "obstacle-fail.json")));
+    Engine::InputSystem::Current()->SetDevice(std::make_unique<Engine::ScriptedInput>(
+        Engine::InputScript::Load(TestSupport::BundledContent() / "input" / "obstacle-fail.json")));
     ASSERT_TRUE(rt->LoadSceneNow(0));
     rt->RunFrames(3);
     ASSERT_EQ(rt->ActiveSceneName(), "Level1");
@@ -56,8 +54,8 @@ TEST(HitMoment, TheImpactShakesOnceAndThePanelWaitsASecond) {
     EXPECT_FALSE(AnyContentActive(*rt));
     Engine::Camera* camera = Engine::Camera::Main();
     ASSERT_NE(camera, nullptr);
-    Engine::CameraShake& shake = TestSupport::ComponentOf<Engine::CameraShake>(
-        camera->GetSceneObject());
+    Engine::CameraShake& shake =
+        TestSupport::ComponentOf<Engine::CameraShake>(camera->GetSceneObject());
     EXPECT_GT(shake.Strength(), 0.5f);
     EXPECT_NE(camera->ViewOffset(), glm::vec3(0.0f));
     const auto& impact = TestSupport::FindComponent<Obstacles::ImpactEffect>(

@@ -5,7 +5,6 @@
 #include "engine/scene/JsonPositions.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
-#include "engine/scene/RegularFile.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,6 @@
 
 #include "engine/scene/ContentFile.h"
 #include "engine/scene/JsonReader.h"
-#include "engine/scene/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>

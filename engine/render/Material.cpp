@@ -4,7 +4,6 @@
 #include "engine/scene/ContentFile.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
-#include "engine/scene/RegularFile.h"
 
 #include <map>
 

@@ -83,7 +83,8 @@ PngImage PngImage::Decode(std::string_view bytes, const std::string& name) {
     int w = 0;
     int h = 0;
     int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(Bytes(bytes), Length(bytes, name), &w, &h, &channels, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(Bytes(bytes), Length(bytes, name), &w, &h, &channels, 4);
     if (pixels == nullptr) {
         throw FieldError("cannot decode the sprite '" + name + "': " + stbi_failure_reason());
     }

@@ -1,8 +1,11 @@
 #include "engine/host/Headless.h"
 
+#include "engine/core/Log.h"
+
 #include "engine/host/SaveScene.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"
+#include <string>
 
 namespace Engine {
 
@@ -25,6 +28,11 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
     }
     LevelRestart restarts(options.restartLevel, options.restartFrames);
     for (int frame = 0; options.frames <= 0 || frame < options.frames; ++frame) {
+        if (options.stopSignal != nullptr && *options.stopSignal != 0) {
+            Log::Info("Stopped by signal " + std::to_string(*options.stopSignal) + " after " +
+                      std::to_string(frame) + " frames");
+            break;
+        }
         restarts.ReplayDue(runtime);
         if (runtime.QuitRequested()) {
             break;

@@ -3,6 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/host/LevelRestart.h"
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ struct HeadlessOptions {
     // order, the level restarts as the menu restarted it.
     std::vector<int> restartFrames;
     RestartLevelCall restartLevel;
+    // Set (by a signal handler) to a signal's number: the run ends after the frame that is
+    // running, as it ends after its last frame.
+    const volatile std::sig_atomic_t* stopSignal = nullptr;
 };
 
 // Checks that every scene of the build list loads, so bad content is reported before

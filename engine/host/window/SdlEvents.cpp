@@ -139,11 +139,11 @@ std::optional<HostEvent> TranslateSdlEvent(const SDL_Event& event, bool touch,
         if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) {
             return std::nullopt;
         }
-        return pointer(event.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Kind::PointerDown
-                                                         : HostEvent::Kind::PointerUp,
-                       glm::vec2(static_cast<float>(event.button.x),
-                                 static_cast<float>(event.button.y)),
-                       mouse);
+        return pointer(
+            event.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Kind::PointerDown
+                                              : HostEvent::Kind::PointerUp,
+            glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
+            mouse);
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) {
             return std::nullopt;
@@ -158,7 +158,7 @@ std::optional<HostEvent> TranslateSdlEvent(const SDL_Event& event, bool touch,
         if (!touch) {
             return std::nullopt;
         }
-        const HostEvent::Kind kind = event.type == SDL_FINGERDOWN   ? HostEvent::Kind::PointerDown
+        const HostEvent::Kind kind = event.type == SDL_FINGERDOWN ? HostEvent::Kind::PointerDown
                                      : event.type == SDL_FINGERUP ? HostEvent::Kind::PointerUp
                                                                   : HostEvent::Kind::PointerMove;
         // Fingers come in fractions of the window.

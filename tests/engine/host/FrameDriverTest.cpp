@@ -1,6 +1,6 @@
+#include "engine/host/FrameDriver.h"
 #include "engine/core/Time.h"
 #include "engine/host/AppFocus.h"
-#include "engine/host/FrameDriver.h"
 #include "engine/host/PointerInput.h"
 #include "engine/input/Input.h"
 #include "tests/support/TestRuntime.h"
@@ -87,7 +87,8 @@ TEST(FrameDriver, AHiddenWindowPausesUntilThePlayerResumes) {
     platform.step = 0.25; // long frames while paused must not reach the game
     Engine::HostOptions options;
     options.frames = 12;
-    Engine::FrameDriver driver(*rt, platform, &presenter, options, Engine::SimulatedInput::Kind::Touch);
+    Engine::FrameDriver driver(*rt, platform, &presenter, options,
+                               Engine::SimulatedInput::Kind::Touch);
     ASSERT_TRUE(driver.Start());
     auto& pointer = static_cast<Engine::PointerInput&>(Engine::InputSystem::Current()->Device());
     std::vector<int> played;
@@ -118,7 +119,8 @@ TEST(FrameDriver, PointerEventsAreMappedIntoTheScreenAndHeldBackWhilePaused) {
     platform.events[2] = {{Kind::Escape}};
     Engine::HostOptions options;
     options.frames = 3;
-    Engine::FrameDriver driver(*rt, platform, &presenter, options, Engine::SimulatedInput::Kind::Touch);
+    Engine::FrameDriver driver(*rt, platform, &presenter, options,
+                               Engine::SimulatedInput::Kind::Touch);
     ASSERT_TRUE(driver.Start());
     auto& pointer = static_cast<Engine::PointerInput&>(Engine::InputSystem::Current()->Device());
     ASSERT_TRUE(driver.Frame());
@@ -128,7 +130,7 @@ TEST(FrameDriver, PointerEventsAreMappedIntoTheScreenAndHeldBackWhilePaused) {
     EXPECT_EQ(pointer.PositionOf(2), glm::vec2(25, 150));
     ASSERT_TRUE(driver.Frame());
     EXPECT_TRUE(driver.Paused());
-    EXPECT_FALSE(driver.Frame()); // resumes and plays the last frame
+    EXPECT_FALSE(driver.Frame());    // resumes and plays the last frame
     EXPECT_FALSE(pointer.IsDown(2)); // lifted when the menu opened
     EXPECT_FALSE(pointer.IsDown(3)); // pressed under the menu
 }

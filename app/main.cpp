@@ -234,8 +234,8 @@ int Play(const Runner::PlayOptions& o) {
         options.frameSeconds = std::move(frameSeconds);
         options.restartLevel = RestartLevel;
         options.restartFrames = std::move(restartFrames);
-        options.stopSignal = &Runner::StopSignals::Received();
-        const int exitCode = finish(Engine::RunHeadless(runtime, options));
+        const int exitCode =
+            finish(Engine::RunHeadless(runtime, options, &Runner::StopSignals::Received()));
         if (const int signal = Runner::StopSignals::Received(); signal != 0) {
             return Runner::StopSignals::ExitCode(signal);
         }

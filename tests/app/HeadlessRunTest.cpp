@@ -47,10 +47,10 @@ int Gold(const std::filesystem::path& dataDir) {
 }
 
 int BundledLevels() {
-    return static_cast<int>(
-        nlohmann::json::parse(std::ifstream(TestSupport::BundledContent() / "project.json"))["scenes"]
-            .size() -
-        1);
+    return static_cast<int>(nlohmann::json::parse(std::ifstream(TestSupport::BundledContent() /
+                                                                "project.json"))["scenes"]
+                                .size() -
+                            1);
 }
 
 // Headless, the console keeps to warnings and errors and ends with one line that sums the
@@ -200,7 +200,8 @@ TEST_P(StopSignal, EndsTheRunAndRemovesItsTemporaryFolder) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(playing) << TestSupport::ReadFile(output);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself: " << TestSupport::ReadFile(output);
+    ASSERT_TRUE(WIFEXITED(status))
+        << "ended by the signal itself: " << TestSupport::ReadFile(output);
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
     EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the temporary data folder is left behind";
     const std::string text = TestSupport::ReadFile(log);

@@ -114,4 +114,12 @@ void SdlSound::SetVolume(float volume) {
     Mix_Volume(kLoopChannel, v / 3);
 }
 
+void SdlSound::SetPaused(bool paused) {
+    if (paused) {
+        Mix_Pause(-1);
+    } else {
+        Mix_Resume(-1);
+    }
+}
+
 } // namespace Engine

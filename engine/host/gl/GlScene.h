@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/Runtime.h"
-#include "engine/host/window/GlParticles.h"
-#include "engine/host/window/GlProgram.h"
+#include "engine/host/gl/GlParticles.h"
+#include "engine/host/gl/GlProgram.h"
 #include "engine/render/Color.h"
 #include "engine/render/MeshData.h"
 

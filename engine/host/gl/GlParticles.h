@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/host/window/GlProgram.h"
+#include "engine/host/gl/GlProgram.h"
 
 #include <glm/glm.hpp>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "engine/host/window/GlParticles.h"
+#include "engine/host/gl/GlParticles.h"
 
 #include "engine/render/ParticleSystem.h"
 

@@ -1,4 +1,4 @@
-#include "engine/host/window/SpriteTextures.h"
+#include "engine/host/gl/SpriteTextures.h"
 
 #include "engine/core/Log.h"
 

@@ -1,4 +1,4 @@
-#include "engine/host/window/GlScene.h"
+#include "engine/host/gl/GlScene.h"
 
 #include "engine/render/Camera.h"
 #include "engine/render/DebugDraw.h"

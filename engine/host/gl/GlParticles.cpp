@@ -116,8 +116,7 @@ void GlParticles::Draw(const glm::mat4& viewProjection, const glm::mat4& cameraT
             instances_.push_back(
                 {glm::vec4(p.position, system->SizeOf(p)), system->ColorOf(p).ToVec4()});
         }
-        glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
                      instances_.data(), GL_STREAM_DRAW);
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(instances_.size()));
     }

@@ -19,8 +19,8 @@ TEST(CoinStreak, AQuickRunClimbsAndAPauseStartsAgain) {
     Game::CoinStreak streak(0.5f, 4);
     const Take takes[] = {
         {1.0f, 0},  {1.25f, 1}, {1.5f, 2}, {1.75f, 3}, {2.0f, 3}, // held at the top step
-        {2.75f, 0},                                                // a pause of 0.75 s
-        {3.0f, 1},  {3.5f, 0},                                     // exactly the window: a pause
+        {2.75f, 0},                                               // a pause of 0.75 s
+        {3.0f, 1},  {3.5f, 0},                                    // exactly the window: a pause
     };
     for (const Take& t : takes) {
         EXPECT_EQ(streak.Take(t.time), t.step) << "at " << t.time;

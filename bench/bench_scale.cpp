@@ -195,7 +195,9 @@ void BM_ScaleFrame(benchmark::State& state) {
     LevelContent content(LevelFile(size));
     auto runtime = content.Start();
     runtime->LoadSceneNow(0);
-    runtime->RunFrames(2); // the first-frame calls, and everything in the world
+    // The first-frame calls, and everything in the world: a new collider moves over to the
+    // broadphase's tree of resting ones after its first two steps.
+    runtime->RunFrames(10);
     const std::size_t objectsBefore = runtime->ActiveScene().Objects().size();
     const std::size_t before = allocations;
     for (auto _ : state) {

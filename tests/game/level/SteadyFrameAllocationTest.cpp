@@ -2,7 +2,7 @@
 // in the header, included here alone).
 #include "bench/AllocationCounter.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/Game/Money.h"
 #include "tests/support/TestRuntime.h"

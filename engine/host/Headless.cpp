@@ -1,7 +1,11 @@
 #include "engine/host/Headless.h"
 
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"
+
+#include <string>
 
 namespace Engine {
 
@@ -35,11 +39,17 @@ public:
 
 } // namespace
 
-int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
+int RunHeadless(Runtime& runtime, const HeadlessOptions& options,
+                const volatile std::sig_atomic_t* stopSignal) {
     HeadlessPlatform platform;
     FrameDriver driver(runtime, platform, nullptr, options, std::nullopt);
+    const auto stopped = [stopSignal] { return stopSignal != nullptr && *stopSignal != 0; };
     if (driver.Start()) {
-        while (driver.Frame()) {
+        while (!stopped() && driver.Frame()) {
+        }
+        if (stopped()) {
+            Log::Info("Stopped by signal " + std::to_string(*stopSignal) + " after " +
+                      std::to_string(Time::FrameCount()) + " frames");
         }
     }
     return driver.Finish();

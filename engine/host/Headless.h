@@ -9,6 +9,7 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 
+#include <csignal>
 #include <optional>
 
 namespace Engine {
@@ -24,6 +25,9 @@ std::optional<ContentError> ValidateBuildList(const Project& project);
 
 // Runs the bootstrap scene for the given number of frames with frames of exactly
 // 1 / target frame rate (or the lengths given), then the quit calls. Returns the process exit code.
-int RunHeadless(Runtime& runtime, const HeadlessOptions& options);
+// `stopSignal`, set (by a signal handler) to a signal's number, ends the run after the frame
+// in progress, as it ends after its last frame.
+int RunHeadless(Runtime& runtime, const HeadlessOptions& options,
+                const volatile std::sig_atomic_t* stopSignal = nullptr);
 
 } // namespace Engine

@@ -6,9 +6,10 @@ file(GLOB_RECURSE RUNNER_APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)
 add_executable(runner_node ${RUNNER_APP_SOURCES})
 set_target_properties(runner_node PROPERTIES OUTPUT_NAME runner-node SUFFIX .js)
 target_link_libraries(runner_node PRIVATE runner_game runner_engine CLI11::CLI11 runner_warnings)
-target_compile_definitions(runner_node PRIVATE RUNNER_CONTENT_DIR="${CMAKE_SOURCE_DIR}/content"
-                           RUNNER_CONTENT_FROM_BIN="content" RUNNER_VERSION="${PROJECT_VERSION}"
-                           RUNNER_NO_WINDOW)
+target_compile_definitions(runner_node PRIVATE RUNNER_CONTENT_FROM_BIN="content"
+                           RUNNER_VERSION="${PROJECT_VERSION}" RUNNER_NO_WINDOW)
+# As for the native program in its build tree: the content beside the program.
+file(CREATE_LINK ${CMAKE_SOURCE_DIR}/content ${CMAKE_CURRENT_BINARY_DIR}/content SYMBOLIC)
 # One file (the .wasm inside), so Node needs nothing beside it; the program sees the real
 # file system and the real exit status.
 target_link_options(runner_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1

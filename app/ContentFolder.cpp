@@ -14,9 +14,9 @@ std::filesystem::path ProgramFile(std::error_code& ec) {
 #if defined(__EMSCRIPTEN__)
     // Under Node the program is its script; /proc/self/exe would name Node itself.
     ec.clear();
-    const char* script = emscripten_run_script_string(
-        "typeof process === 'object' && process.argv.length > 1 ? "
-        "require('path').resolve(process.argv[1]) : ''");
+    const char* script =
+        emscripten_run_script_string("typeof process === 'object' && process.argv.length > 1 ? "
+                                     "require('path').resolve(process.argv[1]) : ''");
     if (script == nullptr || *script == '\0') {
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return {};

@@ -43,6 +43,7 @@ struct PlayOptions {
     bool noAutopilot = false;
     bool autopilot = false; // in a window: watch the autopilot play
     bool debugShapes = false;
+    bool verbose = false; // every log entry on the console, not only warnings and errors
 };
 
 // Frames a headless run plays when --frames is not given: one minute of game time.

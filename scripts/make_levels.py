@@ -144,7 +144,12 @@ PREFABS = {
             {
                 "name": "Lens",
                 "tag": "MainCamera",
-                "components": [{"type": "Camera", "_fieldOfView": 60}, {"type": "Director.Zoom", "_startFrom": 4, "_zoomStep": 1, "_speed": 2}],
+                "components": [
+                    {"type": "Camera", "_fieldOfView": 60},
+                    {"type": "Director.Zoom", "_startFrom": 4, "_zoomStep": 1, "_speed": 2},
+                    # A hit shakes the picture, not the rig the follower eases.
+                    {"type": "CameraShake", "_amplitude": 0.3, "_frequency": 14, "_decay": 5},
+                ],
             },
             {
                 "name": "HideZone",

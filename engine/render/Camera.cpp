@@ -65,6 +65,12 @@ glm::mat4 Camera::WorldToCameraMatrix() const {
     return m;
 }
 
+glm::mat4 Camera::ViewMatrix() const {
+    glm::mat4 m = WorldToCameraMatrix();
+    m[3] -= glm::vec4(_viewOffset, 0);
+    return m;
+}
+
 glm::vec3 Camera::WorldToViewportPoint(glm::vec3 world) const {
     const glm::vec3 c = glm::vec3(WorldToCameraMatrix() * glm::vec4(world, 1));
     const float tanHalf = std::tan(glm::radians(_fieldOfView) * 0.5f);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Runtime.h"
-#include "engine/host/window/GlProgram.h"
+#include "engine/host/gl/GlProgram.h"
 #include "engine/render/Color.h"
 #include "engine/render/MeshData.h"
 

@@ -1,6 +1,5 @@
-// The one translation unit that holds stb_image's and stb_image_write's implementations.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
+// The one translation unit that holds stb_image_write's implementation (stb_image's is the
+// engine's, in PngImage.cpp).
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -13,7 +12,6 @@
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #endif
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop

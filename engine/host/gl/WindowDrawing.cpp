@@ -1,4 +1,4 @@
-#include "engine/host/window/WindowDrawing.h"
+#include "engine/host/gl/WindowDrawing.h"
 
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
@@ -6,24 +6,19 @@
 
 #include <algorithm>
 #include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 
 namespace Engine {
 
-WindowDrawing::WindowDrawing(Runtime& runtime, SDL_Window* window)
-    : runtime_(runtime), window_(window), scene_(std::make_unique<GlScene>()),
+WindowDrawing::WindowDrawing(Runtime& runtime, Platform& platform)
+    : runtime_(runtime), platform_(platform), scene_(std::make_unique<GlScene>()),
       sprites_(std::make_unique<SpriteTextures>()) {}
 
 Letterbox WindowDrawing::PictureInPoints() const {
-    glm::ivec2 size;
-    SDL_GetWindowSize(window_, &size.x, &size.y);
-    return Letterbox::Fit(runtime_.ScreenSize(), size);
+    return Letterbox::Fit(runtime_.ScreenSize(), platform_.SizeInPoints());
 }
 
 Letterbox WindowDrawing::PictureInPixels() const {
-    glm::ivec2 size;
-    SDL_GL_GetDrawableSize(window_, &size.x, &size.y);
-    return Letterbox::Fit(runtime_.ScreenSize(), size);
+    return Letterbox::Fit(runtime_.ScreenSize(), platform_.SizeInPixels());
 }
 
 void WindowDrawing::Draw() {
@@ -32,7 +27,7 @@ void WindowDrawing::Draw() {
         scene_->Draw(runtime_, glm::ivec4(pixels.origin, pixels.size), debugShapes);
     }
     ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
+    platform_.BeginOverlayFrame();
     ImGui::NewFrame();
     DrawInterface(PictureInPoints());
 }

@@ -1,4 +1,4 @@
-#include "engine/host/window/GlProgram.h"
+#include "engine/host/gl/GlProgram.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,6 @@
-#include "engine/host/window/SpriteTextures.h"
+#include "engine/host/gl/SpriteTextures.h"
 
 #include "engine/core/Log.h"
-
-#include <stb/stb_image.h>
 
 namespace Engine {
 
@@ -19,25 +17,25 @@ GLuint SpriteTextures::Texture(const Sprite& sprite) {
     if (const auto it = textures_.find(key); it != textures_.end()) {
         return it->second;
     }
-    int w = 0;
-    int h = 0;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(key.c_str(), &w, &h, &channels, 4);
     GLuint texture = 0;
-    if (pixels == nullptr) {
-        Log::Error("Cannot decode the sprite '" + sprite.path + "': " + stbi_failure_reason());
-    } else {
+    PngImage image;
+    try {
+        image = sprite.Load();
+    } catch (const FieldError& e) {
+        Log::Error(std::string("Cannot show a sprite: ") + e.what());
+    }
+    if (!image.rgba.empty()) {
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.size.x, image.size.y, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, image.rgba.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
-        stbi_image_free(pixels);
     }
     textures_.emplace(key, texture);
     return texture;

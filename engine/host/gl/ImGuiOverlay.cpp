@@ -1,4 +1,4 @@
-#include "engine/host/window/ImGuiOverlay.h"
+#include "engine/host/gl/ImGuiOverlay.h"
 
 #include <cfloat>
 #include <fmt/format.h>

@@ -2,10 +2,10 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/host/Letterbox.h"
-#include "engine/host/window/GlScene.h"
-#include "engine/host/window/SpriteTextures.h"
+#include "engine/host/Platform.h"
+#include "engine/host/gl/GlScene.h"
+#include "engine/host/gl/SpriteTextures.h"
 
-#include <SDL.h>
 #include <imgui.h>
 #include <memory>
 
@@ -13,15 +13,15 @@ namespace Engine {
 
 class Image;
 
-// The window's drawing, as a system of its runtime: in the frame's drawing step the scene
-// (GlScene) into the letterboxed picture, then the interface (images and labels of active
+// The window's (or the page's) drawing, as a system of its runtime: in the frame's drawing step the
+// scene (GlScene) into the letterboxed picture, then the interface (images and labels of active
 // elements, in creation order, parents under their children) on the overlay's background
 // layer, above the scene and below the overlay's windows. The host calls `Draw` itself
 // while the game is paused, to show the frozen frame.
 class WindowDrawing final : public System {
 public:
     // Throws ShaderError when the driver refuses the shaders.
-    WindowDrawing(Runtime& runtime, SDL_Window* window);
+    WindowDrawing(Runtime& runtime, Platform& platform);
 
     void Draw() override;
     // The GL objects go while their context is still there; the system itself lives on
@@ -44,7 +44,7 @@ private:
     void DrawImage(ImDrawList& list, const Image& image, ImVec2 min, ImVec2 max, float scale);
 
     Runtime& runtime_;
-    SDL_Window* window_;
+    Platform& platform_;
     std::unique_ptr<GlScene> scene_;
     std::unique_ptr<SpriteTextures> sprites_;
 };

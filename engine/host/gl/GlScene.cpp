@@ -1,4 +1,4 @@
-#include "engine/host/window/GlScene.h"
+#include "engine/host/gl/GlScene.h"
 
 #include "engine/render/Camera.h"
 #include "engine/render/DebugDraw.h"
@@ -381,7 +381,7 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     // The engine's cameras look along +z; GL's eye looks along -z, hence the flip.
     const glm::mat4 projection = glm::perspective(glm::radians(fov), aspect, nearPlane, farPlane) *
                                  glm::scale(glm::mat4(1), glm::vec3(1, 1, -1));
-    const glm::mat4 view = camera ? camera->WorldToCameraMatrix() : FallbackView();
+    const glm::mat4 view = camera ? camera->ViewMatrix() : FallbackView();
     const glm::mat4 viewProjection = projection * view;
     const glm::mat4 cameraToWorld = glm::inverse(view);
     const glm::vec3 eye(cameraToWorld[3]);

@@ -130,8 +130,8 @@ Layout PlaceTrack(const std::vector<LevelMap::Item>& items) {
     const float height = static_cast<float>(layout.bottom - layout.top);
     layout.scale = 0;
     for (int k = 1; k <= kMaxColumns; ++k) {
-        const float slot = (kPageWidth - 2.0f * kMargin + kColumnGap) / static_cast<float>(k) -
-                           kColumnGap;
+        const float slot =
+            (kPageWidth - 2.0f * kMargin + kColumnGap) / static_cast<float>(k) - kColumnGap;
         const float scale = std::min(slot / width, height * static_cast<float>(k) / length);
         if (scale > layout.scale) {
             layout.scale = scale;
@@ -215,8 +215,8 @@ void DrawItem(Picture& page, const Layout& layout, int c, const LevelMap::Item& 
         page.Line({lo.x, y}, {hi.x, y}, kInk, 6);
         page.Line({lo.x, y}, {hi.x, y}, colour, 3);
         const std::string name = item.path.substr(item.path.rfind('/') + 1);
-        page.Text(static_cast<int>(hi.x) - Picture::TextWidth(name, 2) - 2, static_cast<int>(y) - 20,
-                  name, kInk, 2);
+        page.Text(static_cast<int>(hi.x) - Picture::TextWidth(name, 2) - 2,
+                  static_cast<int>(y) - 20, name, kInk, 2);
         break;
     }
     case LevelMap::Kind::Finish: {
@@ -327,8 +327,12 @@ void LevelMap::ReadLevel(Engine::Runtime& runtime) {
             continue;
         }
         if (const auto* point = o->GetComponent<Morphing::Guide::PosePoint>()) {
-            items_.push_back(
-                {Kind::PosePoint, {p, p}, Engine::Scene::PathOf(*o), point->BestPose(), 0, o.get()});
+            items_.push_back({Kind::PosePoint,
+                              {p, p},
+                              Engine::Scene::PathOf(*o),
+                              point->BestPose(),
+                              0,
+                              o.get()});
             continue;
         }
         const auto* box = o->GetComponent<Engine::BoxCollider>();
@@ -430,8 +434,7 @@ Picture LevelMap::Draw(const Summary& summary) const {
             DrawCross(page, layout.ToPage(c, failedAt_.x, failedAt_.y), 12, kFailure, 5);
         }
         page.ClearClip();
-        page.Frame({left - 1, top - 1},
-                   {right + 1, static_cast<float>(layout.bottom) + 1}, kInk);
+        page.Frame({left - 1, top - 1}, {right + 1, static_cast<float>(layout.bottom) + 1}, kInk);
         page.Text(static_cast<int>(left), layout.bottom + 8,
                   fmt::format("z {:.0f}-{:.0f}", start, end), kInk, 2);
     }
@@ -451,8 +454,8 @@ Picture DrawContactSheet(const std::vector<SheetEntry>& entries) {
     const int count = std::max(1, static_cast<int>(entries.size()));
     const int columns = std::min(kPerRow, count);
     const int rows = (count + kPerRow - 1) / kPerRow;
-    Picture sheet(kGap + columns * (tileWidth + kGap),
-                  70 + rows * (tileHeight + kCaption + kGap), kPage);
+    Picture sheet(kGap + columns * (tileWidth + kGap), 70 + rows * (tileHeight + kCaption + kGap),
+                  kPage);
     sheet.Text(kGap, 20, "Levels", kInk, 4);
     for (size_t i = 0; i < entries.size(); ++i) {
         const SheetEntry& e = entries[i];
@@ -470,8 +473,8 @@ Picture DrawContactSheet(const std::vector<SheetEntry>& entries) {
             return text.size() > chars ? text.substr(0, chars) : text;
         };
         sheet.Text(x, y + tileHeight + 6, fit(fmt::format("{} {}", e.index, e.title)), kInk, 2);
-        sheet.Text(x, y + tileHeight + 24, fit(e.result),
-                   e.result == "beaten" ? kInk : kFailure, 2);
+        sheet.Text(x, y + tileHeight + 24, fit(e.result), e.result == "beaten" ? kInk : kFailure,
+                   2);
     }
     return sheet;
 }

@@ -38,10 +38,10 @@ public:
     };
     struct Item {
         Kind kind;
-        Box box;        // world bounds; only x and z are drawn
-        std::string path; // as scene files name the object
-        glm::vec2 pose{0};  // a pose point's shape
-        float swing = 0;    // a moving obstacle's reach either side of its start
+        Box box;           // world bounds; only x and z are drawn
+        std::string path;  // as scene files name the object
+        glm::vec2 pose{0}; // a pose point's shape
+        float swing = 0;   // a moving obstacle's reach either side of its start
         Engine::Ref<Engine::SceneObject> object;
         bool missed = false; // a coin passed and not taken
     };

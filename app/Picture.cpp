@@ -29,7 +29,8 @@ Picture::Picture(int width, int height, Rgb background)
 }
 
 Rgb Picture::At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
+    const size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
     return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
 }
 
@@ -44,7 +45,8 @@ void Picture::Blend(int x, int y, Rgb colour, float opacity) {
     if (x < clipX0_ || y < clipY0_ || x >= clipX1_ || y >= clipY1_) {
         return;
     }
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
+    const size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
     const auto mix = [opacity](std::uint8_t old, std::uint8_t now) {
         return static_cast<std::uint8_t>(std::lround(old + (now - old) * opacity));
     };
@@ -137,7 +139,8 @@ Picture Picture::Shrunk(int factor) const {
             }
             const int n = factor * factor;
             small.Blend(x, y,
-                        {static_cast<std::uint8_t>(sum[0] / n), static_cast<std::uint8_t>(sum[1] / n),
+                        {static_cast<std::uint8_t>(sum[0] / n),
+                         static_cast<std::uint8_t>(sum[1] / n),
                          static_cast<std::uint8_t>(sum[2] / n)},
                         1);
         }

@@ -135,8 +135,7 @@ std::filesystem::path MakeFixture(const TestSupport::TempDir& dir,
     const auto content = dir.Path() / "content";
     std::filesystem::copy(TestSupport::BundledContent(), content,
                           std::filesystem::copy_options::recursive);
-    const nlohmann::json project =
-        nlohmann::json::parse(std::ifstream(content / "project.json"));
+    const nlohmann::json project = nlohmann::json::parse(std::ifstream(content / "project.json"));
     const auto scene = content / project["scenes"][kLevel].get<std::string>();
     nlohmann::json level = nlohmann::json::parse(std::ifstream(scene));
     nlohmann::json kept = nlohmann::json::array();
@@ -198,10 +197,10 @@ TEST(LevelMap, MarksTheCoinsAndObstaclesWhereTheyAre) {
 // A level walled shut fails, and its map marks where and against what.
 TEST(LevelMap, MarksWhereAFailedLevelFailed) {
     TestSupport::TempDir dir;
-    const auto content = MakeFixture(
-        dir, {{{"prefab", "prefabs/Obstacle.json"},
-               {"name", "Shut"},
-               {"transform", {{"position", {0, 0.4, 50}}, {"scale", {6, 0.8, 1}}}}}});
+    const auto content =
+        MakeFixture(dir, {{{"prefab", "prefabs/Obstacle.json"},
+                           {"name", "Shut"},
+                           {"transform", {{"position", {0, 0.4, 50}}, {"scale", {6, 0.8, 1}}}}}});
     const auto maps = dir.Path() / "maps";
     const auto run = TestSupport::RunRunner({"check", "--content", content.string(), "--level",
                                              std::to_string(kLevel), "--map", maps.string()});

@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/TriggerRelay.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"
 #include "engine/store/SettingsStore.h"
@@ -43,7 +44,7 @@ struct Row {
     double poseError = 0;
     int poses = 0;
     bool beaten = false;
-    // The autopilot's word on poses it could not reach.
+    // The autopilot's word on poses it could not reach, and the relays never triggered.
     std::vector<std::string> notes;
 };
 
@@ -54,6 +55,15 @@ std::string PathOf(const Engine::SceneObject& object) {
         path = p->Name() + "/" + path;
     }
     return path;
+}
+
+// "Track/CameraStop1 (StopFollow)": where a relay is and what it would have done.
+std::string RelayName(const Engine::TriggerRelay& relay) {
+    std::string calls;
+    for (const Engine::RelayCall& call : relay.OnEnter()) {
+        calls += (calls.empty() ? "" : ", ") + call.operation;
+    }
+    return fmt::format("{} ({})", PathOf(relay.GetSceneObject()), calls);
 }
 
 // What fails a level nearest to the character: an obstacle or a dead zone.
@@ -114,6 +124,7 @@ Row CheckLevel(const std::filesystem::path& content, int index, LevelMap* map) {
     LevelInfo::CoinGainEvent.Subscribe<&Listener::OnCoin>(&listener);
 
     std::vector<const Morphing::Guide::PosePoint*> points;
+    std::vector<const Engine::TriggerRelay*> relays;
     const Morphing::Scale* scale = nullptr;
     bool inLevel = false;
     float lastZ = 0;
@@ -135,6 +146,9 @@ Row CheckLevel(const std::filesystem::path& content, int index, LevelMap* map) {
                     }
                     if (const auto* s = o->GetComponent<Morphing::Scale>()) {
                         scale = s;
+                    }
+                    if (const auto* r = o->GetComponent<Engine::TriggerRelay>()) {
+                        relays.push_back(r);
                     }
                 }
                 if (map != nullptr) {
@@ -176,6 +190,17 @@ Row CheckLevel(const std::filesystem::path& content, int index, LevelMap* map) {
             if (label != nullptr && o->GetComponent<Game::UI::LevelName>() != nullptr) {
                 row.title = label->Text();
             }
+        }
+        // A relay the run never met is a trigger no player meets either (placed past the
+        // finish, off the track) or one the autopilot steers round: the designer should know.
+        std::string missed;
+        for (const Engine::TriggerRelay* r : relays) {
+            if (!r->Fired()) {
+                missed += (missed.empty() ? "" : ", ") + RelayName(*r);
+            }
+        }
+        if (!missed.empty()) {
+            row.notes.push_back("never triggered: " + missed);
         }
     }
     if (const auto& error = runtime.LastContentError()) {

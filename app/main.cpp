@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
         return *exit;
     }
     if (options.check) {
-        return Runner::RunCheck({options.content, options.checkLevel});
+        return Runner::RunCheck({options.content, options.checkLevel, options.checkMap});
     }
     if (options.components) {
         return Runner::PrintComponentReference(

@@ -1,8 +1,8 @@
 // Frames of the bundled Level1 while the character runs and the finger drags: the
 // whole game's steady per-frame path, which must not allocate.
-#include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/input/SimulatedInput.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 #include "engine/store/SettingsStore.h"
 

@@ -1,11 +1,11 @@
 // One physics step of a level with coins (trigger spheres) and obstacles (solid boxes) laid
 // along a path and a kinematic character running through them, in the engine's world and
 // in bare Bullet doing the same work; and the load of the largest level, in path order.
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/runtime/Runtime.h"
 
 #include "bench/AllocationCounter.h"
 #include "bench/BareBulletLevel.h"

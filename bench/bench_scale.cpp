@@ -6,10 +6,10 @@
 // and a plain loop over the same per-frame work beside them, with the ratios printed at the
 // end. Also: frames that destroy one object in scenes of growing size, and loading levels
 // of growing collider counts against parsing their files.
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/plugins/PathFollower.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/TypeRegistry.h"
 #include "engine/ui/Slider.h"

@@ -144,7 +144,12 @@ PREFABS = {
             {
                 "name": "Lens",
                 "tag": "MainCamera",
-                "components": [{"type": "Camera", "_fieldOfView": 60}, {"type": "Director.Zoom", "_startFrom": 4, "_zoomStep": 1, "_speed": 2}],
+                "components": [
+                    {"type": "Camera", "_fieldOfView": 60},
+                    {"type": "Director.Zoom", "_startFrom": 4, "_zoomStep": 1, "_speed": 2},
+                    # A hit shakes the picture, not the rig the follower eases.
+                    {"type": "CameraShake", "_amplitude": 0.3, "_frequency": 14, "_decay": 5},
+                ],
             },
             {
                 "name": "HideZone",
@@ -396,7 +401,9 @@ def levels():
     L.put("SlowZone", 0, 120)
     L.put("JumpPad", 0, 200)
     L.put("Arch", 0, 170)
-    L.put("CameraStop", 0, 262)
+    # Before the finish (260; the runner halts at 259.5), so the camera watches the last
+    # stretch from behind.
+    L.put("CameraStop", 0, 248)
     L.pose(50, 0, 0.8)
     L.pose(100, 0, -0.8)
     L.pose(160, 0.4, 0.5)

@@ -1,10 +1,10 @@
 #include "engine/animation/AnimationClip.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/scene/ContentFile.h"
 #include "engine/scene/JsonPositions.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
-#include "engine/scene/RegularFile.h"
 
 #include <algorithm>
 #include <array>
@@ -317,22 +317,13 @@ Json AnimationClip::ToJson() const {
 }
 
 ClipPtr ClipAssets::Load(const Project& project, const std::string& relative) {
-    std::filesystem::path full;
-    try {
-        full = project.Resolve(relative, relative, "");
-    } catch (const ContentException& e) {
-        throw FieldError(e.Error().reason);
-    }
+    const std::filesystem::path full = ResolveContentFile(project, relative);
     const std::string key = full.lexically_normal().string();
     ClipMap& clips = Clips();
     if (auto it = clips.find(key); it != clips.end()) {
         return it->second.clip;
     }
-    const FileRead read = ReadRegularFile(full, JsonKinds::kClip.maxBytes);
-    if (read.status != FileRead::Status::Ok) {
-        throw FieldError("cannot read the clip '" + relative + "': " + read.reason);
-    }
-    const std::string& source = read.text;
+    const std::string source = ReadContentBytes(full, relative, "clip", JsonKinds::kClip.maxBytes);
     const Json j = ParseJson(source, relative, JsonKinds::kClip);
     ClipPtr clip;
     try {

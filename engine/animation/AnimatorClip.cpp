@@ -2,7 +2,6 @@
 
 #include "engine/scene/ContentFile.h"
 #include "engine/scene/JsonReader.h"
-#include "engine/scene/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,13 +194,11 @@ void FieldCodec<AnimatorClipRef>::Read(AnimatorClipRef& clip, const Json& j, Rea
     }
     const std::string path = j.get<std::string>();
     const std::filesystem::path file = ResolveContentFile(ctx, path, "animator clip");
-    const FileRead text = ReadRegularFile(file, JsonKinds::kClip.maxBytes);
-    if (text.status != FileRead::Status::Ok) {
-        throw FieldError("cannot read the animator clip '" + path + "': " + text.reason);
-    }
+    const std::string text =
+        ReadContentBytes(file, path, "animator clip", JsonKinds::kClip.maxBytes);
     Json parsed;
     try {
-        parsed = ParseJson(text.text, path, JsonKinds::kClip);
+        parsed = ParseJson(text, path, JsonKinds::kClip);
     } catch (const ContentException& e) {
         throw FieldError("in the animator clip " + e.Error().Describe());
     }

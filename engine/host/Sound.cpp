@@ -14,4 +14,16 @@ void Sound::Loop(std::string_view name, bool on) {
     }
 }
 
+void Sound::SetVolume(float volume) {
+    if (device_ != nullptr) {
+        device_->SetVolume(volume);
+    }
+}
+
+void Sound::SetPaused(bool paused) {
+    if (device_ != nullptr) {
+        device_->SetPaused(paused);
+    }
+}
+
 } // namespace Engine

@@ -3,11 +3,17 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
+#include "engine/scene/RegularFile.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace Engine {
 
@@ -27,29 +33,58 @@ bool AnalyticsOutbox::Open() {
     if (failed_ || file_.empty()) {
         return false;
     }
+    auto refuse = [&](const std::string& reason) {
+        failed_ = true;
+        Log::Error(fmt::format("{}: cannot write the outbox {}: {}; the game plays on without it",
+                               service_, file_.string(), reason));
+        return false;
+    };
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
+    // Never through a link (its lines would land in whatever it names), and never blocking
+    // on a FIFO or a device planted in its place: those are refused once they are open.
+    const int fd =
+        ::open(file_.c_str(),
+               O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int err = errno;
+        return refuse(err == ELOOP ? "it is a symbolic link, and an outbox is never written "
+                                     "through one"
+                                   : std::strerror(err));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(NotRegular(st.st_mode));
+    }
     // Earlier runs' lines stay; numbering goes on after them. A last line cut short by a
     // killed program is closed off, so the next record starts a line of its own.
-    bool endsInNewline = true;
-    if (std::FILE* in = std::fopen(file_.c_str(), "rb")) {
-        int c = 0;
-        int last = '\n';
-        while ((c = std::fgetc(in)) != EOF) {
-            nextSequence_ += c == '\n' ? 1 : 0;
-            last = c;
+    char last = '\n';
+    char buffer[16384];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        endsInNewline = last == '\n';
-        std::fclose(in);
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return refuse(std::strerror(err));
+        }
+        if (n == 0) {
+            break;
+        }
+        nextSequence_ += std::count(buffer, buffer + n, '\n');
+        last = buffer[n - 1];
+        at += n;
     }
-    out_ = std::fopen(file_.c_str(), "ab");
+    out_ = ::fdopen(fd, "a");
     if (out_ == nullptr) {
-        failed_ = true;
-        Log::Error(fmt::format("{}: cannot write the outbox {}: {}", service_, file_.string(),
-                               std::strerror(errno)));
-        return false;
+        const int err = errno;
+        ::close(fd);
+        return refuse(std::strerror(err));
     }
-    if (!endsInNewline) {
+    if (last != '\n') {
         std::fputc('\n', out_);
         ++nextSequence_;
     }

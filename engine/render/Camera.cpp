@@ -1,6 +1,6 @@
 #include "engine/render/Camera.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +62,12 @@ glm::mat4 Camera::WorldToCameraMatrix() const {
     glm::mat4 m = rotation;
     const glm::vec3 p = rotation * glm::vec4(-t.Position(), 0);
     m[3] = glm::vec4(p, 1);
+    return m;
+}
+
+glm::mat4 Camera::ViewMatrix() const {
+    glm::mat4 m = WorldToCameraMatrix();
+    m[3] -= glm::vec4(_viewOffset, 0);
     return m;
 }
 

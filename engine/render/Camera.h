@@ -31,6 +31,12 @@ public:
 
     // World to camera space (the camera's axes, unscaled).
     glm::mat4 WorldToCameraMatrix() const;
+    // What the picture is drawn with: the camera moved by its view offset (a shake), in its
+    // own axes. The projections above leave the offset out, so what the game measures on
+    // the screen does not shake.
+    glm::mat4 ViewMatrix() const;
+    glm::vec3 ViewOffset() const { return _viewOffset; }
+    void SetViewOffset(glm::vec3 offset) { _viewOffset = offset; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -42,6 +48,7 @@ private:
     float _fieldOfView = 60;
     float _nearClipPlane = 0.3f;
     float _farClipPlane = 1000;
+    glm::vec3 _viewOffset{0.0f};
 };
 
 } // namespace Engine

@@ -1,9 +1,9 @@
 #include "engine/render/Material.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/scene/ContentFile.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
-#include "engine/scene/RegularFile.h"
 
 #include <map>
 
@@ -47,24 +47,17 @@ Json Material::ToJson(WriteContext& ctx) const {
 
 std::shared_ptr<Material> MaterialAssets::Load(const Project& project,
                                                const std::string& relative) {
-    std::filesystem::path full;
-    try {
-        full = project.Resolve(relative, relative, "");
-    } catch (const ContentException& e) {
-        throw FieldError(e.Error().reason);
-    }
+    const std::filesystem::path full = ResolveContentFile(project, relative);
     const std::string key = full.lexically_normal().string();
     AssetMap& assets = Assets();
     if (auto it = assets.find(key); it != assets.end()) {
         return it->second;
     }
-    const FileRead read = ReadRegularFile(full, JsonKinds::kMaterial.maxBytes);
-    if (read.status != FileRead::Status::Ok) {
-        throw FieldError("cannot read the material '" + relative + "': " + read.reason);
-    }
+    const std::string text =
+        ReadContentBytes(full, relative, "material", JsonKinds::kMaterial.maxBytes);
     Json j;
     try {
-        j = ParseJson(read.text, relative, JsonKinds::kMaterial);
+        j = ParseJson(text, relative, JsonKinds::kMaterial);
     } catch (const ContentException& e) {
         // Reported at the field that names the material, with the place inside it.
         throw FieldError("in the material " + e.Error().Describe());

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Engine {
+
+class Project;
 
 // A mesh made for the project and kept in the content folder as a glTF file (.gltf with
 // its buffers embedded or beside it, or .glb): every triangle primitive of every mesh in
@@ -18,8 +21,12 @@ struct MeshFile {
     std::string path;                 // as named, relative to the content folder
     std::vector<MeshVertex> vertices; // three per triangle
 
-    // Throws FieldError naming the file and the reason.
-    static MeshFile Load(const std::filesystem::path& file, const std::string& name);
+    // Reads `name` from the project's content folder (ContentFile's rules, at most
+    // ContentLimits::kMesh). Throws FieldError naming the file and the reason.
+    static MeshFile Load(const Project& project, const std::string& name);
+    // From the bytes of `name` already read (glTF's JSON or a .glb, told apart by their
+    // first bytes); a buffer it names is read from the project beside `name`.
+    static MeshFile Parse(const Project& project, std::string_view bytes, const std::string& name);
 };
 
 using MeshFileRef = std::shared_ptr<const MeshFile>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/PngImage.h"
 #include "engine/scene/TypeRegistry.h"
 
 #include <filesystem>
@@ -20,9 +21,9 @@ struct Sprite {
     bool Empty() const { return path.empty(); }
     bool operator==(const Sprite& other) const { return path == other.path; }
 
-    // The size of a PNG file from its header; throws FieldError (with the reason) for a
-    // file that cannot be read or is not a PNG.
-    static glm::ivec2 ReadPngSize(const std::filesystem::path& file, const std::string& name);
+    // The pixels, read again from the file (ContentFile's rules) and decoded. Throws
+    // FieldError naming the sprite and the reason.
+    PngImage Load() const;
 };
 
 template <> struct FieldCodec<Sprite> {

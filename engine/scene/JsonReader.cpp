@@ -191,6 +191,14 @@ nlohmann::json ParseJson(std::string_view text, const std::string& label, const 
                                             fmt::format("the {} is {} bytes; at most {} are read",
                                                         kind.what, text.size(), kind.maxBytes)});
     }
+    // The parser takes a NUL byte for the end of the text and would ignore what follows.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        int line = 0;
+        int column = 0;
+        LineAndColumn(text, nul, line, column);
+        throw ContentException(
+            ContentError{label, line, column, "", "a NUL byte, which no JSON text holds"});
+    }
     Checker(text, label, kind).Run();
     try {
         return nlohmann::json::parse(text.begin(), text.end());

@@ -41,6 +41,10 @@ std::string TooLarge(unsigned long long size, size_t maxBytes) {
 
 } // namespace
 
+std::string NotRegular(unsigned mode) {
+    return fmt::format("it is {}, not a regular file", KindOf(static_cast<mode_t>(mode)));
+}
+
 FileRead ReadRegularFile(const std::filesystem::path& path, size_t maxBytes) {
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) {
@@ -50,7 +54,7 @@ FileRead ReadRegularFile(const std::filesystem::path& path, size_t maxBytes) {
                         std::strerror(err)};
     }
     if (!S_ISREG(before.st_mode)) {
-        return Failed(fmt::format("it is {}, not a regular file", KindOf(before.st_mode)));
+        return Failed(NotRegular(before.st_mode));
     }
     if (static_cast<unsigned long long>(before.st_size) > maxBytes) {
         return Failed(TooLarge(static_cast<unsigned long long>(before.st_size), maxBytes));
@@ -66,7 +70,7 @@ FileRead ReadRegularFile(const std::filesystem::path& path, size_t maxBytes) {
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(fd);
-        return Failed(fmt::format("it is {}, not a regular file", KindOf(opened.st_mode)));
+        return Failed(NotRegular(opened.st_mode));
     }
     FileRead result{FileRead::Status::Ok, {}, {}};
     result.text.reserve(static_cast<size_t>(opened.st_size));

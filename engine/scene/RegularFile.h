@@ -18,4 +18,8 @@ struct FileRead {
 
 FileRead ReadRegularFile(const std::filesystem::path& path, size_t maxBytes);
 
+// Why a file of `mode` (from stat) is refused where a regular file is wanted: "it is a
+// FIFO, not a regular file".
+std::string NotRegular(unsigned mode);
+
 } // namespace Engine

@@ -15,6 +15,10 @@ void FailPanel::OnDestroy() {
 }
 
 void FailPanel::OnFail() {
+    if (_shown) {
+        return;
+    }
+    _shown = true;
     Engine::Transform& self = GetTransform();
     for (int i = 0; i < self.ChildCount(); ++i) {
         self.GetChild(i).GetSceneObject().SetActive(true);

@@ -4,6 +4,8 @@
 #include "engine/scene/TypeRegistry.h"
 
 // Shows its children when the level is failed. The panel itself stays active to hear it.
+// Only the first failure opens it: a thrown figure fails the level again at every contact,
+// and showing the children again would cut short a child's own delay (`ActivateWithDelay`).
 class FailPanel : public Engine::Component {
 public:
     void OnFirstFrame() override;
@@ -11,4 +13,6 @@ public:
 
 private:
     void OnFail();
+
+    bool _shown = false;
 };

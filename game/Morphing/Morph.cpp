@@ -3,6 +3,8 @@
 #include "engine/core/Log.h"
 #include "game/Morphing/Scale.h"
 
+#include <algorithm>
+
 namespace Morphing {
 
 ENGINE_REGISTER_COMPONENT(
@@ -34,7 +36,16 @@ void Morph::OnScale(glm::vec2 scaleValue) {
     SetWidth(WidthFor(scaleValue));
 }
 
+float Morph::Limited(float width) const {
+    if (!(_startVolume > 0)) {
+        return width; // no outline to keep: nothing to measure the limits by
+    }
+    return std::clamp(width, kMinWidthShare * _startVolume,
+                      (1.0f - kMinHeightShare) * _startVolume);
+}
+
 void Morph::SetWidth(float width) {
+    width = Limited(width);
     const float height = GetHeight(width);
     GetTransform().SetLocalScale({width, height, 0.3f});
     // A one-unit mesh centred on its origin keeps its bottom on the parent's origin.

@@ -47,6 +47,10 @@ void CollisionMeter::OnPartCollision(const Engine::ContactReport& collision) {
     if (!CheckLayer(collision.otherLayer)) {
         return;
     }
+    // Known before the failure is raised, so its listeners can show where it happened.
+    if (!collision.points.empty()) {
+        _lastImpact = collision.points.front().point;
+    }
     Shared::LevelInfo::LevelFailed();
     Orvel::Director::Ragdoll* ragdoll = _ragdoll.Get();
     if (ragdoll == nullptr) {

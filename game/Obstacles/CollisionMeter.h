@@ -9,6 +9,8 @@
 #include "game/Obstacles/CollisionPart.h"
 #include "game/Orvel.Director/Ragdoll.h"
 
+#include <glm/glm.hpp>
+#include <optional>
 #include <vector>
 
 namespace Obstacles {
@@ -29,6 +31,9 @@ public:
     CollisionMeter();
 
     bool Shocked() const { return _shocked; }
+    // Where the last hit touched the character (its first contact point), once there was a
+    // hit with a point.
+    const std::optional<glm::vec3>& LastImpact() const { return _lastImpact; }
 
     void OnFirstFrame() override;
     void OnFrame() override;
@@ -54,6 +59,7 @@ private:
     Engine::CallbackList<> OnUpdate;
     bool _shocked = false;
     bool _reportedNoRagdoll = false;
+    std::optional<glm::vec3> _lastImpact;
 };
 
 } // namespace Obstacles

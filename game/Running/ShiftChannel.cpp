@@ -4,6 +4,7 @@
 #include "engine/render/DebugDraw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Running {
@@ -18,22 +19,49 @@ void ShiftChannel::Reflect(Engine::Fields<ShiftChannel>& f) {
 
 // ---- Block ----
 
+namespace {
+
+// Below this share of the normals' sum, a contact's normal says nothing about its side.
+constexpr float kSidewaysShare = 0.1f;
+
+// Whether the contact lies on the +x side of the body part when its normal cannot say: a
+// body flatter than its overlap with a wall parts from it fastest up or down, so the normal
+// is vertical however deep the wall reaches into it. The contact points lie where the two
+// overlap; failing that, the other party's place decides.
+bool OtherLiesRight(const Engine::SceneObject& source, const Engine::ContactReport& collision) {
+    const float x = source.GetTransform().Position().x;
+    float mean = 0;
+    for (const Engine::ContactPoint& p : collision.points) {
+        mean += p.point.x;
+    }
+    mean /= static_cast<float>(collision.points.size());
+    if (mean != x) {
+        return mean > x;
+    }
+    return collision.other != nullptr && collision.other->GetTransform().Position().x > x;
+}
+
+} // namespace
+
 ShiftChannel::Block::Block(Engine::SceneObject& source, const Engine::ContactReport& collision)
     : Source(source), Blocker(collision.other) {
+    if (collision.points.empty()) {
+        return;
+    }
     glm::vec3 n(0.0f);
     for (const Engine::ContactPoint& p : collision.points) {
         n += p.normal;
     }
-    // The angle between N and +x is above 90 degrees exactly when N points to -x; a zero
-    // sum has no angle above 90.
-    Right = n.x < 0;
+    // With a sideways normal, the block is on the right exactly when the normal points to -x
+    // (the angle between it and +x is above 90 degrees), and the separation, measured along
+    // it, takes each point out to the obstacle's face. Without one, the separation is
+    // measured up, down or along the track and says nothing about the face's x.
+    const bool sideways = std::abs(n.x) >= kSidewaysShare * glm::length(n) && n.x != 0;
+    Right = sideways ? n.x < 0 : OtherLiesRight(source, collision);
     const float sign = Right ? 1.0f : -1.0f;
-    if (collision.points.empty()) {
-        return;
-    }
     XPos = Right ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
     for (const Engine::ContactPoint& p : collision.points) {
-        const float v = p.point.x + sign * p.separation;
+        const float v = sideways ? p.point.x + sign * p.separation : p.point.x;
         XPos = Right ? std::min(XPos, v) : std::max(XPos, v);
     }
 }

@@ -18,8 +18,6 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #endif
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
@@ -370,6 +368,29 @@ TEST_F(WindowHost, TheAutopilotPlaysInTheWindowWithoutSound) {
     const auto first = log.find("No audio device: the game plays without sound");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("No audio device", first + 1), std::string::npos) << "said twice";
+}
+
+// The console of a window run keeps to warnings and errors: a machine without a sound
+// card gets the one line of the game's own, none of the sound library's, and the summary.
+TEST_F(WindowHost, TheConsoleSaysOnceThatThereIsNoSound) {
+    ASSERT_EQ(Play({"--frames", "5"}), 0) << TestSupport::ReadFile(File("out.txt"));
+    const std::string out = TestSupport::ReadFile(File("out.txt"));
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+    EXPECT_EQ(out.find("info\t"), std::string::npos) << out;
+    const auto count = [](const std::string& text) {
+        int n = 0;
+        for (size_t at = text.find("No audio device"); at != std::string::npos;
+             at = text.find("No audio device", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    // Where the machine has a sound card there is no such line in either.
+    EXPECT_LE(count(out), 1) << out;
+    EXPECT_EQ(count(out), count(Log())) << out;
+    EXPECT_NE(out.find("runner: levels played 0, beaten 0, failed 0, coins 0, frames 5\n"),
+              std::string::npos)
+        << out;
 }
 
 // Before the first press the start hint shows the hand sprite: a hand's shape (white with

@@ -1,5 +1,6 @@
 #include "engine/render/MeshFile.h"
 #include "engine/scene/ContentError.h"
+#include "engine/scene/Project.h"
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@ namespace {
 // The bundled hat, read from its glTF file: a cone one unit across and one tall, every
 // triangle facing the way its normals say.
 TEST(MeshFile, ReadsTheBundledHat) {
-    const auto mesh = Engine::MeshFile::Load(TestSupport::BundledContent() / "meshes" / "Hat.gltf",
-                                             "meshes/Hat.gltf");
+    const Engine::Project project = Engine::Project::Load(TestSupport::BundledContent());
+    const auto mesh = Engine::MeshFile::Load(project, "meshes/Hat.gltf");
     ASSERT_EQ(mesh.vertices.size() % 3, 0u);
     ASSERT_GT(mesh.vertices.size(), 30u);
     glm::vec3 lo(1e9f);
@@ -32,18 +33,90 @@ TEST(MeshFile, ReadsTheBundledHat) {
     EXPECT_NEAR(hi.x - lo.x, 1.0f, 1e-3f);
 }
 
-TEST(MeshFile, RefusesWhatIsNoMesh) {
+// One triangle (three positions, 36 bytes in an external buffer) with the accessor, view
+// and buffer fields given, so that each case changes one of them.
+std::string Triangle(const std::string& accessor, const std::string& view,
+                     const std::string& buffer) {
+    return R"({"asset": {"version": "2.0"},
+               "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+               "accessors": [{"bufferView": 0, "componentType": 5126, "type": "VEC3", )" +
+           accessor + R"(}],
+               "bufferViews": [{"buffer": 0, )" +
+           view + R"(}],
+               "buffers": [{)" +
+           buffer + "}]}";
+}
+
+struct MeshCase {
+    const char* name;
+    std::string text;
+    const char* error; // a part of the message; nullptr: the mesh reads
+};
+
+TEST(MeshFile, ChecksEveryCountAndOffsetAgainstTheBytesPresent) {
     TestSupport::TempDir dir;
-    dir.Write("text.gltf", "not json at all");
-    dir.Write("empty.gltf", R"({"asset": {"version": "2.0"}})");
-    for (const char* name : {"text.gltf", "empty.gltf", "missing.gltf"}) {
-        SCOPED_TRACE(name);
+    dir.Write("project.json", R"({"scenes": ["s.json"]})");
+    dir.Write("meshes/tri.bin", std::string(36, '\0'));
+    dir.Write("outside.bin", std::string(36, '\0'));
+    const std::string file = R"("uri": "tri.bin", "byteLength": 36)";
+    const MeshCase cases[] = {
+        {"a triangle", Triangle(R"("count": 3)", R"("byteLength": 36)", file), nullptr},
+        {"a count whose size wraps",
+         Triangle(R"("count": 6148914691236517206)", R"("byteLength": 36)", file),
+         "elements beyond its buffer view"},
+        {"a count of 2^63",
+         Triangle(R"("count": 9223372036854775808)", R"("byteLength": 36)", file),
+         "mesh 'meshes/m.gltf'"},
+        {"an offset past the view",
+         Triangle(R"("count": 3, "byteOffset": 18446744073709551600)", R"("byteLength": 36)", file),
+         "mesh 'meshes/m.gltf'"},
+        {"a view past its buffer", Triangle(R"("count": 3)", R"("byteLength": 72)", file),
+         "mesh 'meshes/m.gltf'"},
+        {"a view offset that wraps",
+         Triangle(R"("count": 3)", R"("byteOffset": 18446744073709551615, "byteLength": 36)", file),
+         "mesh 'meshes/m.gltf'"},
+        {"a stride that wraps",
+         Triangle(R"("count": 3)", R"("byteLength": 36, "byteStride": 9223372036854775807)", file),
+         "mesh 'meshes/m.gltf'"},
+        {"a buffer beyond the content folder",
+         Triangle(R"("count": 3)", R"("byteLength": 36)",
+                  R"("uri": "../../outside.bin", "byteLength": 36)"),
+         "leads outside the content folder"},
+        {"a buffer that is a folder",
+         Triangle(R"("count": 3)", R"("byteLength": 36)", R"("uri": ".", "byteLength": 36)"),
+         "it is a folder, not a regular file"},
+        {"a missing buffer",
+         Triangle(R"("count": 3)", R"("byteLength": 36)", R"("uri": "no.bin", "byteLength": 36)"),
+         "cannot read the buffer 'meshes/no.bin'"},
+        {"not JSON", "not json at all", "mesh 'meshes/m.gltf' cannot be read"},
+        {"no meshes", R"({"asset": {"version": "2.0"}})", "has no triangles"},
+    };
+    const Engine::Project project = Engine::Project::Load(dir.Path());
+    for (const MeshCase& c : cases) {
+        SCOPED_TRACE(c.name);
         try {
-            Engine::MeshFile::Load(dir.Path() / name, name);
-            ADD_FAILURE() << "read";
+            const auto mesh = Engine::MeshFile::Parse(project, c.text, "meshes/m.gltf");
+            EXPECT_EQ(c.error, nullptr) << "read";
+            EXPECT_EQ(mesh.vertices.size(), 3u);
         } catch (const Engine::FieldError& e) {
-            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(MeshFile, RefusesAMissingFileNamingIt) {
+    TestSupport::TempDir dir;
+    dir.Write("project.json", R"({"scenes": ["s.json"]})");
+    const Engine::Project project = Engine::Project::Load(dir.Path());
+    try {
+        Engine::MeshFile::Load(project, "missing.gltf");
+        ADD_FAILURE() << "read";
+    } catch (const Engine::FieldError& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot read the mesh 'missing.gltf'"),
+                  std::string::npos)
+            << e.what();
     }
 }
 

@@ -14,10 +14,11 @@ TEST(ImageSprite, ReadsItsSizeAndRefusesWhatIsNotAPng) {
     dir.Write("project.json", R"({"scenes": ["scenes/Main.json"]})");
     dir.Write("scenes/Main.json", R"({"objects": []})");
     dir.Write("sprites/Text.png", "this is not an image");
-    // A PNG's signature and header chunk is all that is read: 96 x 128 pixels.
+    // A PNG's signature and header chunk is all that is read: 96 x 128 pixels, eight bits
+    // of RGBA each.
     std::string png = "\x89PNG\r\n\x1a\n";
-    png += std::string("\0\0\0\x0dIHDR\0\0\0\x60\0\0\0\x80", 16);
-    dir.Write("sprites/Hand.png", png + std::string(16, '\0'));
+    png += std::string("\0\0\0\x0dIHDR\0\0\0\x60\0\0\0\x80\x08\x06", 18);
+    dir.Write("sprites/Hand.png", png + std::string(14, '\0'));
     std::string huge = "\x89PNG\r\n\x1a\n";
     huge += std::string("\0\0\0\x0dIHDR\x7f\0\0\0\0\0\0\x80", 16);
     dir.Write("sprites/Huge.png", huge + std::string(16, '\0'));

@@ -1,14 +1,17 @@
 #include "engine/animation/Animator.h"
-#include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/input/SimulatedInput.h"
 #include "engine/plugins/PhysicsRope.h"
 #include "engine/render/Renderer.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneFiles.h"
 #include "engine/store/SettingsStore.h"
+#include "game/Morphing/Morph.h"
 #include "game/Shared/LevelInfo.h"
 #include "tests/support/TestRuntime.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -135,6 +138,59 @@ TEST_F(BundledStretchUp, TheGuideSharesItsColourWithTheBalloon) {
     const auto& points = TestSupport::ComponentOf<Engine::PhysicsRope>(rope).Points();
     ASSERT_FALSE(points.empty());
     EXPECT_LT(points.back().y, points.front().y - 2.0f); // hanging from the balloon
+}
+
+// Drags over the whole height of the drag area, down and up, some pressed again before the
+// shape has relaxed: the body keeps its limits, never mirrored nor sunk in the ground, and
+// the camera, whose offset scales with the body, stays above the ground.
+TEST(BundledMorph, NoDragTakesTheBodyOrTheCameraOutOfShape) {
+    TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
+    Engine::SimulatedInput& finger = TestSupport::UseFinger(*rt);
+    ASSERT_TRUE(rt->LoadSceneNow(0));
+    rt->RunFrames(2);
+    ASSERT_EQ(rt->ActiveSceneName(), "Level1");
+    const Engine::Transform& body =
+        TestSupport::FindObject(*rt, "Character/Shifter/Jumper/Rotor/Body").GetTransform();
+    const Engine::Transform& camera = TestSupport::FindObject(*rt, "Main Camera").GetTransform();
+    const float sum = body.LocalScale().x + body.LocalScale().y;
+    finger.Press({540, 960}); // starts the level
+    rt->RunFrames(2);
+    finger.Release();
+    rt->RunFrame();
+
+    float lowest = 100, narrowest = 100, cameraLowest = 100;
+    auto watch = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            rt->RunFrame();
+            lowest = std::min(lowest, body.LocalScale().y);
+            narrowest = std::min(narrowest, body.LocalScale().x);
+            cameraLowest = std::min(cameraLowest, camera.Position().y);
+        }
+    };
+    struct Drag {
+        bool down;
+        int relax; // frames with the finger up afterwards
+    };
+    for (const Drag d : {Drag{true, 60}, Drag{false, 60}, Drag{true, 2}, Drag{false, 2},
+                         Drag{true, 2}, Drag{true, 2}}) {
+        const float from = d.down ? 1900 : 20, to = d.down ? 20 : 1900;
+        finger.Press({540, from});
+        watch(1);
+        for (int step = 1; step <= 10; ++step) {
+            finger.Move({540, from + (to - from) * static_cast<float>(step) / 10});
+            watch(1);
+        }
+        watch(40);
+        finger.Release();
+        watch(d.relax);
+    }
+    EXPECT_GE(lowest, Morphing::Morph::kMinHeightShare * sum * 0.999f);
+    EXPECT_GE(narrowest, Morphing::Morph::kMinWidthShare * sum * 0.999f);
+    // The drags did reach the limits.
+    EXPECT_LT(lowest, Morphing::Morph::kMinHeightShare * sum * 1.01f);
+    EXPECT_LT(narrowest, Morphing::Morph::kMinWidthShare * sum * 1.01f);
+    EXPECT_GT(cameraLowest, 1.0f);
 }
 
 } // namespace

@@ -24,11 +24,17 @@ TEST(Morph, SetWidthKeepsTheSumAndStandsTheBodyOnItsParentsOrigin) {
     auto& morph = s.Get<Morphing::Morph>("Character/Body");
     EXPECT_FLOAT_EQ(morph.StartVolume(), 2.5f);
     Engine::Transform& body = s.Object("Character/Body").GetTransform();
-    for (float width : {0.0f, 0.7f, 2.5f, -0.5f, 3.0f}) {
-        SCOPED_TRACE(width);
-        morph.SetWidth(width);
-        EXPECT_EQ(body.LocalScale(), glm::vec3(width, 2.5f - width, 0.3f));
-        EXPECT_EQ(body.LocalPosition(), glm::vec3(0, (2.5f - width) * 0.5f, 0));
+    // Width and height keep at least a twentieth and a fifth of the sum: 0.125 and 0.5.
+    const float cases[][2] = {{0.7f, 0.7f}, {0.0f, 0.125f}, {-0.5f, 0.125f},
+                              {2.0f, 2.0f}, {2.5f, 2.0f},   {3.0f, 2.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        morph.SetWidth(c[0]);
+        const float width = c[1];
+        EXPECT_FLOAT_EQ(body.LocalScale().x, width);
+        EXPECT_FLOAT_EQ(body.LocalScale().y, 2.5f - width);
+        EXPECT_EQ(body.LocalScale().z, 0.3f);
+        EXPECT_EQ(body.LocalPosition(), glm::vec3(0, body.LocalScale().y * 0.5f, 0));
     }
 }
 
@@ -43,11 +49,12 @@ TEST(Morph, FollowsTheVerticalShapeValueKeepingWidthPlusHeight) {
     const Case cases[] = {
         // The worked example: a (1, 1) body has _startVolume 2.
         {"[1, 1, 1]", 0, 0.5f, 1.5f},
-        {"[1, 1, 1]", 270, 0.0f, 2.0f},
+        {"[1, 1, 1]", 270, 0.1f, 1.9f}, // would be 0 wide: the narrowest body instead
         {"[1, 1, 1]", -270, 1.0f, 1.0f},
-        // No clamping: y = 2 mirrors the body, y = -4 gives a negative height.
-        {"[1, 1, 1]", 540, -0.5f, 2.5f},
-        {"[1, 1, 1]", -1080, 2.5f, -0.5f},
+        // Beyond the limits the body keeps them: y = 2 would mirror it, y = -4 would give
+        // it a negative height.
+        {"[1, 1, 1]", 540, 0.1f, 1.9f},
+        {"[1, 1, 1]", -1080, 1.6f, 0.4f},
         // A (0.5, 2) body keeps 2.5 whatever the value.
         {"[0.5, 2, 1]", 0, 0.625f, 1.875f},
         {"[0.5, 2, 1]", 135, 0.3125f, 2.1875f},

@@ -1,9 +1,9 @@
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/input/SimulatedInput.h"
 #include "engine/plugins/PathFollower.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/Running/ShiftChannel.h"
 #include "game/Shared/LevelInfo.h"
@@ -232,10 +232,10 @@ TEST(BundledScripts, DeadZoneRestartFailsShowsThePanelAndRestartsTheSameLevel) {
         rt->RunFrame();
     }
     rt->RunFrame();
-    EXPECT_TRUE(Find(*rt, "Interface/FailPanel/RestartButton").ActiveSelf());
     const Engine::SceneObject* character = &Find(*rt, "Character");
     const float stoppedAt = Find(*rt, "Character").GetComponent<Engine::PathFollower>()->Distance();
-    rt->RunFrames(10);
+    rt->RunFrames(61); // the panel's content waits a second
+    EXPECT_TRUE(Find(*rt, "Interface/FailPanel/RestartButton").ActiveSelf());
     EXPECT_EQ(Find(*rt, "Character").GetComponent<Engine::PathFollower>()->Distance(), stoppedAt);
     while (!rt->QuitRequested()) {
         rt->RunFrame();

@@ -1,16 +1,18 @@
 #include "game/Running/ShiftChannel.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactReport.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Running/Runner.h"
 #include "game/Running/RunnerPart.h"
 #include "tests/game/running/SceneFixture.h"
 #include "tests/support/TestRuntime.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -76,11 +78,23 @@ TEST_F(ShiftChannelTest, BlockSideAndEdgeComeFromTheContactPoints) {
          {{{-2, 0, 0}, {1, 0, 0}, -0.1f}, {{-3, 0, 0}, {1, 0, 0}, -0.5f}},
          false,
          -1.9f},
-        {"normals cancelling: no angle above 90 degrees, left",
+        {"normals cancelling: the points lie right of the part",
          {{{1, 0, 0}, {1, 0, 0}, 0}, {{2, 0, 0}, {-1, 0, 0}, 0}},
+         true,
+         1.0f},
+        // A normal with no sideways part: the side is where the points lie, the edge the
+        // innermost point (the separation is not measured sideways).
+        {"straight ahead, right of the part", {{{0.5f, 0, 0}, {0, 0, -1}, -0.2f}}, true, 0.5f},
+        {"pressed down by a wall on the right",
+         {{{2.7f, 0.07f, 0}, {0, -1, 0}, -0.07f}, {{3.2f, 0.07f, 0}, {0, -1, 0}, -0.07f}},
+         true,
+         2.7f},
+        {"pressed down by a wall on the left",
+         {{{-2.7f, 0.07f, 0}, {0, -1, 0}, -0.07f}, {{-3.2f, 0.07f, 0}, {0, -1, 0}, -0.07f}},
          false,
-         2.0f},
-        {"straight ahead is not right", {{{0.5f, 0, 0}, {0, 0, -1}, -0.2f}}, false, 0.7f},
+         -2.7f},
+        {"hardly sideways: still the points", {{{-1, 0, 0}, {-0.05f, -1, 0}, -0.3f}}, false, -1},
+        {"a tenth sideways: the normal", {{{-1, 0, 0}, {-0.11f, -0.99f, 0}, -0.3f}}, true, -1.3f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +103,13 @@ TEST_F(ShiftChannelTest, BlockSideAndEdgeComeFromTheContactPoints) {
         EXPECT_NEAR(b.XPos, c.xpos, 1e-6f);
         EXPECT_TRUE(b.Source == Engine::Ref<SceneObject>(part));
         EXPECT_TRUE(b.Blocker == Engine::Ref<SceneObject>(wallA));
+    }
+    // Points straight in line with the part and no sideways normal: the obstacle's place.
+    for (const float wallX : {-2.0f, 2.0f}) {
+        wallB.GetTransform().SetPosition({wallX, 0, 0});
+        const ShiftChannel::Block b(part, Contact(&wallB, {{{0, 0.5f, 0}, {0, -1, 0}, -0.1f}}));
+        EXPECT_EQ(b.Right, wallX > 0) << wallX;
+        EXPECT_EQ(b.XPos, 0.0f);
     }
 }
 
@@ -414,6 +435,84 @@ TEST(RunnerPartTest, BackingOutOfABeamKeepsTheWallsSideBlock) {
     scene.Runtime().RunFrames(3);
     EXPECT_NEAR(channel.RightBorder(), 1.5f, 1e-3f);
     EXPECT_EQ(channel.Adjust({3.47f, 0, 0}).x, channel.RightBorder()); // no way through
+}
+
+// A body flatter than its overlap with a wall touches it with a vertical normal (the
+// shapes part fastest up or down): the side then comes from where the wall stands. Dragged
+// quickly towards a wall, or running into the start of a wall it already reaches over, the
+// character never comes out on the wall's far side, however flat or wide it is.
+TEST(RunnerPartTest, AFlatBodyNeverPassesASideWall) {
+    struct Case {
+        const char* name;
+        glm::vec3 bodyScale;
+        float wallX;
+        float startX;
+        float step;    // sideways per frame, towards the wall
+        float forward; // along the track per frame
+    };
+    const Case cases[] = {
+        {"flat and wide, a quick drag to the right wall", {2.8f, 0.07f, 0.3f}, 3, 0, 0.3f, 0},
+        {"flat and wide, a quick drag to the left wall", {2.8f, 0.07f, 0.3f}, -3, 0, 0.3f, 0},
+        {"flat and wide, running into the wall it reaches over",
+         {2.8f, 0.07f, 0.3f},
+         3,
+         1.8f,
+         0,
+         0.16f},
+        {"the same on the left", {2.8f, 0.07f, 0.3f}, -3, -1.8f, 0, 0.16f},
+        {"low (the normal is sideways)", {2.6f, 0.22f, 0.3f}, 3, 0, 0.15f, 0},
+        {"at rest", {0.65f, 2.1f, 0.3f}, 3, 0, 0.15f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char scene[2048];
+        std::snprintf(scene, sizeof scene, R"({"objects": [
+  {"name": "Character", "transform": {"position": [%g, 0, 0]}, "components": [
+    {"type": "Running.ShiftChannel", "_maxShift": 6, "_logRadius": 0.46},
+    {"type": "Running.Runner", "_shiftChannel": "Character"}
+  ], "children": [
+    {"name": "Body", "layer": "Character", "transform": {"position": [0, %g, 0],
+     "scale": [%g, %g, %g]}, "components": [
+      {"type": "Rigidbody", "_isKinematic": true},
+      {"type": "BoxCollider"},
+      {"type": "Running.RunnerPart", "_runner": "Character", "_layers": ["Wall"]}
+    ]}
+  ]},
+  {"name": "Wall", "layer": "Wall", "transform": {"position": [%g, 0.8, %g],
+   "scale": [0.6, 1.6, 20]}, "components": [{"type": "BoxCollider"}]}
+]})",
+                      c.startX, c.bodyScale.y * 0.5f, c.bodyScale.x, c.bodyScale.y, c.bodyScale.z,
+                      c.wallX, c.forward > 0 ? 10.5f : 0.0f);
+        RunningTests::SceneFixture fixture(scene);
+        ASSERT_TRUE(fixture.loaded);
+        auto& channel = fixture.Get<ShiftChannel>("Character");
+        Engine::Transform& character = fixture.Object("Character").GetTransform();
+        const float toward = c.wallX > 0 ? 1.0f : -1.0f;
+        const float nearFace = c.wallX - toward * 0.3f;
+        fixture.Runtime().RunFrames(2);
+        float closest = 100;
+        bool blocked = false;
+        for (int frame = 0; frame < 60; ++frame) {
+            // A drag's step, clamped into the corridor as the shift does, and the run.
+            const glm::vec3 p = character.Position();
+            glm::vec3 next = channel.Adjust(p + glm::vec3(toward * c.step, 0, 0));
+            next.z += c.forward;
+            character.SetPosition(next);
+            fixture.Runtime().RunFrame();
+            const float x = character.Position().x;
+            if (toward * x >= toward * nearFace) {
+                ADD_FAILURE() << "past the wall's face " << nearFace << " at frame " << frame
+                              << ": x " << x;
+                break;
+            }
+            closest = std::min(closest, toward * (nearFace - x));
+            blocked = blocked || (toward > 0 ? channel.RightBorder() : -channel.LeftBorder()) < 6;
+        }
+        EXPECT_TRUE(blocked);
+        if (c.step > 0) { // dragged to the wall, it rests there, the clearance from its face
+            EXPECT_LT(closest, 0.46f + c.step + 1e-3f);
+        }
+    }
 }
 
 } // namespace

@@ -72,6 +72,10 @@ TEST_F(BundledInterfaceTest, TheFirstPressStartsTheLevel) {
 
 TEST_F(BundledInterfaceTest, RestartButtonReloadsTheLevelThroughTheHub) {
     LevelInfo::LevelFailed();
+    rt->RunFrame();
+    // The panel's content waits a second, so the player sees the figure thrown first.
+    ASSERT_FALSE(Find("Interface/FailPanel/RestartButton").ActiveSelf());
+    rt->RunFrames(61);
     ASSERT_TRUE(Find("Interface/FailPanel/RestartButton").ActiveSelf());
     const Engine::SceneObject* before = &Find("Interface");
     Tap(Middle("Interface/FailPanel/RestartButton"));

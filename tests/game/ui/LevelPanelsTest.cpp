@@ -47,7 +47,9 @@ std::string Level(const std::string& titleFormat, float delay = 2) {
              "children": [{{"name": "Hint"}}, {{"name": "Arrow"}}, {{"name": "Off", "active": false}}]}},
             {{"name": "Fail", "components": [{{"type": "FailPanel"}}],
              "children": [{{"name": "Text", "active": false}}, {{"name": "Retry", "active": false,
-                "components": [{{"type": "RestartButton", "_levelInfo": "LevelInfo"}}]}}]}},
+                "components": [{{"type": "RestartButton", "_levelInfo": "LevelInfo"}}]}},
+                {{"name": "Later", "active": false,
+                "components": [{{"type": "ActivateWithDelay", "_delay": {}}}]}}]}},
             {{"name": "Finish", "components": [{{"type": "FinishPanel"}}],
              "children": [{{"name": "Text", "active": false}}, {{"name": "Next", "active": false,
                 "components": [{{"type": "ActivateWithDelay", "_delay": {}}}]}}]}},
@@ -56,8 +58,8 @@ std::string Level(const std::string& titleFormat, float delay = 2) {
             {{"name": "Delayed", "components": [{{"type": "ActivateWithDelay", "_delay": {}}}]}}
          ]}}
     ]}})",
-                       delay, titleFormat.empty() ? "" : R"(, "_format": ")" + titleFormat + "\"",
-                       delay);
+                       delay, delay,
+                       titleFormat.empty() ? "" : R"(, "_format": ")" + titleFormat + "\"", delay);
 }
 
 class LevelPanelsTest : public ::testing::Test {
@@ -149,6 +151,23 @@ TEST_F(LevelPanelsTest, DelayedElementsAppearTheirDelayAfterTheyFirstWouldHave) 
     EXPECT_FALSE(Active("Canvas/Finish/Next"));
     (*scene)->RunFrames(10);
     EXPECT_TRUE(Active("Canvas/Finish/Next"));
+}
+
+// A thrown figure fails the level at every contact: the panel opens once, so a child that
+// waits out its delay is not shown early by a later failure.
+TEST_F(LevelPanelsTest, ALaterFailureDoesNotCutADelayedChildShort) {
+    Open();
+    LevelInfo::LevelFailed();
+    (*scene)->RunFrame();
+    EXPECT_TRUE(Active("Canvas/Fail/Text"));
+    EXPECT_FALSE(Active("Canvas/Fail/Later"));
+    for (int frame = 0; frame < 110; ++frame) {
+        LevelInfo::LevelFailed();
+        (*scene)->RunFrame();
+        ASSERT_FALSE(Active("Canvas/Fail/Later")) << "frame " << frame;
+    }
+    (*scene)->RunFrames(15);
+    EXPECT_TRUE(Active("Canvas/Fail/Later"));
 }
 
 TEST_F(LevelPanelsTest, TheTitleShowsTheLevelIdInItsFormat) {

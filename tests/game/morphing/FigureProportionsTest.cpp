@@ -1,5 +1,5 @@
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "tests/support/TestRuntime.h"
 

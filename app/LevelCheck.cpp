@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/LevelAhead.h"
+#include "app/LevelMap.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -98,7 +99,7 @@ struct Listener {
     void OnCoin(glm::vec3) { ++coins; }
 };
 
-Row CheckLevel(const std::filesystem::path& content, int index) {
+Row CheckLevel(const std::filesystem::path& content, int index, LevelMap* map) {
     Row row;
     TemporaryDataFolder data;
     Engine::RuntimeConfig config;
@@ -150,12 +151,18 @@ Row CheckLevel(const std::filesystem::path& content, int index) {
                         relays.push_back(r);
                     }
                 }
+                if (map != nullptr) {
+                    map->ReadLevel(runtime);
+                }
             }
             const Shared::Player* player = LevelInfo::Player.Get();
             if (!inLevel || player == nullptr) {
                 continue;
             }
             const glm::vec3 at = player->GetTransform().Position();
+            if (map != nullptr) {
+                map->Follow(at, scale != nullptr ? scale->Value() : glm::vec2(0));
+            }
             // The pose the character has as it passes each point.
             for (const auto* p : points) {
                 const float z = p->GetTransform().Position().z;
@@ -166,11 +173,18 @@ Row CheckLevel(const std::filesystem::path& content, int index) {
             }
             lastZ = at.z;
             if (listener.failed) {
-                row.result = "failed: " + FailedBy(runtime, at);
+                const std::string by = FailedBy(runtime, at);
+                row.result = "failed: " + by;
+                if (map != nullptr) {
+                    map->Failed(at, by);
+                }
             }
         }
     }
     if (inLevel && runtime.ActiveSceneIndex() == index) {
+        if (map != nullptr) {
+            map->Ended();
+        }
         for (const auto& o : runtime.ActiveScene().Objects()) {
             const auto* label = o->GetComponent<Engine::Label>();
             if (label != nullptr && o->GetComponent<Game::UI::LevelName>() != nullptr) {
@@ -228,16 +242,37 @@ int RunCheck(const CheckOptions& options) {
     console->minLevel = Engine::LogLevel::Error;
     Engine::Log::AddSink(console);
 
+    std::vector<SheetEntry> sheet;
+    if (options.map) {
+        std::error_code error;
+        std::filesystem::create_directories(*options.map, error);
+        if (error) {
+            std::fprintf(stderr, "runner: cannot make the map folder '%s': %s\n",
+                         options.map->c_str(), error.message().c_str());
+            return ExitFailure;
+        }
+    }
+    bool mapsWritten = true;
+    const auto writeMap = [&](const Picture& picture, const std::string& name) {
+        const std::filesystem::path file = *options.map / (name + ".png");
+        if (auto problem = picture.WritePng(file)) {
+            std::fprintf(stderr, "runner: cannot write the map '%s': %s\n", file.c_str(),
+                         problem->c_str());
+            mapsWritten = false;
+        }
+    };
+
     std::printf("%-5s %-14s %-28s %-46s %7s %7s %10s\n", "index", "scene", "title", "result",
                 "frames", "coins", "pose error");
     bool allBeaten = true;
     for (int i = options.level.value_or(1); i <= options.level.value_or(count - 1); ++i) {
         const auto& entry = project.BuildList()[static_cast<size_t>(i)];
         Row row;
+        LevelMap map;
         try {
             // A scene that does not build is reported as it stands, before any play.
             Engine::SceneFiles::Load(project, entry.file, entry.name, i);
-            row = CheckLevel(options.content, i);
+            row = CheckLevel(options.content, i, options.map ? &map : nullptr);
         } catch (const Engine::ContentException& e) {
             row.result = "does not load: " + e.Error().Describe();
         }
@@ -251,8 +286,19 @@ int RunCheck(const CheckOptions& options) {
             std::printf("      %s\n", note.c_str());
         }
         std::fflush(stdout);
+        if (options.map) {
+            SheetEntry tile{i, row.title.empty() ? entry.name : row.title, row.result, {}};
+            if (map.Read()) {
+                tile.map = map.Draw({row.title, entry.name, row.result, row.coinsTaken});
+                writeMap(*tile.map, entry.name);
+            }
+            sheet.push_back(std::move(tile));
+        }
     }
-    return allBeaten ? ExitSuccess : ExitFailure;
+    if (options.map) {
+        writeMap(DrawContactSheet(sheet), "contact-sheet");
+    }
+    return allBeaten && mapsWritten ? ExitSuccess : ExitFailure;
 }
 
 } // namespace Runner

@@ -1,8 +1,12 @@
 #include "app/SoundCues.h"
 
+#include "engine/core/Time.h"
 #include "engine/host/Sound.h"
+#include "game/Game/CoinStreak.h"
 #include "game/Shared/GameInput.h"
 #include "game/Shared/LevelInfo.h"
+
+#include <iterator>
 
 namespace Runner {
 
@@ -17,11 +21,17 @@ bool failedThisRun = false;
 void Tap(glm::vec2) {
     Engine::Sound::Play("Tap");
 }
+// The coin's sound a step higher for each coin of a quick run (scripts/make-sounds.py).
+constexpr const char* kCoinSteps[] = {"Coin",  "Coin1", "Coin2", "Coin3",
+                                      "Coin4", "Coin5", "Coin6", "Coin7"};
+Game::CoinStreak coinStreak(0.6f, static_cast<int>(std::size(kCoinSteps)));
+
 void Coin(glm::vec3) {
-    Engine::Sound::Play("Coin");
+    Engine::Sound::Play(kCoinSteps[coinStreak.Take(Engine::Time::GameTime())]);
 }
 void Start() {
     failedThisRun = false;
+    coinStreak.Reset();
     Engine::Sound::Loop("Run", true);
 }
 void Failed() {

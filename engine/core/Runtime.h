@@ -188,7 +188,6 @@ private:
     double accumulator_ = 0;
     bool quitRequested_ = false;
     bool quitDone_ = false;
-    bool destroying_ = false;
 
     static Runtime* current_;
 };

@@ -2,9 +2,9 @@
 
 #include "engine/animation/Animation.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/ui/Label.h"
 #include "game/Shared/LevelInfo.h"
 #include "game/Shared/Player.h"

@@ -1,4 +1,4 @@
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -55,21 +55,10 @@ struct Runtime::DelayedCall {
     double due = 0;
 };
 
-std::suspend_always Routine::promise_type::await_transform(WaitFrame) {
-    resumeFrame = Time::FrameCount() + 1;
-    resumeAt = 0;
-    return {};
-}
-
-std::suspend_always Routine::promise_type::await_transform(WaitSeconds wait) {
-    resumeFrame = Time::FrameCount() + 1;
-    resumeAt = detail::Clock().gameTime + static_cast<double>(wait.seconds);
-    return {};
-}
-
 Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)) {
     assert(current_ == nullptr && "one runtime at a time");
     current_ = this;
+    SetCurrent(this);
     detail::Clock() = detail::TimeState{};
     for (auto reset : StaticResets()) {
         reset();
@@ -90,6 +79,12 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)) {
     for (SystemFactory factory : SystemFactories()) {
         systems_.push_back(factory(*this));
     }
+    // Room for what a busy frame lists (objects switched on, calls for later), so that the
+    // first frames that do it allocate nothing either.
+    walk_.reserve(64);
+    activating_.reserve(256);
+    delayed_.reserve(64);
+    firstFrameQueue_.reserve(256);
 }
 
 Runtime::~Runtime() {
@@ -104,6 +99,7 @@ Runtime::~Runtime() {
     routines_.clear();
     systems_.clear();
     current_ = nullptr;
+    SetCurrent(nullptr);
 }
 
 Runtime& Runtime::Current() {

@@ -106,35 +106,53 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
 
     auto* play = app.add_subcommand("play", "Play from the bootstrap scene");
     play->footer("Exit status: 0 success, 1 the work failed (bad content, a file not written, a "
-                 "frame not reached), 2 a wrong command line.");
+                 "frame not reached, no content found), 2 a wrong command line, 130 or 143 a "
+                 "headless run stopped by Ctrl-C or SIGTERM (after its frame, its temporary "
+                 "folder removed).");
 
     auto* check = app.add_subcommand(
         "check", "Play every level scene headless with the autopilot, one row per level");
     check->footer("Exit status: 0 every level checked was beaten, 1 a level failed or does not "
                   "load, 2 a wrong command line.");
-    std::string checkContent = BundledContentFolder().string();
+    // Found once: every command's --content defaults to it.
+    const std::optional<std::filesystem::path> bundled = BundledContentFolder();
+    const std::string bundledText = bundled ? bundled->string() : std::string();
+    const auto contentOption = [&](CLI::App* command, std::string& value, const std::string& what) {
+        value = bundledText;
+        auto* option = command->add_option(
+            "--content", value,
+            what + ". Default: the bundled content, share/runner/content beside the program's "
+                   "bin/ or content/ next to it");
+        option->check(CLI::ExistingDirectory);
+        if (bundled) {
+            option->capture_default_str();
+        }
+    };
+    std::string checkContent;
     int checkLevel = 0;
     bool checkAll = false;
-    check->add_option("--content", checkContent, "Content folder with project.json")
-        ->check(CLI::ExistingDirectory)
-        ->capture_default_str();
+    contentOption(check, checkContent, "Content folder with project.json");
     auto* levelOption =
         check->add_option("--level", checkLevel, "Only the level scene of this build index")
             ->check(WholeNumber(1, INT_MAX));
     check->add_flag("--all", checkAll, "Every level scene of the build list (the default)")
         ->excludes(levelOption);
+    std::string checkMap;
+    check
+        ->add_option("--map", checkMap,
+                     "Also draw each level checked, seen from above with the autopilot's way "
+                     "through it, as DIR/<scene>.png, and all of them on DIR/contact-sheet.png "
+                     "(DIR is made when missing)")
+        ->type_name("DIR");
 
     auto* components = app.add_subcommand(
         "components", "List every component type a scene may use: its fields, their kinds, "
                       "defaults and limits, and its operations");
     components->footer("Exit status: 0 success, 1 the content's project.json does not load, 2 a "
                        "wrong command line.");
-    std::string componentsContent = BundledContentFolder().string();
-    components
-        ->add_option("--content", componentsContent,
-                     "Content folder with project.json (its layers name the layer masks)")
-        ->check(CLI::ExistingDirectory)
-        ->capture_default_str();
+    std::string componentsContent;
+    contentOption(components, componentsContent,
+                  "Content folder with project.json (its layers name the layer masks)");
     components->add_flag("--markdown", options.componentsMarkdown,
                          "Write the section of docs/levels.md, with its marker comments");
 
@@ -143,7 +161,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
 
     bool headless = false;
     bool window = false;
-    std::string content = BundledContentFolder().string();
+    std::string content;
     std::string dataDir;
     int frames = 0;
     std::string screen = "1080x1920";
@@ -161,9 +179,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
                    "Play in a window or not at all: without a usable display, fail with status 1 "
                    "instead of running headless")
         ->excludes(headlessFlag);
-    play->add_option("--content", content, "Content folder with project.json")
-        ->check(CLI::ExistingDirectory)
-        ->capture_default_str();
+    contentOption(play, content, "Content folder with project.json");
     play->add_option("--data-dir", dataDir,
                      "Folder of the settings file (the save). Default: in a window " + playerText +
                          "; headless a fresh temporary folder, removed at the end, so a headless "
@@ -210,6 +226,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
         ->capture_default_str();
     play->add_flag("--debug-shapes", options.debugShapes,
                    "In a window, start with the debug shapes shown (F1 toggles them)");
+    play->add_flag("--verbose", options.verbose,
+                   "Show every log entry on the console, not only the warnings and errors (the "
+                   "--log-file has them all)");
 
     try {
         app.parse(argc, argv);
@@ -218,6 +237,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
+        // The flag ends the parse where it stands; whatever else was given would be ignored.
+        if (argc != 2) {
+            return UsageError("--version takes nothing else; give it alone", "runner --help");
+        }
         std::printf("%s\n", e.what());
         return ExitSuccess;
     } catch (const CLI::ParseError& e) {
@@ -232,11 +255,21 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
                           playGiven ? "runner play --help" : "runner --help");
     }
 
+    // Nothing found and nothing given: say where the program looked, before anything runs.
+    const CLI::App* command = check->parsed() ? check : components->parsed() ? components : play;
+    if (command->count("--content") == 0 && !bundled) {
+        std::fprintf(stderr, "%s\n", NoContentMessage().c_str());
+        return ExitFailure;
+    }
+
     if (check->parsed()) {
         options.check = true;
         options.content = checkContent;
         if (check->count("--level") > 0) {
             options.checkLevel = checkLevel;
+        }
+        if (check->count("--map") > 0) {
+            options.checkMap = checkMap;
         }
         return std::nullopt;
     }

@@ -22,7 +22,8 @@ enum class HostChoice {
 struct PlayOptions {
     // `runner check`: play the level scenes with the autopilot and report on each.
     bool check = false;
-    std::optional<int> checkLevel; // none: every level
+    std::optional<int> checkLevel;                 // none: every level
+    std::optional<std::filesystem::path> checkMap; // where the maps of the levels go
     // `runner components`: print the reference of the component types instead of playing.
     bool components = false;
     bool componentsMarkdown = false;
@@ -42,6 +43,7 @@ struct PlayOptions {
     bool noAutopilot = false;
     bool autopilot = false; // in a window: watch the autopilot play
     bool debugShapes = false;
+    bool verbose = false; // every log entry on the console, not only warnings and errors
 };
 
 // Frames a headless run plays when --frames is not given: one minute of game time.

@@ -4,13 +4,18 @@
 #include "app/ComponentReference.h"
 #include "app/DataFolder.h"
 #include "app/LevelCheck.h"
+#include "app/RunSummary.h"
 #include "app/SoundCues.h"
+#include "app/StopSignals.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
 #include "engine/host/Headless.h"
+#ifndef RUNNER_NO_WINDOW
 #include "engine/host/window/Window.h"
+#endif
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
 #include "engine/store/SettingsStore.h"
@@ -32,7 +37,13 @@ std::optional<int> ChooseHost(const Runner::PlayOptions& options, bool& window) 
     if (options.host == Runner::HostChoice::Headless) {
         return std::nullopt;
     }
+#ifdef RUNNER_NO_WINDOW
+    // The build for Node: no display exists.
+    const std::optional<std::string> problem = std::string("this build has no window");
+    if (problem) {
+#else
     if (const std::optional<std::string> problem = Engine::DisplayProblem()) {
+#endif
         if (options.host == Runner::HostChoice::Window) {
             std::fprintf(stderr, "runner: no usable display (%s)\n", problem->c_str());
             return Runner::ExitFailure;
@@ -88,7 +99,9 @@ void RestartLevel(Engine::Runtime& runtime) {
 }
 
 int Play(const Runner::PlayOptions& o) {
+    // The console is for what needs a look; the whole story is in --verbose or the log file.
     auto console = std::make_shared<Engine::ConsoleSink>();
+    console->minLevel = o.verbose ? Engine::LogLevel::Debug : Engine::LogLevel::Warning;
     Engine::Log::AddSink(console);
     if (o.logFile) {
         auto file = std::make_shared<Engine::FileSink>(*o.logFile);
@@ -103,6 +116,13 @@ int Play(const Runner::PlayOptions& o) {
     bool window = false;
     if (auto exit = ChooseHost(o, window)) {
         return *exit;
+    }
+    // A window has SDL's own handling of Ctrl-C and SIGTERM (they close it). Headless they
+    // end the run after the frame in progress, and it ends as at its last frame; caught from
+    // here on, so one that comes while the content loads still leaves nothing behind.
+    std::optional<Runner::StopSignals> signals;
+    if (!window) {
+        signals.emplace();
     }
     // Known before the run, not after it: a recording that cannot be kept is a run lost.
     if (o.record) {
@@ -166,6 +186,7 @@ int Play(const Runner::PlayOptions& o) {
         }
         Engine::Runtime runtime(config);
         Runner::ConnectSoundCues();
+        Runner::CountRun();
         // One program per data folder. In a window the player can still play (the store
         // has said it will not save); headless, a run that cannot keep its results fails.
         if (const auto& holder = runtime.Store().HeldBy(); holder && !window) {
@@ -185,8 +206,13 @@ int Play(const Runner::PlayOptions& o) {
             input->StartRecording(window || !frameSeconds.empty(), frames);
         }
         const auto finish = [&](int exitCode) {
+            std::printf(
+                "%s\n",
+                Runner::SummaryLine(Runner::CountedRun(), Engine::Time::FrameCount()).c_str());
+            std::fflush(stdout);
             return o.record ? WriteRecording(*input, *o.record, exitCode) : exitCode;
         };
+#ifndef RUNNER_NO_WINDOW
         if (window) {
             Engine::WindowOptions options;
             if (o.windowScript) {
@@ -211,13 +237,19 @@ int Play(const Runner::PlayOptions& o) {
             options.frameSeconds = std::move(frameSeconds);
             return finish(Engine::RunWindow(runtime, options));
         }
+#endif
         Engine::HeadlessOptions options;
         options.frames = frames;
         options.saveScene = o.saveScene;
         options.frameSeconds = std::move(frameSeconds);
         options.restartLevel = RestartLevel;
         options.restartFrames = std::move(restartFrames);
-        return finish(Engine::RunHeadless(runtime, options));
+        const int exitCode =
+            finish(Engine::RunHeadless(runtime, options, &Runner::StopSignals::Received()));
+        if (const int signal = Runner::StopSignals::Received(); signal != 0) {
+            return Runner::StopSignals::ExitCode(signal);
+        }
+        return exitCode;
     } catch (const Engine::ContentException& e) {
         std::fprintf(stderr, "runner: bad content: %s\n", e.Error().Describe().c_str());
         return Runner::ExitFailure;
@@ -237,7 +269,7 @@ int main(int argc, char** argv) {
         return *exit;
     }
     if (options.check) {
-        return Runner::RunCheck({options.content, options.checkLevel});
+        return Runner::RunCheck({options.content, options.checkLevel, options.checkMap});
     }
     if (options.components) {
         return Runner::PrintComponentReference(

@@ -9,7 +9,15 @@ target_compile_definitions(runner PRIVATE RUNNER_CONTENT_FROM_BIN="${RUNNER_CONT
 
 install(TARGETS runner RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY content/ DESTINATION ${RUNNER_CONTENT_INSTALL_DIR})
-install(FILES packaging/runner.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Manual pages go in compressed, as Debian's policy asks (man reads them so everywhere);
+# -n leaves the time out, so the same page gives the same file.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/runner.6.gz
+                   COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/runner.6 > runner.6.gz
+                   DEPENDS packaging/runner.6 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                   VERBATIM)
+add_custom_target(runner_manual ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/runner.6.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/runner.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/runner)
 install(FILES packaging/runner.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME runner)
 install(FILES packaging/runner.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

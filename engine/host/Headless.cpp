@@ -1,8 +1,11 @@
 #include "engine/host/Headless.h"
 
-#include "engine/host/SaveScene.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"
+
+#include <string>
 
 namespace Engine {
 
@@ -19,31 +22,37 @@ std::optional<ContentError> ValidateBuildList(const Project& project) {
     return std::nullopt;
 }
 
-int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
-    if (!runtime.LoadSceneNow(0)) {
-        return 1;
-    }
-    LevelRestart restarts(options.restartLevel, options.restartFrames);
-    for (int frame = 0; options.frames <= 0 || frame < options.frames; ++frame) {
-        restarts.ReplayDue(runtime);
-        if (runtime.QuitRequested()) {
-            break;
+namespace {
+
+// Nothing happens to a headless run from outside, and nothing is shown.
+class HeadlessPlatform final : public Platform {
+public:
+    void PollEvents(FrameDriver&) override {}
+    void Perform(const WindowScript::Step&) override {}
+    std::optional<double> Seconds() const override { return std::nullopt; }
+    void ApplyDisplaySettings(const PlayerSettings&) override {}
+    glm::ivec2 SizeInPoints() const override { return {1, 1}; }
+    glm::ivec2 SizeInPixels() const override { return {1, 1}; }
+    void BeginOverlayFrame() override {}
+    void Present() override {}
+};
+
+} // namespace
+
+int RunHeadless(Runtime& runtime, const HeadlessOptions& options,
+                const volatile std::sig_atomic_t* stopSignal) {
+    HeadlessPlatform platform;
+    FrameDriver driver(runtime, platform, nullptr, options, std::nullopt);
+    const auto stopped = [stopSignal] { return stopSignal != nullptr && *stopSignal != 0; };
+    if (driver.Start()) {
+        while (!stopped() && driver.Frame()) {
         }
-        if (static_cast<size_t>(frame) < options.frameSeconds.size()) {
-            runtime.RunFrame(options.frameSeconds[static_cast<size_t>(frame)]);
-        } else {
-            runtime.RunFrame();
-        }
-        if (runtime.LastContentError()) {
-            runtime.Quit();
-            return 1;
+        if (stopped()) {
+            Log::Info("Stopped by signal " + std::to_string(*stopSignal) + " after " +
+                      std::to_string(Time::FrameCount()) + " frames");
         }
     }
-    runtime.Quit();
-    if (options.saveScene && !SaveActiveScene(runtime, *options.saveScene)) {
-        return 1;
-    }
-    return 0;
+    return driver.Finish();
 }
 
 } // namespace Engine

@@ -1,26 +1,23 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
-#include "engine/host/LevelRestart.h"
+// The headless host: no window, no sound, no drawing, no events of its own; frames of
+// exactly 1 / target frame rate (or the lengths a recorded run gives), so runs repeat
+// exactly. What tests, benchmarks, tools and `runner play --headless` run on. Depends on
+// the engine only.
 
-#include <filesystem>
+#include "engine/host/FrameDriver.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/scene/ContentError.h"
+
+#include <csignal>
 #include <optional>
-#include <string>
-#include <vector>
 
 namespace Engine {
 
-struct HeadlessOptions {
-    int frames = 0;                                 // 0: until quit is asked for
-    std::optional<std::filesystem::path> saveScene; // write the active scene at the end
-    // Frame i lasts frameSeconds[i] of real time (a recorded window run played again);
-    // the frames after them 1 / target frame rate.
-    std::vector<double> frameSeconds;
-    // A recorded window run's restarts from its pause menu: before these game frames, in
-    // order, the level restarts as the menu restarted it.
-    std::vector<int> restartFrames;
-    RestartLevelCall restartLevel;
-};
+// A headless run's options: `frames` (0 until the game quits), `saveScene`, a recorded
+// run's `frameSeconds` and menu restarts. A headless run draws nothing, so a screenshot
+// asked for fails the run.
+using HeadlessOptions = HostOptions;
 
 // Checks that every scene of the build list loads, so bad content is reported before
 // anything runs. Returns the first error.
@@ -28,6 +25,9 @@ std::optional<ContentError> ValidateBuildList(const Project& project);
 
 // Runs the bootstrap scene for the given number of frames with frames of exactly
 // 1 / target frame rate (or the lengths given), then the quit calls. Returns the process exit code.
-int RunHeadless(Runtime& runtime, const HeadlessOptions& options);
+// `stopSignal`, set (by a signal handler) to a signal's number, ends the run after the frame
+// in progress, as it ends after its last frame.
+int RunHeadless(Runtime& runtime, const HeadlessOptions& options,
+                const volatile std::sig_atomic_t* stopSignal = nullptr);
 
 } // namespace Engine

@@ -40,6 +40,8 @@ std::vector<BadInvocation> BadInvocations() {
          "runner: unknown command 'foo'; the commands are 'play', 'check' and 'components'"},
         {"UnknownOption", {"play", "--bogus"}, 2, "--bogus"},
         {"UnknownTopOption", {"--bogus"}, 2, "unknown option '--bogus'"},
+        {"VersionWithMore", {"--version", "extra"}, 2, "--version takes nothing else"},
+        {"ShortVersionWithMore", {"-V", "play"}, 2, "--version takes nothing else"},
         {"NegativeFrames",
          {"play", "--frames", "-1"},
          2,

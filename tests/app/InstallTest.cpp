@@ -2,11 +2,16 @@
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 
 namespace {
 
 using TestSupport::ProgramResult;
 using TestSupport::RunProgram;
+
+std::filesystem::path SourceManualPage() {
+    return TestSupport::BundledContent().parent_path() / "packaging" / "runner.6";
+}
 
 // What an installed program must do from wherever it sits: say its version, find its own
 // content (not the source tree's) and play a level headless.
@@ -34,11 +39,16 @@ void ExpectPlays(const std::filesystem::path& prefix) {
 
 void ExpectInstalledFiles(const std::filesystem::path& prefix) {
     for (const char* file :
-         {"bin/runner", "share/runner/content/project.json", "share/man/man6/runner.6",
-          "share/bash-completion/completions/runner", "share/applications/runner.desktop",
-          "share/icons/hicolor/scalable/apps/runner.svg"}) {
+         {"bin/runner", "share/runner/content/project.json", "share/man/man6/runner.6.gz",
+          "share/doc/runner/copyright", "share/bash-completion/completions/runner",
+          "share/applications/runner.desktop", "share/icons/hicolor/scalable/apps/runner.svg"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
     }
+    // Compressed, as Debian's policy asks, and the page of the sources.
+    const ProgramResult page = TestSupport::RunShell(
+        "gzip -dc " + TestSupport::ShellQuote((prefix / "share/man/man6/runner.6.gz").string()));
+    EXPECT_EQ(page.exitCode, 0) << page.output;
+    EXPECT_EQ(page.output, TestSupport::ReadFile(SourceManualPage()));
 }
 
 // `cmake --install` into a folder whose name has a space, then the tree moved elsewhere.
@@ -82,6 +92,70 @@ TEST(Install, TheDebianPackageInstallsAndPlays) {
     ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
     ExpectInstalledFiles(root / "usr");
     ExpectPlays(root / "usr");
+}
+
+// A program copied away from any content says where it looked, and plays with --content
+// or with the content where an installed tree has it; it never falls back on the source
+// tree it was built from.
+TEST(Install, TheProgramLooksForContentOnlyBesideItself) {
+    TestSupport::TempDir dir;
+    const auto bin = dir.Path() / "bin";
+    std::filesystem::create_directories(bin);
+    const auto runner = bin / "runner";
+    std::filesystem::copy_file(RUNNER_BINARY, runner);
+    const std::vector<std::string> play{"play", "--headless", "--frames",
+                                        "5",    "--data-dir", (dir.Path() / "data").string()};
+    for (const std::vector<std::string>& command :
+         {play, std::vector<std::string>{"check", "--level", "1"},
+          std::vector<std::string>{"components"}}) {
+        SCOPED_TRACE(command[0]);
+        const ProgramResult lost = RunProgram(runner, command);
+        EXPECT_EQ(lost.exitCode, 1) << lost.output;
+        EXPECT_EQ(lost.output, "runner: no content found (no project.json in '" +
+                                   (dir.Path() / "share" / "runner" / "content").string() +
+                                   "' or '" + (bin / "content").string() +
+                                   "'); give the content folder with --content DIR\n");
+    }
+
+    std::vector<std::string> given = play;
+    given.insert(given.end(), {"--content", TestSupport::BundledContent().string()});
+    const ProgramResult withContent = RunProgram(runner, given);
+    EXPECT_EQ(withContent.exitCode, 0) << withContent.output;
+
+    std::filesystem::create_directories(dir.Path() / "share" / "runner");
+    std::filesystem::create_directory_symlink(TestSupport::BundledContent(),
+                                              dir.Path() / "share" / "runner" / "content");
+    const ProgramResult installed = RunProgram(runner, play);
+    EXPECT_EQ(installed.exitCode, 0) << installed.output;
+}
+
+// The manual page names every command and every option the program's help lists.
+TEST(Install, TheManualPageNamesEveryCommandAndOption) {
+    const std::string page = TestSupport::ReadFile(SourceManualPage());
+    ASSERT_FALSE(page.empty());
+    for (const char* command : {"play", "check", "components"}) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(page.find(std::string(".B runner ") + command), std::string::npos);
+        const ProgramResult help = TestSupport::RunRunner({command, "--help"});
+        ASSERT_EQ(help.exitCode, 0) << help.output;
+        const std::regex option(R"((^|[ ,])--([a-z][a-z-]*))");
+        int seen = 0;
+        for (auto it = std::sregex_iterator(help.output.begin(), help.output.end(), option);
+             it != std::sregex_iterator(); ++it) {
+            std::string name = (*it)[2];
+            if (name == "help") {
+                continue;
+            }
+            // The page writes each dash of an option as \-.
+            std::string written = "\\-\\-";
+            for (char ch : name) {
+                written += ch == '-' ? std::string("\\-") : std::string(1, ch);
+            }
+            EXPECT_NE(page.find(written), std::string::npos) << "--" << name;
+            ++seen;
+        }
+        EXPECT_GT(seen, 0) << help.output;
+    }
 }
 
 } // namespace

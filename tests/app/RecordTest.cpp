@@ -122,12 +122,15 @@ TEST_F(Record, TheRecordingIsWrittenSafely) {
     EXPECT_NE(output_.find("--record and --save-scene name the same file"), std::string::npos)
         << output_;
 
-    // A run stopped before its end leaves the file as it was; one that ends replaces it.
+    // A run killed before its end leaves the file as it was; one that ends replaces it. (One
+    // stopped by Ctrl-C or SIGTERM ends there as at its last frame: HeadlessRunTest.)
     std::ofstream(File("r.json")) << "old";
     const auto runner = TestSupport::ShellQuote(RUNNER_BINARY);
-    TestSupport::RunShell("timeout -s TERM 2 " + runner +
+    const TestSupport::TempDir killedData; // a killed run cannot remove a folder of its own
+    TestSupport::RunShell("timeout -s KILL 2 " + runner +
                           " play --headless --frames 0 --no-autopilot --record " +
-                          TestSupport::ShellQuote(File("r.json").string()));
+                          TestSupport::ShellQuote(File("r.json").string()) + " --data-dir " +
+                          TestSupport::ShellQuote(killedData.Path().string()));
     EXPECT_EQ(Text("r.json"), "old");
     EXPECT_EQ(Entries(), std::vector<std::string>{"r.json"});
     ASSERT_EQ(Play({"--headless", "--frames", "5", "--record", File("r.json").string()}), 0)
@@ -166,7 +169,7 @@ TEST_F(Record, AWindowRunReplaysHeadlessToTheSameScene) {
     // opens (489 x 870 points).
     ASSERT_EQ(Play({"--window", "--frames", "140", "--window-script", File("window.json").string(),
                     "--data-dir", File("window-data").string(), "--record", File("r.json").string(),
-                    "--save-scene", File("a.json").string()},
+                    "--save-scene", File("a.json").string(), "--verbose"},
                    TestSupport::VirtualDisplay()),
               0)
         << output_;

@@ -336,6 +336,8 @@ TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
                                Shot("wide.png") + R"("}
     ]})";
     ASSERT_EQ(Play({"--frames", "92"}, script), 0) << TestSupport::ReadFile(File("out.txt"));
+    glm::vec2 shapes[2];
+    int shape = 0;
     for (const char* name : {"tall.png", "wide.png"}) {
         SCOPED_TRACE(name);
         Frame f = Frame::Load(File(name));
@@ -346,15 +348,20 @@ TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
                        f.pixels.begin() + static_cast<long>(f.w) * 3 * (f.h * 2 / 5));
         f.h -= f.h * 2 / 5;
         ASSERT_GT(f.Find(Figure).count, 200) << "no figure drawn";
-        const glm::ivec2 size = f.Extent(Figure, 8);
+        // Arms out at their own thickness are a few pixels high: columns with a few of the
+        // figure's pixels count.
+        const glm::ivec2 size = f.Extent(Figure, 3);
         const int w = size.x;
         const int h = size.y;
+        shapes[shape++] = glm::vec2(size);
         if (std::string(name) == "tall.png") {
             EXPECT_GT(h, w * 1.2) << w << " x " << h;
         } else {
             EXPECT_GT(w, h * 1.2) << w << " x " << h;
         }
     }
+    // Squatting makes the figure far wider for its height than stretching does.
+    EXPECT_GT(shapes[1].x / shapes[1].y, 2.0f * shapes[0].x / shapes[0].y);
 }
 
 // `--autopilot` lets the autopilot play in the window, and without an audio device the
@@ -368,6 +375,29 @@ TEST_F(WindowHost, TheAutopilotPlaysInTheWindowWithoutSound) {
     const auto first = log.find("No audio device: the game plays without sound");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("No audio device", first + 1), std::string::npos) << "said twice";
+}
+
+// The console of a window run keeps to warnings and errors: a machine without a sound
+// card gets the one line of the game's own, none of the sound library's, and the summary.
+TEST_F(WindowHost, TheConsoleSaysOnceThatThereIsNoSound) {
+    ASSERT_EQ(Play({"--frames", "5"}), 0) << TestSupport::ReadFile(File("out.txt"));
+    const std::string out = TestSupport::ReadFile(File("out.txt"));
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+    EXPECT_EQ(out.find("info\t"), std::string::npos) << out;
+    const auto count = [](const std::string& text) {
+        int n = 0;
+        for (size_t at = text.find("No audio device"); at != std::string::npos;
+             at = text.find("No audio device", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    // Where the machine has a sound card there is no such line in either.
+    EXPECT_LE(count(out), 1) << out;
+    EXPECT_EQ(count(out), count(Log())) << out;
+    EXPECT_NE(out.find("runner: levels played 0, beaten 0, failed 0, coins 0, frames 5\n"),
+              std::string::npos)
+        << out;
 }
 
 // Before the first press the start hint shows the hand sprite: a hand's shape (white with

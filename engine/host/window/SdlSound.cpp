@@ -5,14 +5,48 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <dlfcn.h>
 
 namespace Engine {
 
+namespace {
+
+extern "C" {
+// ALSA's error handler: where the library's own messages go.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+}
+
+// Without a sound card ALSA writes a dozen lines of its own to standard error while SDL
+// tries its devices; the one log line below says all of it. SDL loads the library at run
+// time, so it is loaded here first (the same copy SDL then gets) and given a handler that
+// drops the messages. Where there is no ALSA there is nothing to silence.
+void SilenceAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) {
+        return;
+    }
+    void* symbol = dlsym(alsa, "snd_lib_error_set_handler");
+    if (symbol != nullptr) {
+        AlsaSetErrorHandler set = nullptr;
+        static_assert(sizeof set == sizeof symbol);
+        std::memcpy(&set, &symbol, sizeof set);
+        set(&DropAlsaMessage);
+    }
+    // Kept loaded: the handler must stay with the library SDL goes on using.
+}
+
+} // namespace
+
 std::unique_ptr<SdlSound> SdlSound::Open(const std::filesystem::path& soundsFolder) {
+    SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
         Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 1024) != 0) {
-        Log::Info(std::string("No audio device: the game plays without sound (") + SDL_GetError() +
-                  ")");
+        Log::Warning(std::string("No audio device: the game plays without sound (") +
+                     SDL_GetError() + ")");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
@@ -78,6 +112,14 @@ void SdlSound::SetVolume(float volume) {
     Mix_Volume(-1, v);
     // The running loop stays in the background under the effects.
     Mix_Volume(kLoopChannel, v / 3);
+}
+
+void SdlSound::SetPaused(bool paused) {
+    if (paused) {
+        Mix_Pause(-1);
+    } else {
+        Mix_Resume(-1);
+    }
 }
 
 } // namespace Engine

@@ -23,6 +23,7 @@ public:
     void Play(std::string_view name) override;
     void Loop(std::string_view name, bool on) override;
     void SetVolume(float volume) override;
+    void SetPaused(bool paused) override;
 
 private:
     SdlSound() = default;

@@ -1,40 +1,29 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
-#include "engine/host/LevelRestart.h"
-#include "engine/host/WindowScript.h"
+// The SDL window host: SDL2 for the window, its events, sound (SDL_mixer) and rumble, an
+// OpenGL 3.3 core context for the shared GL drawing (engine/host/gl). Linked into the
+// program only; tests and benchmarks need no display. Limits: one window, the first
+// display's usable area for its opening size, the mouse and touch screens SDL reports.
+// Everything that is not SDL (pausing, the menu, input mapping, frame times, scripts,
+// screenshots) is the frame driver's (engine/host/FrameDriver).
 
-#include <filesystem>
-#include <functional>
+#include "engine/host/FrameDriver.h"
+#include "engine/runtime/Runtime.h"
+
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace Engine {
 
-struct WindowOptions {
-    int frames =
-        0; // frames shown (paused ones too); 0: until the window is closed or the game quits
+struct WindowOptions : HostOptions {
     // The window's size in points; (0, 0) opens the largest rectangle of the screen's
     // aspect ratio within 85 % of the display's usable area, centred on it.
     glm::ivec2 size{0, 0};
-    // Save a frame as a PNG: the file, and the frame number (counted from 0).
-    std::optional<std::filesystem::path> screenshot;
-    int screenshotFrame = 0;
-    std::optional<std::filesystem::path> saveScene;
     // False keeps the device the runtime already has (a script) instead of the window's.
     bool windowInput = true;
     // Start with the debug view (F1) on.
     bool debugShapes = false;
-    // Things that happen to the window (keys, focus, resizing, the mouse, screenshots).
-    std::optional<WindowScript> script;
-    // Game frame i (paused frames do not count) lasts frameSeconds[i], as a recorded run
-    // had it, instead of the time it really takes; the frames after them are measured.
-    std::vector<double> frameSeconds;
-    // The pause menu's "Restart level"; without one the active scene is loaded again.
-    RestartLevelCall restartLevel;
-    // A recorded run's menu restarts, carried out before these game frames, in order.
-    std::vector<int> restartFrames;
 };
 
 // Why no window can be shown here (no display, a video driver that shows nothing, a window

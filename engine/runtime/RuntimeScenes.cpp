@@ -1,9 +1,9 @@
 #include "engine/runtime/Runtime.h"
 
 #include "engine/core/Log.h"
+#include "engine/scene/ContentError.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"
-#include "engine/scene/ContentError.h"
 
 #include <algorithm>
 #include <fmt/format.h>

@@ -18,8 +18,8 @@ using nlohmann::json;
 // What one run of a script left behind.
 struct Played {
     std::string log;
-    json saved;      // the scene at the end
-    json settings;   // the data folder's settings.json
+    json saved;        // the scene at the end
+    json settings;     // the data folder's settings.json
     std::string scene; // the saved scene's text
 };
 
@@ -143,8 +143,8 @@ const Outcome kOutcomes[] = {
      {"Level failed", "Dead zone reached"},
      [](const Played& p, const Played&) {
          TestSupport::TempDir alone;
-         const Played stretch = Play(alone.Path() / "data", "stretch-up.json", "Level1",
-                                     alone.Path());
+         const Played stretch =
+             Play(alone.Path() / "data", "stretch-up.json", "Level1", alone.Path());
          EXPECT_EQ(p.scene, stretch.scene) << "the second finger changed the end state";
          EXPECT_EQ(p.log, stretch.log) << "the second finger changed what happened";
      }},
@@ -242,8 +242,8 @@ TEST(BundledScripts, EveryScriptHasItsOutcome) {
     for (const Outcome& o : kOutcomes) {
         known.insert(o.script);
     }
-    const std::string readme = TestSupport::ReadFile(TestSupport::BundledContent() / ".." /
-                                                     "README.md");
+    const std::string readme =
+        TestSupport::ReadFile(TestSupport::BundledContent() / ".." / "README.md");
     for (const auto& entry :
          std::filesystem::directory_iterator(TestSupport::BundledContent() / "input")) {
         const std::string name = entry.path().filename().string();

@@ -440,7 +440,9 @@ TEST(HostileFilesTest, AnOutboxThatIsNoPlainFileIsOneErrorAndTheGamePlaysOn) {
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         const std::string line = "cannot write the outbox " + outbox.string() + ": " + bad.reason;
         EXPECT_NE(r.errors.find(line), std::string::npos) << r.errors;
-        EXPECT_EQ(r.errors.find("outbox"), r.errors.rfind("outbox")) << "reported once";
+        EXPECT_EQ(r.errors.find("cannot write the outbox"),
+                  r.errors.rfind("cannot write the outbox"))
+            << "reported once";
         EXPECT_EQ(TestSupport::ReadFile(content.dir.Path() / "other.jsonl"), "{\"seq\": 1}\n");
         EXPECT_GT(Lines(TestSupport::ReadFile(content.Data() / "analytics/app-events.jsonl")), 0);
     }

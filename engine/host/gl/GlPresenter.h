@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/host/Platform.h"
+#include "engine/host/gl/FrozenFrame.h"
 #include "engine/host/gl/ImGuiOverlay.h"
 
 #include <filesystem>
@@ -45,6 +46,9 @@ private:
     ImGuiOverlay boxes_;
     Platform& platform_;
     WindowDrawing* drawing_ = nullptr;
+    FrozenFrame frozen_;
+    // The game frame the kept picture shows; -1 for none (the debug shapes switched since).
+    int frozenAt_ = -1;
 };
 
 } // namespace Engine

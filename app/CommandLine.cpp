@@ -137,6 +137,13 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
             ->check(WholeNumber(1, INT_MAX));
     check->add_flag("--all", checkAll, "Every level scene of the build list (the default)")
         ->excludes(levelOption);
+    std::string checkMap;
+    check
+        ->add_option("--map", checkMap,
+                     "Also draw each level checked, seen from above with the autopilot's way "
+                     "through it, as DIR/<scene>.png, and all of them on DIR/contact-sheet.png "
+                     "(DIR is made when missing)")
+        ->type_name("DIR");
 
     auto* components = app.add_subcommand(
         "components", "List every component type a scene may use: its fields, their kinds, "
@@ -260,6 +267,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
         options.content = checkContent;
         if (check->count("--level") > 0) {
             options.checkLevel = checkLevel;
+        }
+        if (check->count("--map") > 0) {
+            options.checkMap = checkMap;
         }
         return std::nullopt;
     }

@@ -22,7 +22,8 @@ enum class HostChoice {
 struct PlayOptions {
     // `runner check`: play the level scenes with the autopilot and report on each.
     bool check = false;
-    std::optional<int> checkLevel; // none: every level
+    std::optional<int> checkLevel;                 // none: every level
+    std::optional<std::filesystem::path> checkMap; // where the maps of the levels go
     // `runner components`: print the reference of the component types instead of playing.
     bool components = false;
     bool componentsMarkdown = false;

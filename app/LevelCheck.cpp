@@ -4,11 +4,13 @@
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/LevelAhead.h"
+#include "app/LevelMap.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/TriggerRelay.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"
 #include "engine/store/SettingsStore.h"
@@ -42,7 +44,7 @@ struct Row {
     double poseError = 0;
     int poses = 0;
     bool beaten = false;
-    // The autopilot's word on poses it could not reach.
+    // The autopilot's word on poses it could not reach, and the relays never triggered.
     std::vector<std::string> notes;
 };
 
@@ -53,6 +55,15 @@ std::string PathOf(const Engine::SceneObject& object) {
         path = p->Name() + "/" + path;
     }
     return path;
+}
+
+// "Track/CameraStop1 (StopFollow)": where a relay is and what it would have done.
+std::string RelayName(const Engine::TriggerRelay& relay) {
+    std::string calls;
+    for (const Engine::RelayCall& call : relay.OnEnter()) {
+        calls += (calls.empty() ? "" : ", ") + call.operation;
+    }
+    return fmt::format("{} ({})", PathOf(relay.GetSceneObject()), calls);
 }
 
 // What fails a level nearest to the character: an obstacle or a dead zone.
@@ -88,7 +99,7 @@ struct Listener {
     void OnCoin(glm::vec3) { ++coins; }
 };
 
-Row CheckLevel(const std::filesystem::path& content, int index) {
+Row CheckLevel(const std::filesystem::path& content, int index, LevelMap* map) {
     Row row;
     TemporaryDataFolder data;
     Engine::RuntimeConfig config;
@@ -113,6 +124,7 @@ Row CheckLevel(const std::filesystem::path& content, int index) {
     LevelInfo::CoinGainEvent.Subscribe<&Listener::OnCoin>(&listener);
 
     std::vector<const Morphing::Guide::PosePoint*> points;
+    std::vector<const Engine::TriggerRelay*> relays;
     const Morphing::Scale* scale = nullptr;
     bool inLevel = false;
     float lastZ = 0;
@@ -135,6 +147,12 @@ Row CheckLevel(const std::filesystem::path& content, int index) {
                     if (const auto* s = o->GetComponent<Morphing::Scale>()) {
                         scale = s;
                     }
+                    if (const auto* r = o->GetComponent<Engine::TriggerRelay>()) {
+                        relays.push_back(r);
+                    }
+                }
+                if (map != nullptr) {
+                    map->ReadLevel(runtime);
                 }
             }
             const Shared::Player* player = LevelInfo::Player.Get();
@@ -142,6 +160,9 @@ Row CheckLevel(const std::filesystem::path& content, int index) {
                 continue;
             }
             const glm::vec3 at = player->GetTransform().Position();
+            if (map != nullptr) {
+                map->Follow(at, scale != nullptr ? scale->Value() : glm::vec2(0));
+            }
             // The pose the character has as it passes each point.
             for (const auto* p : points) {
                 const float z = p->GetTransform().Position().z;
@@ -152,16 +173,34 @@ Row CheckLevel(const std::filesystem::path& content, int index) {
             }
             lastZ = at.z;
             if (listener.failed) {
-                row.result = "failed: " + FailedBy(runtime, at);
+                const std::string by = FailedBy(runtime, at);
+                row.result = "failed: " + by;
+                if (map != nullptr) {
+                    map->Failed(at, by);
+                }
             }
         }
     }
     if (inLevel && runtime.ActiveSceneIndex() == index) {
+        if (map != nullptr) {
+            map->Ended();
+        }
         for (const auto& o : runtime.ActiveScene().Objects()) {
             const auto* label = o->GetComponent<Engine::Label>();
             if (label != nullptr && o->GetComponent<Game::UI::LevelName>() != nullptr) {
                 row.title = label->Text();
             }
+        }
+        // A relay the run never met is a trigger no player meets either (placed past the
+        // finish, off the track) or one the autopilot steers round: the designer should know.
+        std::string missed;
+        for (const Engine::TriggerRelay* r : relays) {
+            if (!r->Fired()) {
+                missed += (missed.empty() ? "" : ", ") + RelayName(*r);
+            }
+        }
+        if (!missed.empty()) {
+            row.notes.push_back("never triggered: " + missed);
         }
     }
     if (const auto& error = runtime.LastContentError()) {
@@ -203,16 +242,37 @@ int RunCheck(const CheckOptions& options) {
     console->minLevel = Engine::LogLevel::Error;
     Engine::Log::AddSink(console);
 
+    std::vector<SheetEntry> sheet;
+    if (options.map) {
+        std::error_code error;
+        std::filesystem::create_directories(*options.map, error);
+        if (error) {
+            std::fprintf(stderr, "runner: cannot make the map folder '%s': %s\n",
+                         options.map->c_str(), error.message().c_str());
+            return ExitFailure;
+        }
+    }
+    bool mapsWritten = true;
+    const auto writeMap = [&](const Picture& picture, const std::string& name) {
+        const std::filesystem::path file = *options.map / (name + ".png");
+        if (auto problem = picture.WritePng(file)) {
+            std::fprintf(stderr, "runner: cannot write the map '%s': %s\n", file.c_str(),
+                         problem->c_str());
+            mapsWritten = false;
+        }
+    };
+
     std::printf("%-5s %-14s %-28s %-46s %7s %7s %10s\n", "index", "scene", "title", "result",
                 "frames", "coins", "pose error");
     bool allBeaten = true;
     for (int i = options.level.value_or(1); i <= options.level.value_or(count - 1); ++i) {
         const auto& entry = project.BuildList()[static_cast<size_t>(i)];
         Row row;
+        LevelMap map;
         try {
             // A scene that does not build is reported as it stands, before any play.
             Engine::SceneFiles::Load(project, entry.file, entry.name, i);
-            row = CheckLevel(options.content, i);
+            row = CheckLevel(options.content, i, options.map ? &map : nullptr);
         } catch (const Engine::ContentException& e) {
             row.result = "does not load: " + e.Error().Describe();
         }
@@ -226,8 +286,19 @@ int RunCheck(const CheckOptions& options) {
             std::printf("      %s\n", note.c_str());
         }
         std::fflush(stdout);
+        if (options.map) {
+            SheetEntry tile{i, row.title.empty() ? entry.name : row.title, row.result, {}};
+            if (map.Read()) {
+                tile.map = map.Draw({row.title, entry.name, row.result, row.coinsTaken});
+                writeMap(*tile.map, entry.name);
+            }
+            sheet.push_back(std::move(tile));
+        }
     }
-    return allBeaten ? ExitSuccess : ExitFailure;
+    if (options.map) {
+        writeMap(DrawContactSheet(sheet), "contact-sheet");
+    }
+    return allBeaten && mapsWritten ? ExitSuccess : ExitFailure;
 }
 
 } // namespace Runner

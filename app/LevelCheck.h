@@ -7,7 +7,8 @@ namespace Runner {
 
 struct CheckOptions {
     std::filesystem::path content;
-    std::optional<int> level; // a build index; none: every level scene
+    std::optional<int> level;                 // a build index; none: every level scene
+    std::optional<std::filesystem::path> map; // a folder for a map of each level (LevelMap)
 };
 
 // Plays each level scene headless with the autopilot, from a fresh data folder, and prints

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Synthesises the game's sounds into content/sounds/ as small 16-bit mono WAV files.
 
-Tap, Coin, Hit, Fail and Finish are short effects; Run is a quiet loop of footsteps that
+Tap, Coin, Hit, Fail and Finish are short effects (Coin1 to Coin7 are the coin a step higher
+each, for a quick run of coins); Run is a quiet loop of footsteps that
 starts and ends on silence, so it repeats without a click.
 Run from the repository root: python3 scripts/make-sounds.py
 """
@@ -61,7 +62,15 @@ os.makedirs(OUT, exist_ok=True)
 # A soft click for the finger touching the screen.
 write("Tap.wav", tone(1400, 0.06, 0.35, decay=0.02))
 # Two bright notes, the second a fourth up.
-write("Coin.wav", mix((0, tone(1318.5, 0.09, 0.3, decay=0.05)), (0.07, tone(1760, 0.2, 0.3, decay=0.08))))
+def coin(step):
+    """The coin's two notes, raised along a major scale: a quick run of coins climbs."""
+    up = 2 ** ([0, 2, 4, 5, 7, 9, 11, 12][step] / 12)
+    return mix((0, tone(1318.5 * up, 0.09, 0.3, decay=0.05)), (0.07, tone(1760 * up, 0.2, 0.3, decay=0.08)))
+
+
+write("Coin.wav", coin(0))
+for step in range(1, 8):
+    write(f"Coin{step}.wav", coin(step))
 # A low thump with a burst of noise.
 write("Hit.wav", mix((0, tone(90, 0.25, 0.7, decay=0.08)), (0, noise(0.15, 0.35, 0.04, 1, 0.7))))
 # Three falling notes.

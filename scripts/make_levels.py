@@ -401,7 +401,9 @@ def levels():
     L.put("SlowZone", 0, 120)
     L.put("JumpPad", 0, 200)
     L.put("Arch", 0, 170)
-    L.put("CameraStop", 0, 262)
+    # Before the finish (260; the runner halts at 259.5), so the camera watches the last
+    # stretch from behind.
+    L.put("CameraStop", 0, 248)
     L.pose(50, 0, 0.8)
     L.pose(100, 0, -0.8)
     L.pose(160, 0.4, 0.5)

@@ -1,8 +1,8 @@
 #include "game/Director/CameraFollower.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Shared/LevelInfo.h"
 #include "game/Shared/Player.h"
 
@@ -151,6 +151,10 @@ Engine::Routine CameraFollower::StopWithDelay(float delay) {
     }
     Engine::SceneObject& joint = Engine::Runtime::Current().CreateObject("CameraJoint");
     joint.GetTransform().SetPosition(target->Position());
+    // The joint has no turn and no scale, so the offset is read in world axes from now on:
+    // keep the one the camera has now. The offset measured in the character's frame, read
+    // so, would swing the camera away (the body's depth of 0.3 made 8 units behind 26.7).
+    _shift = RelativeShift(*target);
     _targetTransform = &joint.GetTransform();
 }
 

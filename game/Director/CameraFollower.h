@@ -21,8 +21,8 @@ namespace Director {
 // `CameraUpdate` (follow); the stopped mode is the component disabled.
 class CameraFollower : public Engine::Component {
 public:
-    // From now on the camera keeps its offset from the point where the character is now,
-    // still turning to look at the character. Takes effect on a later frame.
+    // From now on the camera keeps the offset it has from the point where the character is
+    // now, still turning to look at the character. Takes effect on a later frame.
     void StopFollow();
 
     void OnFirstFrame() override;

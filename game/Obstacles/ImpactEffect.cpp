@@ -8,12 +8,14 @@
 namespace Obstacles {
 
 ENGINE_REGISTER_COMPONENT(ImpactEffect, "Obstacles.ImpactEffect",
-                          "Shakes the camera on the run's first failure.")
+                          "Shakes the camera and throws a burst from the point of impact on the "
+                          "run's first failure.")
 
 using Shared::LevelInfo;
 
 void ImpactEffect::Reflect(Engine::Fields<ImpactEffect>& f) {
     f.Field("_meter", &ImpactEffect::_meter)
+        .Field("_burst", &ImpactEffect::_burst)
         .Field("_shakeStrength", &ImpactEffect::_shakeStrength)
         .Range(0, 1);
 }
@@ -46,6 +48,9 @@ void ImpactEffect::OnLevelFailed() {
         if (Engine::CameraShake* shake = camera->GetComponent<Engine::CameraShake>()) {
             shake->ShakeBy(_shakeStrength);
         }
+    }
+    if (Engine::ParticleSystem* burst = _burst.Get()) {
+        burst->BurstAt(ImpactPoint());
     }
 }
 

@@ -43,6 +43,40 @@ TEST(LevelCheck, TheAutopilotBeatsEveryBundledLevel) {
         // Every level is named in its title, not only numbered.
         EXPECT_NE(row.find("Level " + std::to_string(i) + ": "), std::string::npos) << row;
     }
+    // Every pad, zone, gate and camera stop of the bundled levels is met on the way.
+    EXPECT_EQ(run.output.find("never triggered"), std::string::npos) << run.output;
+}
+
+// A camera stop past the finish is never met: the level is still beaten, and the check
+// names the stop under the level's row, with what it would have done.
+TEST(LevelCheck, ARelayNoRunMeetsIsNamed) {
+    TestSupport::TempDir dir;
+    const auto content = dir.Path() / "content";
+    std::filesystem::copy(TestSupport::BundledContent(), content,
+                          std::filesystem::copy_options::recursive);
+    const auto scene = SceneAt(content, 5);
+    nlohmann::json level = nlohmann::json::parse(std::ifstream(scene));
+    const double finish = [&] {
+        for (const auto& o : level["objects"]) {
+            if (o["name"] == "Finish") {
+                return o["transform"]["position"][2].get<double>();
+            }
+        }
+        return 0.0;
+    }();
+    ASSERT_GT(finish, 0);
+    level["objects"].push_back({{"prefab", "prefabs/CameraStop.json"},
+                                {"name", "LateStop"},
+                                {"transform", {{"position", {0, 0, finish + 2}}}}});
+    std::ofstream(scene) << level.dump(2);
+
+    const auto run =
+        TestSupport::RunRunner({"check", "--content", content.string(), "--level", "5"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(RowOf(run.output, 5).find("beaten"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n      never triggered: LateStop (StopFollow)\n"),
+              std::string::npos)
+        << run.output;
 }
 
 // A copy of a level whose corridor is walled shut cannot be beaten: the check says by what

@@ -195,6 +195,7 @@ GlScene::GlScene() {
     depth_ = std::make_unique<GlProgram>("shadow", kDepthVertex, kDepthFragment);
     sky_ = std::make_unique<GlProgram>("sky", kSkyVertex, kSkyFragment);
     lines_ = std::make_unique<GlProgram>("debug line", kLineVertex, kLineFragment);
+    particles_ = std::make_unique<GlParticles>();
     litModel_ = lit_->Uniform("uModel");
     litNormal_ = lit_->Uniform("uNormalMatrix");
     litColor_ = lit_->Uniform("uColor");
@@ -450,6 +451,8 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glDepthMask(GL_TRUE);
+    particles_->Draw(viewProjection, cameraToWorld,
+                     {kHorizon, kFogStart, std::min(kFogEnd, farPlane)});
     if (debugShapes) {
         DrawDebugLines(viewProjection);
     }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
+#include "engine/host/gl/GlParticles.h"
 #include "engine/host/gl/GlProgram.h"
 #include "engine/render/Color.h"
 #include "engine/render/MeshData.h"
+#include "engine/runtime/Runtime.h"
 
 #include <array>
 #include <glm/glm.hpp>
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<GlProgram> depth_;
     std::unique_ptr<GlProgram> sky_;
     std::unique_ptr<GlProgram> lines_;
+    std::unique_ptr<GlParticles> particles_;
     GLint litModel_ = -1;
     GLint litNormal_ = -1;
     GLint litColor_ = -1;

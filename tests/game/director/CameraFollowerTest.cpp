@@ -1,10 +1,14 @@
 #include "game/Director/CameraFollower.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/input/SimulatedInput.h"
+#include "engine/plugins/PathFollower.h"
+#include "engine/store/SettingsStore.h"
 #include "game/Shared/LevelInfo.h"
 #include "tests/game/obstacles/ObstacleProject.h"
 #include "tests/game/running/SceneFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -149,6 +153,55 @@ TEST_F(Stiff, StopFollowSettlesAtTheJointPlusTheOffsetAndKeepsLooking) {
     ExpectNear(cam().Position(), {0, 6, 2}); // the joint plus (0, 6, -8)
     const glm::vec3 look = hero().Position() + glm::vec3(0, 6, 0);
     ExpectNear(cam().Forward(), glm::normalize(look - cam().Position()), 1e-4f);
+}
+
+// Stopped while the character is turned and scaled, the camera keeps the offset it had then
+// (read in world axes from the joint), not the measured one read so: no swing.
+TEST_F(Stiff, StopFollowKeepsTheOffsetTheCameraHasWhenItStops) {
+    LevelInfo::LevelStart();
+    hero().SetLocal({0, 0, 10}, Engine::QuatFromEulerDegrees({0, 90, 0}), {1, 0.5f, 0.25f});
+    scene.Runtime().RunFrames(3);
+    const glm::vec3 before = cam().Position() - hero().Position();
+    ExpectNear(before, {-2, 3, 0}); // (0, 6, -8) scaled by (1, 0.5, 0.25), turned to -x
+    follower().StopFollow();
+    scene.Runtime().RunFrames(2);
+    hero().SetLocal({0, 0, 30}, glm::quat(1, 0, 0, 0), glm::vec3(1));
+    scene.Runtime().RunFrames(10);
+    ExpectNear(cam().Position(), glm::vec3(0, 0, 10) + before);
+}
+
+// The bundled finale stops the camera before its finish: the character runs on alone, and
+// the camera stays the distance behind the stop that it followed at.
+TEST(BundledCameraStop, TheFinalesCameraStaysBehindWhereItStopped) {
+    TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level10"));
+    Engine::SimulatedInput& finger = TestSupport::UseFinger(*rt);
+    ASSERT_TRUE(rt->LoadSceneNow(0));
+    rt->RunFrames(2);
+    ASSERT_EQ(rt->ActiveSceneName(), "Level10");
+    finger.Press({540, 960}); // starts the level
+    rt->RunFrame();
+    finger.Release();
+    // The last stretch, past every obstacle.
+    TestSupport::FindComponent<Engine::PathFollower>(*rt, "Character").SetDistance(228);
+    const Engine::Transform& camera = TestSupport::FindObject(*rt, "Main Camera").GetTransform();
+    const Engine::Transform& character = TestSupport::FindObject(*rt, "Character").GetTransform();
+    rt->RunFrames(60); // the camera catches up
+    const float following = character.Position().z - camera.Position().z;
+    EXPECT_NEAR(following, 8, 1.5); // 8 behind, and a little lag
+    bool finished = false;
+    float farthest = 0;
+    for (int i = 0; i < 600 && !finished; ++i) {
+        rt->RunFrame();
+        finished = rt.log->Contains("Finish reached");
+        if (const Engine::SceneObject* joint = rt->ActiveScene().Find("CameraJoint")) {
+            farthest = std::max(farthest, joint->GetTransform().Position().z - camera.Position().z);
+        }
+    }
+    ASSERT_TRUE(finished);
+    ASSERT_NE(rt->ActiveScene().Find("CameraJoint"), nullptr) << "the camera never stopped";
+    EXPECT_NEAR(farthest, following, 1);
+    EXPECT_GT(character.Position().z - camera.Position().z, following + 5); // left behind
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // in the header, included here alone).
 #include "bench/AllocationCounter.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/Game/Money.h"
+#include "tests/engine/ui/SceneText.h"
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,41 @@ TEST(SteadyFrameAllocation, ABundledLevelRunsWithoutAllocating) {
         EXPECT_GT(Game::Money::GetValue(), goldBefore) << "no coin taken";
         EXPECT_TRUE(allocating.empty()) << ::testing::PrintToString(allocating);
     }
+}
+
+// Emitters that keep their pools full (a rate beyond what the pool holds, bursts at every
+// frame) allocate nothing once warmed up: particles are born, fly and die in place.
+TEST(SteadyFrameAllocation, ParticlesAliveAllocateNothing) {
+    TestSupport::SceneText scene(R"({"objects": [
+      {"name": "Stream", "components": [{"type": "ParticleSystem", "_maxParticles": 64,
+        "_burst": 10, "_rate": 400, "_lifetime": 0.5, "_playOnStart": true,
+        "_colors": [[1, 0, 0, 1], [0, 1, 0, 1]],
+        "_colorOverLife": {"keys": [{"position": 0, "color": [1, 1, 1, 1]},
+                                    {"position": 1, "color": [1, 1, 1, 0]}]}}]},
+      {"name": "Sparks", "components": [{"type": "ParticleSystem", "_maxParticles": 200,
+        "_burst": 6, "_lifetime": 0.8}]}]})");
+    ASSERT_TRUE(scene.loaded);
+    auto& sparks = scene.Get<Engine::ParticleSystem>("Sparks");
+    auto& stream = scene.Get<Engine::ParticleSystem>("Stream");
+    for (int frame = 0; frame < 60; ++frame) {
+        sparks.BurstAt({0, 0, static_cast<float>(frame)});
+        scene->RunFrame();
+    }
+    std::vector<std::string> allocating;
+    for (int frame = 0; frame < 240; ++frame) {
+        const std::size_t before = Bench::allocations;
+        sparks.BurstAt({0, 0, static_cast<float>(frame)});
+        scene->RunFrame();
+        const std::size_t made = Bench::allocations - before;
+        ASSERT_FALSE(stream.Particles().empty());
+        ASSERT_FALSE(sparks.Particles().empty());
+        if (made > 0) {
+            allocating.push_back("frame " + std::to_string(frame) + ": " + std::to_string(made));
+        }
+    }
+    EXPECT_TRUE(stream.Playing());
+    EXPECT_EQ(stream.Particles().size(), 64u); // the rate keeps the pool full
+    EXPECT_TRUE(allocating.empty()) << ::testing::PrintToString(allocating);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-#include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraShake.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/Obstacles/ImpactEffect.h"
 #include "tests/support/TestRuntime.h"
@@ -63,6 +64,13 @@ TEST(HitMoment, TheImpactShakesOnceAndThePanelWaitsASecond) {
     EXPECT_TRUE(impact.Fired());
     // Where the body met the block's face (the block stands at z 40, half a unit deep).
     EXPECT_NEAR(impact.ImpactPoint().z, 39.5f, 0.5f);
+    // The burst flies from there, one frame out.
+    const auto& burst =
+        TestSupport::FindComponent<Engine::ParticleSystem>(*rt, "Character/HitBurst");
+    ASSERT_FALSE(burst.Particles().empty());
+    for (const Engine::ParticleSystem::Particle& p : burst.Particles()) {
+        EXPECT_LT(glm::distance(p.position, impact.ImpactPoint()), 0.5f);
+    }
 
     // The tumble fails the level again, but the shake only dies away.
     float strength = shake.Strength();

@@ -94,8 +94,8 @@ std::optional<std::string> SaveFile(const Scene& scene, const Project& project,
     } catch (const ContentException& e) {
         return "cannot save the scene: " + e.Error().Describe();
     }
-    if (write(file, text)) {
-        return "Cannot write the scene to " + file.string();
+    if (auto reason = write(file, text)) {
+        return "Cannot write the scene to " + file.string() + ": " + *reason;
     }
     return std::nullopt;
 }

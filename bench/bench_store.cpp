@@ -26,8 +26,8 @@ public:
         if (fd < 0) {
             return false;
         }
-        const bool ok = ::write(fd, bytes.data(), bytes.size()) ==
-                        static_cast<ssize_t>(bytes.size());
+        const bool ok =
+            ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         return ::close(fd) == 0 && ok;
     }
     bool SyncDirectory(const std::filesystem::path&) override { return true; }

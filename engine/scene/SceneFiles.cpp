@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/scene/JsonPositions.h"
 #include "engine/scene/JsonReader.h"
+#include "engine/scene/RegularFile.h"
 
 #include <cmath>
 #include <cstdint>
@@ -488,11 +489,22 @@ std::unique_ptr<Scene> Load(const Project& project, const std::filesystem::path&
     } catch (const ContentException& e) {
         throw ContentException(ContentError{file.string(), 0, 0, "", e.Error().reason});
     }
-    JsonFile read = ReadJsonFile(full, file.string(), JsonKinds::kScene);
+    FileRead read = ReadRegularFile(full, JsonKinds::kScene.maxBytes);
+    if (read.status != FileRead::Status::Ok) {
+        const std::string reason = "cannot read the scene file: " + read.reason;
+        // A scene of the build list is named in project.json: the fault is that entry's.
+        const auto& list = project.BuildList();
+        if (buildIndex >= 0 && static_cast<size_t>(buildIndex) < list.size() &&
+            list[static_cast<size_t>(buildIndex)].file == file) {
+            throw ContentException(project.ErrorAt("/scenes/" + std::to_string(buildIndex),
+                                                   "'" + file.string() + "': " + reason));
+        }
+        throw ContentException(ContentError{file.string(), 0, 0, "", reason});
+    }
     auto state = std::make_unique<FileState>();
     state->label = file.string();
+    state->json = ParseJson(read.text, file.string(), JsonKinds::kScene);
     state->text = std::move(read.text);
-    state->json = std::move(read.json);
     return Build(project, std::move(state), std::move(name), buildIndex);
 }
 
@@ -578,8 +590,8 @@ std::optional<std::string> SaveFile(const Scene& scene, const Project& project,
     } catch (const ContentException& e) {
         return "cannot save the scene: " + e.Error().Describe();
     }
-    if (write(file, text)) {
-        return "Cannot write the scene to " + file.string();
+    if (auto reason = write(file, text)) {
+        return "Cannot write the scene to " + file.string() + ": " + *reason;
     }
     return std::nullopt;
 }

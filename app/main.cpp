@@ -4,6 +4,7 @@
 #include "app/ComponentReference.h"
 #include "app/DataFolder.h"
 #include "app/LevelCheck.h"
+#include "app/RestartLevel.h"
 #include "app/RunSummary.h"
 #include "app/SoundCues.h"
 #include "app/StopSignals.h"
@@ -20,7 +21,6 @@
 #include "engine/scene/Project.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/store/WholeFile.h"
-#include "game/Shared/LevelInfo.h"
 
 #include <cstdio>
 #include <memory>
@@ -84,18 +84,6 @@ int WriteRecording(const Engine::InputSystem& input, const std::filesystem::path
         return Runner::ExitFailure;
     }
     return exitCode;
-}
-
-// The pause menu restarts through the level hub, as the restart button does; a replay of
-// a menu restart comes here too.
-void RestartLevel(Engine::Runtime& runtime) {
-    for (const auto& object : runtime.ActiveScene().Objects()) {
-        if (auto* hub = object->GetComponent<Shared::LevelInfo>()) {
-            hub->Restart();
-            return;
-        }
-    }
-    runtime.LoadScene(runtime.ActiveSceneIndex());
 }
 
 int Play(const Runner::PlayOptions& o) {
@@ -224,7 +212,7 @@ int Play(const Runner::PlayOptions& o) {
                     return Runner::ExitFailure;
                 }
             }
-            options.restartLevel = RestartLevel;
+            options.restartLevel = Runner::RestartLevel;
             options.restartFrames = std::move(restartFrames);
             options.frames = frames;
             options.windowInput = !o.inputScript && !o.autopilot;
@@ -242,7 +230,7 @@ int Play(const Runner::PlayOptions& o) {
         options.frames = frames;
         options.saveScene = o.saveScene;
         options.frameSeconds = std::move(frameSeconds);
-        options.restartLevel = RestartLevel;
+        options.restartLevel = Runner::RestartLevel;
         options.restartFrames = std::move(restartFrames);
         const int exitCode =
             finish(Engine::RunHeadless(runtime, options, &Runner::StopSignals::Received()));

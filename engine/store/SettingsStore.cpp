@@ -6,6 +6,7 @@
 #include "engine/scene/ContentError.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/RegularFile.h"
+#include "engine/store/Persist.h"
 
 #include <cerrno>
 #include <charconv>
@@ -561,6 +562,7 @@ bool SettingsStore::FlushIfDirty() {
                       "), so it may not survive a power cut");
     }
     dirty_ = false;
+    PersistWrites();
     if (failures_ > 0) {
         Log::Info(fmt::format("Settings saved to {} again, after {} failed attempt{}",
                               file_.string(), failures_, failures_ == 1 ? "" : "s"));

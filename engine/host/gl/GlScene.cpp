@@ -31,8 +31,7 @@ constexpr float kFogEnd = 140.0f;
 constexpr float kShadowExtent = 48.0f;
 constexpr float kShadowFocusAhead = 12.0f;
 
-const char* const kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const kLitVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
@@ -50,8 +49,7 @@ void main() {
 }
 )";
 
-const char* const kLitFragment = R"(#version 330 core
-in vec3 vWorld;
+const char* const kLitFragment = R"(in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
 uniform vec4 uColor;
@@ -99,8 +97,7 @@ void main() {
 }
 )";
 
-const char* const kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const kDepthVertex = R"(layout(location = 0) in vec3 aPosition;
 uniform mat4 uModel;
 uniform mat4 uLightViewProjection;
 void main() {
@@ -108,14 +105,12 @@ void main() {
 }
 )";
 
-const char* const kDepthFragment = R"(#version 330 core
-void main() {}
+const char* const kDepthFragment = R"(void main() {}
 )";
 
 // One triangle over the whole viewport; each pixel's colour comes from the direction the
 // camera sees through it, so the horizon stays where the world's is.
-const char* const kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+const char* const kSkyVertex = R"(out vec2 vNdc;
 void main() {
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vNdc = corner * 2.0 - 1.0;
@@ -123,8 +118,7 @@ void main() {
 }
 )";
 
-const char* const kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
+const char* const kSkyFragment = R"(in vec2 vNdc;
 uniform mat4 uInverseViewProjection;
 uniform vec3 uEye;
 uniform vec3 uHorizon;
@@ -138,8 +132,7 @@ void main() {
 }
 )";
 
-const char* const kLineVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const kLineVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProjection;
 out vec4 vColor;
@@ -149,8 +142,7 @@ void main() {
 }
 )";
 
-const char* const kLineFragment = R"(#version 330 core
-in vec4 vColor;
+const char* const kLineFragment = R"(in vec4 vColor;
 out vec4 fragColor;
 void main() {
     fragColor = vColor;
@@ -220,7 +212,7 @@ GlScene::GlScene() {
     glGenTextures(1, &shadowTexture_);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -230,7 +222,8 @@ GlScene::GlScene() {
     glGenFramebuffers(1, &shadowFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum noColour = GL_NONE;
+    glDrawBuffers(1, &noColour);
     glReadBuffer(GL_NONE);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

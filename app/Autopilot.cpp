@@ -3,8 +3,8 @@
 #include "app/DragRules.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"

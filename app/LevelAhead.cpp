@@ -1,8 +1,8 @@
 #include "app/LevelAhead.h"
 
-#include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/TriggerRelay.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 #include "game/Game/Coin.h"
 #include "game/Misc/LeftRightMovement.h"

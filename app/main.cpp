@@ -9,7 +9,6 @@
 #include "app/SoundCues.h"
 #include "app/StopSignals.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/host/Headless.h"
 #ifndef RUNNER_NO_WINDOW
@@ -17,6 +16,7 @@
 #endif
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
 #include "engine/store/SettingsStore.h"

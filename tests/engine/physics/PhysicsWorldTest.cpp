@@ -1,5 +1,4 @@
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactEndListener.h"
@@ -7,6 +6,7 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/Project.h"
 #include "tests/support/TestRuntime.h"

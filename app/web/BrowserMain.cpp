@@ -94,7 +94,8 @@ bool OpenWebGl() {
     attributes.preserveDrawingBuffer = EM_TRUE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
         emscripten_webgl_create_context(kCanvas, &attributes);
-    return context > 0 && emscripten_webgl_make_context_current(context) == EMSCRIPTEN_RESULT_SUCCESS;
+    return context > 0 &&
+           emscripten_webgl_make_context_current(context) == EMSCRIPTEN_RESULT_SUCCESS;
 }
 
 } // namespace
@@ -190,23 +191,25 @@ int main() {
                 return;
             }
             busy = true;
-            FS.syncfs(false, function(error) {
-                busy = false;
-                if (error) {
-                    console.error("Cannot save to IndexedDB: " + error);
-                }
-                if (again) {
-                    again = false;
-                    Module["runnerPersist"]();
-                }
-            });
+            FS.syncfs(
+                false, function(error) {
+                    busy = false;
+                    if (error) {
+                        console.error("Cannot save to IndexedDB: " + error);
+                    }
+                    if (again) {
+                        again = false;
+                        Module["runnerPersist"]();
+                    }
+                });
         };
-        FS.syncfs(true, function(error) {
-            if (error) {
-                console.error("Cannot load the save from IndexedDB: " + error);
-            }
-            Module["_RunnerStart"]();
-        });
+        FS.syncfs(
+            true, function(error) {
+                if (error) {
+                    console.error("Cannot load the save from IndexedDB: " + error);
+                }
+                Module["_RunnerStart"]();
+            });
     });
     return 0;
 }

@@ -13,7 +13,7 @@ EM_JS(void, RunnerAudioOpen, (const char* folder), {
     if (!Ctx) {
         return;
     }
-    const audio = { context: new Ctx(), buffers: {}, loops: {}, volume: 1, paused: false };
+    const audio = {context : new Ctx(), buffers : {}, loops : {}, volume : 1, paused : false};
     audio.gain = audio.context.createGain();
     audio.gain.connect(audio.context.destination);
     audio.loopGain = audio.context.createGain();
@@ -22,29 +22,31 @@ EM_JS(void, RunnerAudioOpen, (const char* folder), {
     const dir = UTF8ToString(folder);
     let names = [];
     try {
-        names = FS.readdir(dir).filter((n) => n.endsWith(".wav"));
+        names = FS.readdir(dir).filter((n) = > n.endsWith(".wav"));
     } catch (e) {
     }
     for (const file of names) {
         const bytes = FS.readFile(dir + "/" + file);
-        audio.context.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
-            .then((buffer) => { audio.buffers[file.slice(0, -4)] = buffer; })
-            .catch((e) => console.warn("Cannot decode the sound " + file + ": " + e));
+        audio.context
+            .decodeAudioData(
+                bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
+            .then((buffer) = > { audio.buffers[file.slice(0, -4)] = buffer; })
+            .catch((e) = > console.warn("Cannot decode the sound " + file + ": " + e));
     }
-    const resume = () => {
-        if (audio.context.state !== "running" && !audio.paused) {
+    const resume = () = > {
+        if (audio.context.state != = "running" && !audio.paused) {
             audio.context.resume();
         }
     };
-    for (const kind of ["touchstart", "touchend", "mousedown", "keydown"]) {
-        window.addEventListener(kind, resume, { capture: true, passive: true });
+    for (const kind of["touchstart", "touchend", "mousedown", "keydown"]) {
+        window.addEventListener(kind, resume, {capture : true, passive : true});
     }
     Module["runnerAudio"] = audio;
 });
 
 EM_JS(void, RunnerAudioPlay, (const char* name, int loop, int on), {
     const audio = Module["runnerAudio"];
-    if (!audio || audio.context.state !== "running") {
+    if (!audio || audio.context.state != = "running") {
         if (audio && loop && !on) {
             delete audio.loops[UTF8ToString(name)];
         }

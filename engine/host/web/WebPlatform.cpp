@@ -16,9 +16,8 @@ namespace Engine {
 namespace {
 
 // The page's touch capability, decided once: a touch screen plays with a finger.
-EM_JS(int, RunnerHasTouch, (), {
-    return (navigator.maxTouchPoints > 0 || "ontouchstart" in window) ? 1 : 0;
-});
+EM_JS(int, RunnerHasTouch, (),
+      { return (navigator.maxTouchPoints > 0 || "ontouchstart" in window) ? 1 : 0; });
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     auto* platform = static_cast<WebPlatform*>(user);
@@ -28,10 +27,10 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
             continue;
         }
         const glm::vec2 at(static_cast<float>(t.targetX), static_cast<float>(t.targetY));
-        const HostEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? HostEvent::Kind::PointerDown
-                                     : type == EMSCRIPTEN_EVENT_TOUCHMOVE
-                                         ? HostEvent::Kind::PointerMove
-                                         : HostEvent::Kind::PointerUp;
+        const HostEvent::Kind kind =
+            type == EMSCRIPTEN_EVENT_TOUCHSTART  ? HostEvent::Kind::PointerDown
+            : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? HostEvent::Kind::PointerMove
+                                                 : HostEvent::Kind::PointerUp;
         platform->Pointer(kind, at, static_cast<int>(t.identifier));
     }
     // Handled: no scrolling, zooming, selection or mouse events made up from the touch.
@@ -120,9 +119,9 @@ void WebPlatform::Resize() {
     double height = 0;
     emscripten_get_element_css_size(canvas_, &width, &height);
     const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, maxPixelRatio_);
-    points_ = glm::max(glm::ivec2(static_cast<int>(std::lround(width)),
-                                  static_cast<int>(std::lround(height))),
-                       glm::ivec2(1));
+    points_ = glm::max(
+        glm::ivec2(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height))),
+        glm::ivec2(1));
     const glm::ivec2 pixels = glm::max(glm::ivec2(static_cast<int>(std::lround(width * ratio)),
                                                   static_cast<int>(std::lround(height * ratio))),
                                        glm::ivec2(1));
@@ -234,8 +233,9 @@ void WebPlatform::BeginOverlayFrame() {
         ImVec2(static_cast<float>(pixels_.x) / static_cast<float>(points_.x),
                static_cast<float>(pixels_.y) / static_cast<float>(points_.y));
     const double now = emscripten_get_now() / 1000.0;
-    io.DeltaTime = lastOverlayFrame_ > 0 ? static_cast<float>(std::max(now - lastOverlayFrame_, 1e-4))
-                                         : 1.0f / 60.0f;
+    io.DeltaTime = lastOverlayFrame_ > 0
+                       ? static_cast<float>(std::max(now - lastOverlayFrame_, 1e-4))
+                       : 1.0f / 60.0f;
     lastOverlayFrame_ = now;
     io.MousePos = ImVec2(overlayPointer_.x, overlayPointer_.y);
     io.MouseDown[0] = overlayDown_ || overlayPressed_;

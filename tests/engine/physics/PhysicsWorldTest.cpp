@@ -276,6 +276,21 @@ TEST_F(PhysicsWorldTest, ExplosionForceIsAContinuousPushThatFadesWithDistance) {
     EXPECT_NEAR(near->Velocity().x, 0.75f, 1e-4f);
     EXPECT_NEAR(near->Velocity().y, 0.0f, 1e-5f);
     EXPECT_EQ(far->Velocity(), glm::vec3(0.0f));
+    // The push reaches only bodies inside the radius: a radius of 0 reaches none, not all.
+    const glm::vec3 nearBefore = near->Velocity();
+    near->AddExplosionForce(100, {0, 0, 0}, 0);
+    near->AddExplosionForce(100, {0, 0, 0}, -3);
+    far->AddExplosionForce(100, {0, 0, 5.5f}, 0);
+    far->AddExplosionForce(100, {0, 0, 0}, 6); // exactly at the radius
+    Step();
+    EXPECT_EQ(near->Velocity(), nearBefore);
+    EXPECT_EQ(far->Velocity(), glm::vec3(0.0f));
+    // A body exactly at the centre has no way away from it: straight up, at full strength.
+    const glm::vec3 farAt = far->WorldCenterOfMass();
+    far->AddExplosionForce(100, farAt, 4);
+    Step();
+    EXPECT_NEAR(far->Velocity().y, 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(far->Velocity()), 1.0f, 1e-4f);
     // Kinematic bodies ignore forces.
     near->SetKinematic(true);
     near->AddForce({100, 0, 0});

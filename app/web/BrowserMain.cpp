@@ -4,8 +4,8 @@
 #include "app/RestartLevel.h"
 #include "app/SoundCues.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/host/AppFocus.h"
 #include "engine/host/FrameDriver.h"
 #include "engine/host/Headless.h"
 #include "engine/host/gl/GlPresenter.h"
@@ -13,6 +13,7 @@
 #include "engine/host/web/WebAudio.h"
 #include "engine/host/web/WebPlatform.h"
 #include "engine/plugins/Haptics.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 #include "engine/store/SettingsStore.h"
 
@@ -31,6 +32,7 @@ constexpr const char* kData = "/data";
 constexpr double kMaxPixelRatio = 2.0;
 
 // Instead of the game: the one clear error, on the page.
+// clang-format off
 EM_JS(void, RunnerShowError, (const char* text), {
     const message = UTF8ToString(text);
     console.error(message);
@@ -44,6 +46,7 @@ EM_JS(void, RunnerShowError, (const char* text), {
         canvas.hidden = true;
     }
 });
+// clang-format on
 
 struct Game {
     Engine::HostOptions options;
@@ -53,6 +56,7 @@ struct Game {
     std::unique_ptr<Engine::FrameDriver> driver;
     std::unique_ptr<Engine::WebSound> sound;
     bool over = false;
+    int shown = 0; // frames shown, paused ones too
 };
 
 Game* game = nullptr;
@@ -70,6 +74,7 @@ void Frame() {
         return;
     }
     game->platform->Resize();
+    ++game->shown;
     const bool more = game->driver->Frame();
     if (const auto& error = game->runtime->LastContentError()) {
         Fail("Bad content: " + error->Describe());
@@ -155,8 +160,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void RunnerStart() {
     emscripten_set_main_loop(Frame, 0, 0);
 }
 
-// What the page's tests read: frames shown, whether the menu is open, the coin balance,
-// and where the character is.
+// What the page's tests read: game frames and frames shown, whether the menu is open and the page
+// has focus (what the analytics stand-ins are told), the coin balance, where the character is.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* RunnerProbe() {
     static std::string text;
     if (game == nullptr || !game->runtime || !game->driver) {
@@ -169,16 +174,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* RunnerProbe() {
         at = object->GetTransform().Position();
         character = true;
     }
-    text = fmt::format(R"({{"frames":{},"paused":{},"scene":"{}","gold":{},"character":{},)"
-                       R"("x":{},"z":{}}})",
-                       Engine::Time::FrameCount(), game->driver->Paused() ? "true" : "false",
-                       runtime.ActiveScene().Name(), runtime.Store().GetInt("Gold"),
-                       character ? "true" : "false", at.x, at.z);
+    text = fmt::format(
+        R"({{"frames":{},"shown":{},"paused":{},"focused":{},"scene":"{}","gold":{},)"
+        R"("character":{},"x":{},"z":{}}})",
+        Engine::Time::FrameCount(), game->shown, game->driver->Paused() ? "true" : "false",
+        Engine::AppFocus::Focused() ? "true" : "false", runtime.ActiveScene().Name(),
+        runtime.Store().GetInt("Gold"), character ? "true" : "false", at.x, at.z);
     return text.c_str();
 }
 
 int main() {
     // The save first: the game must not read its settings before IndexedDB has given them.
+    // clang-format off
     EM_ASM({
         FS.mkdir("/data");
         FS.mount(IDBFS, {}, "/data");
@@ -203,6 +210,8 @@ int main() {
                     }
                 });
         };
+        // For the page's tests: whether every write has reached IndexedDB.
+        Module["runnerSaved"] = function() { return !busy && !again; };
         FS.syncfs(
             true, function(error) {
                 if (error) {
@@ -211,5 +220,6 @@ int main() {
                 Module["_RunnerStart"]();
             });
     });
+    // clang-format on
     return 0;
 }

@@ -8,6 +8,7 @@ namespace Engine {
 namespace {
 
 // The audio state lives on the page (Module.runnerAudio), since Web Audio is JavaScript's.
+// clang-format off
 EM_JS(void, RunnerAudioOpen, (const char* folder), {
     const Ctx = window.AudioContext || window.webkitAudioContext;
     if (!Ctx) {
@@ -22,7 +23,7 @@ EM_JS(void, RunnerAudioOpen, (const char* folder), {
     const dir = UTF8ToString(folder);
     let names = [];
     try {
-        names = FS.readdir(dir).filter((n) = > n.endsWith(".wav"));
+        names = FS.readdir(dir).filter((n) => n.endsWith(".wav"));
     } catch (e) {
     }
     for (const file of names) {
@@ -30,23 +31,25 @@ EM_JS(void, RunnerAudioOpen, (const char* folder), {
         audio.context
             .decodeAudioData(
                 bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
-            .then((buffer) = > { audio.buffers[file.slice(0, -4)] = buffer; })
-            .catch((e) = > console.warn("Cannot decode the sound " + file + ": " + e));
+            .then((buffer) => { audio.buffers[file.slice(0, -4)] = buffer; })
+            .catch((e) => console.warn("Cannot decode the sound " + file + ": " + e));
     }
-    const resume = () = > {
-        if (audio.context.state != = "running" && !audio.paused) {
+    const resume = () => {
+        if (audio.context.state != "running" && !audio.paused) {
             audio.context.resume();
         }
     };
-    for (const kind of["touchstart", "touchend", "mousedown", "keydown"]) {
+    for (const kind of ["touchstart", "touchend", "mousedown", "keydown"]) {
         window.addEventListener(kind, resume, {capture : true, passive : true});
     }
     Module["runnerAudio"] = audio;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, RunnerAudioPlay, (const char* name, int loop, int on), {
     const audio = Module["runnerAudio"];
-    if (!audio || audio.context.state != = "running") {
+    if (!audio || audio.context.state != "running") {
         if (audio && loop && !on) {
             delete audio.loops[UTF8ToString(name)];
         }
@@ -78,14 +81,18 @@ EM_JS(void, RunnerAudioPlay, (const char* name, int loop, int on), {
         audio.loops[key] = source;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, RunnerAudioVolume, (float volume), {
     const audio = Module["runnerAudio"];
     if (audio) {
         audio.gain.gain.value = volume;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, RunnerAudioPause, (int paused), {
     const audio = Module["runnerAudio"];
     if (audio) {
@@ -93,12 +100,15 @@ EM_JS(void, RunnerAudioPause, (int paused), {
         paused ? audio.context.suspend() : audio.context.resume();
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, RunnerVibrate, (int milliseconds), {
     if (navigator.vibrate) {
         navigator.vibrate(milliseconds);
     }
 });
+// clang-format on
 
 } // namespace
 

@@ -16,8 +16,11 @@ namespace Engine {
 namespace {
 
 // The page's touch capability, decided once: a touch screen plays with a finger.
-EM_JS(int, RunnerHasTouch, (),
-      { return (navigator.maxTouchPoints > 0 || "ontouchstart" in window) ? 1 : 0; });
+// clang-format off
+EM_JS(int, RunnerHasTouch, (), {
+    return (navigator.maxTouchPoints > 0 || "ontouchstart" in window) ? 1 : 0;
+});
+// clang-format on
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     auto* platform = static_cast<WebPlatform*>(user);

@@ -74,7 +74,10 @@ void Frame() {
         return;
     }
     game->platform->Resize();
-    ++game->shown;
+    if (++game->shown == 1) {
+        // When the first frame came, in the page's own clock (from the navigation).
+        EM_ASM({ Module["runnerFirstFrame"] = performance.now(); });
+    }
     const bool more = game->driver->Frame();
     if (const auto& error = game->runtime->LastContentError()) {
         Fail("Bad content: " + error->Describe());

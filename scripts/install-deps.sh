@@ -18,6 +18,7 @@ if [[ "${1:-}" != "--game" ]]; then
     clang-14 libfuzzer-14-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb
+    python3-jsonschema
   )
 fi
 

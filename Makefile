@@ -7,7 +7,8 @@ JOBS ?= $(shell nproc)
 
 SECONDS ?= 60
 
-.PHONY: deps configure build play app test asan bench fuzz install package format format-check clean
+.PHONY: deps configure build play app test asan bench fuzz install package format format-check clean \
+	web web-serve web-test
 
 deps:
 	@scripts/install-deps.sh
@@ -52,11 +53,33 @@ install: app
 package: app
 	@cmake --build --preset app --target package
 
+# The web build (emscripten): the page in build/web/, and the headless program for Node
+# (build/web-cmake/runner-node.js) that the web tests run.
+web:
+	@scripts/install-deps.sh --web
+	@test -f build/web-cmake/build.ninja || emcmake cmake --preset web
+	@cmake --build --preset web -j $(JOBS)
+
+# Serves build/web/ on 127.0.0.1; HOST=0.0.0.0 (or this machine's address) to reach it from
+# a phone on the same network.
+HOST ?= 127.0.0.1
+PORT ?= 8080
+web-serve: web
+	python3 -m http.server --bind $(HOST) --directory build/web $(PORT)
+
+# The web build against the native one (the debug build's program): the same games under
+# Node, every level beaten under Node.
+web-test: web build
+	@node --test tests/web/
+
+# Vendored sources (third_party/) keep their own style.
+SOURCES = git ls-files '*.cpp' '*.h' ':!:third_party/*'
+
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@$(SOURCES) | xargs clang-format -i
 
 format-check:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+	@$(SOURCES) | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf build

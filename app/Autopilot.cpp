@@ -3,8 +3,8 @@
 #include "app/DragRules.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -52,20 +52,6 @@ constexpr float kTieTolerance = 0.04f;
 constexpr float kOutOfReach = 0.1f;
 // The character counts as on its line this close to it.
 constexpr float kOnLine = 0.3f;
-
-// The first button that can be pressed now, in creation order.
-const Engine::Button* OfferedButton(Engine::Runtime& runtime) {
-    for (const auto& o : runtime.ActiveScene().Objects()) {
-        if (!o->ActiveInHierarchy()) {
-            continue;
-        }
-        if (const auto* b = o->GetComponent<Engine::Button>();
-            b && b->Enabled() && b->Interactable()) {
-            return b;
-        }
-    }
-    return nullptr;
-}
 
 // How many frames with the finger up, followed by a press that drags the character on to
 // `line`, bring the shape nearest to `want` in `frames` frames, when that is nearer than
@@ -144,13 +130,14 @@ void Autopilot::Poll(Engine::Runtime& runtime, std::vector<Engine::PointerEvent>
         Shared::LevelInfo::LevelCompletedEvent.Subscribe<&Autopilot::OnLevelCompleted>(this);
         subscribed_ = true;
     }
+    level_.Refresh(runtime);
     if (waitFrames_ > 0) {
         --waitFrames_;
     } else if (clicking_) {
         Release();
         clicking_ = false;
         waitFrames_ = 10;
-    } else if (const Engine::Button* button = OfferedButton(runtime)) {
+    } else if (const Engine::Button* button = level_.OfferedButton()) {
         relaxing_ = false;
         if (IsDown(0)) {
             Release(); // a click needs a fresh press
@@ -209,7 +196,7 @@ glm::vec2 Autopilot::Home(Engine::Runtime& runtime) const {
     return glm::clamp(home, screen * glm::vec2(0.1f, 0.1f), screen * glm::vec2(0.9f, 0.75f));
 }
 
-void Autopilot::Look(Engine::Runtime& runtime) {
+void Autopilot::Look() {
     const Shared::Player* player = Shared::LevelInfo::Player.Get();
     const Engine::Transform& body = player->GetTransform();
     float width = body.LossyScale().x;
@@ -222,11 +209,11 @@ void Autopilot::Look(Engine::Runtime& runtime) {
     }
     glm::vec3 at = body.Position();
     at.x = character_.shifting->GetTransform().Position().x;
-    ReadAhead(runtime, at, width * 0.5f, view_);
+    ReadAhead(level_, at, width * 0.5f, view_);
     if (view_.pose && view_.pose->ahead < kPrepareAhead) {
         // The level as it will look just before the pose point, which decides the line
         // there: the character follows its choice with some delay.
-        ReadAhead(runtime, at + glm::vec3(0, 0, std::max(view_.pose->ahead - kLineDelay, 0.0f)),
+        ReadAhead(level_, at + glm::vec3(0, 0, std::max(view_.pose->ahead - kLineDelay, 0.0f)),
                   width * 0.5f, atPoint_);
     }
     // Averaged over frames: the character moves in physics steps, not every frame.
@@ -263,7 +250,7 @@ void Autopilot::Steer(Engine::Runtime& runtime) {
         Release();
         return;
     }
-    Look(runtime);
+    Look();
     // What the scale and the shift will have once they have seen the last move.
     const glm::vec2 target = scale->TargetValue() + lastMove_ * rules.shapePerPixel;
     const float x =
@@ -351,7 +338,7 @@ bool Autopilot::KeepRelaxing(Engine::Runtime& runtime) {
     if (Shared::LevelInfo::Player.Get() == nullptr || !FindCharacter(runtime)) {
         return false;
     }
-    Look(runtime);
+    Look();
     const float x = character_.shifting->GetTransform().Position().x;
     return --relaxFrames_ > 0 && view_.FreeFor(x, kRelaxRoom);
 }

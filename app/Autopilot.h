@@ -49,7 +49,7 @@ private:
 
     bool FindCharacter(Engine::Runtime& runtime);
     // Reads the level ahead for the widest shape the character may take meanwhile.
-    void Look(Engine::Runtime& runtime);
+    void Look();
     void Steer(Engine::Runtime& runtime);
     // With the finger lifted: whether to keep it up for the shape to relax further.
     bool KeepRelaxing(Engine::Runtime& runtime);
@@ -78,6 +78,7 @@ private:
     float speed_ = 0;
     glm::vec3 lastAt_{0};
     Character character_;
+    LevelIndex level_;
     LevelAhead view_;
     LevelAhead atPoint_;
     Engine::Ref<Morphing::Guide::PosePoint> saidOutOfReach_;

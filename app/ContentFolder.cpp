@@ -2,11 +2,36 @@
 
 #include <system_error>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace Runner {
+
+namespace {
+
+std::filesystem::path ProgramFile(std::error_code& ec) {
+#if defined(__EMSCRIPTEN__)
+    // Under Node the program is its script; /proc/self/exe would name Node itself.
+    ec.clear();
+    const char* script =
+        emscripten_run_script_string("typeof process === 'object' && process.argv.length > 1 ? "
+                                     "require('path').resolve(process.argv[1]) : ''");
+    if (script == nullptr || *script == '\0') {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return {};
+    }
+    return script;
+#else
+    return std::filesystem::read_symlink("/proc/self/exe", ec);
+#endif
+}
+
+} // namespace
 
 std::vector<std::filesystem::path> ContentCandidates() {
     std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path exe = ProgramFile(ec);
     if (ec) {
         return {};
     }

@@ -1,9 +1,10 @@
 #include "app/LevelAhead.h"
 
-#include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/TriggerRelay.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
+#include "engine/ui/Button.h"
 #include "game/Game/Coin.h"
 #include "game/Misc/LeftRightMovement.h"
 #include "game/Morphing/Guide/PosePoint.h"
@@ -108,10 +109,65 @@ float LevelAhead::ChooseLane(float x, std::optional<float> preferred) const {
     return best;
 }
 
-void ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth, LevelAhead& view) {
+void LevelIndex::Refresh(Engine::Runtime& runtime) {
+    const Engine::Scene& scene = runtime.ActiveScene();
+    if (scene.Serial() == serial_ && scene.Arrivals() == arrivals_) {
+        return;
+    }
+    serial_ = scene.Serial();
+    arrivals_ = scene.Arrivals();
     const Engine::Project& project = runtime.GetProject();
-    const int obstacle = project.LayerIndex("Obstacle");
-    const int wall = project.LayerIndex("Wall");
+    obstacle_ = project.LayerIndex("Obstacle");
+    wall_ = project.LayerIndex("Wall");
+    pieces_.clear();
+    buttons_.clear();
+    for (const auto& o : scene.Objects()) {
+        if (auto* button = o->GetComponent<Engine::Button>()) {
+            buttons_.emplace_back(button);
+        }
+        Piece p;
+        p.coin = o->GetComponent<Game::Coin>();
+        p.pose = o->GetComponent<Morphing::Guide::PosePoint>();
+        p.box = o->GetComponent<Engine::BoxCollider>();
+        if (!p.coin && !p.pose && !p.box) {
+            continue;
+        }
+        p.object = o.get();
+        p.deadZone = o->GetComponent<Running::DeadZone>() != nullptr;
+        if (auto* relay = o->GetComponent<Engine::TriggerRelay>(); relay && StartsJump(*relay)) {
+            p.pad = relay;
+        }
+        p.swing = o->GetComponent<Misc::LeftRightMovement>();
+        pieces_.push_back(p);
+    }
+}
+
+const Engine::Button* LevelIndex::OfferedButton() const {
+    for (const auto& ref : buttons_) {
+        const Engine::Button* b = ref.Get();
+        if (b != nullptr && b->GetSceneObject().ActiveInHierarchy() && b->Enabled() &&
+            b->Interactable()) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+const Box& WorldBoxOf(LevelIndex::Piece& piece, const Engine::BoxCollider& box) {
+    const std::uint64_t stamp = box.GetTransform().ChangeStamp();
+    if (piece.boundsStamp != stamp || piece.boundsCenter != box.Center() ||
+        piece.boundsSize != box.Size()) {
+        piece.bounds = WorldBox(box);
+        piece.boundsStamp = stamp;
+        piece.boundsCenter = box.Center();
+        piece.boundsSize = box.Size();
+    }
+    return piece.bounds;
+}
+
+void ReadAhead(LevelIndex& level, glm::vec3 at, float halfWidth, LevelAhead& view) {
+    const int obstacle = level.Obstacle();
+    const int wall = level.Wall();
     const float room = halfWidth + kMargin;
     view.blocked.clear();
     view.left = -1e9f;
@@ -122,11 +178,12 @@ void ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth, LevelAhe
     view.pose.reset();
     std::optional<Box> pad;
     float padAhead = kCoinAhead;
-    for (const auto& o : runtime.ActiveScene().Objects()) {
-        if (!o->ActiveInHierarchy()) {
+    for (LevelIndex::Piece& piece : level.Pieces()) {
+        const Engine::SceneObject* o = piece.object.Get();
+        if (o == nullptr || !o->ActiveInHierarchy()) {
             continue;
         }
-        if (const auto* coin = o->GetComponent<Game::Coin>(); coin && coin->Enabled()) {
+        if (const auto* coin = piece.coin.Get(); coin && coin->Enabled()) {
             const glm::vec3 p = o->GetTransform().Position();
             const float ahead = p.z - at.z;
             if (ahead > 0.5f && ahead < kCoinAhead) {
@@ -141,21 +198,20 @@ void ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth, LevelAhe
             }
             continue;
         }
-        if (auto* point = o->GetComponent<Morphing::Guide::PosePoint>()) {
+        if (auto* point = piece.pose.Get()) {
             // The next point the character has not reached yet.
             const float ahead = o->GetTransform().Position().z - at.z;
             if (point->Enabled() && ahead > 0 && (!view.pose || ahead < view.pose->ahead)) {
                 view.pose = LevelAhead::Pose{point, point->BestPose(), ahead};
             }
         }
-        const auto* box = o->GetComponent<Engine::BoxCollider>();
+        const auto* box = piece.box.Get();
         if (box == nullptr || !box->Enabled()) {
             continue;
         }
-        const bool deadZone = o->GetComponent<Running::DeadZone>() != nullptr;
-        if (deadZone || (o->Layer() == wall && !box->IsTrigger())) {
+        if (piece.deadZone || (o->Layer() == wall && !box->IsTrigger())) {
             // A dead zone or a wall beside the track: the corridor ends at its inner edge.
-            const Box b = WorldBox(*box);
+            const Box& b = WorldBoxOf(piece, *box);
             if (b.hi.z < at.z - 1.0f || b.lo.z > at.z + kLookAhead) {
                 continue;
             }
@@ -166,10 +222,9 @@ void ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth, LevelAhe
             }
             continue;
         }
-        if (const auto* relay = o->GetComponent<Engine::TriggerRelay>();
-            relay && relay->Enabled() && box->IsTrigger() && !relay->Fired() &&
-            StartsJump(*relay)) {
-            const Box b = WorldBox(*box);
+        if (const auto* relay = piece.pad.Get();
+            relay && relay->Enabled() && box->IsTrigger() && !relay->Fired()) {
+            const Box& b = WorldBoxOf(piece, *box);
             const float ahead = b.lo.z - at.z;
             if (ahead > 0.5f && ahead < padAhead) {
                 padAhead = ahead;
@@ -180,11 +235,11 @@ void ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth, LevelAhe
         if (o->Layer() != obstacle || box->IsTrigger()) {
             continue;
         }
-        Box b = WorldBox(*box);
+        Box b = WorldBoxOf(piece, *box);
         if (b.hi.z < at.z - 1.0f || b.lo.z > at.z + kLookAhead) {
             continue;
         }
-        if (const auto* swing = o->GetComponent<Misc::LeftRightMovement>()) {
+        if (const auto* swing = piece.swing.Get()) {
             // Anywhere along its swing: from where it is back to its start, and out either way.
             const float offset = o->GetTransform().Position().x - swing->StartPosition().x;
             const float reach = std::abs(swing->Direction().x);

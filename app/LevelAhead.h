@@ -2,15 +2,25 @@
 
 #include "engine/core/Object.h"
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
 #include <vector>
 
 namespace Engine {
 class BoxCollider;
+class Button;
 class Runtime;
+class SceneObject;
+class TriggerRelay;
 } // namespace Engine
 
+namespace Game {
+class Coin;
+}
+namespace Misc {
+class LeftRightMovement;
+}
 namespace Morphing::Guide {
 class PosePoint;
 }
@@ -65,8 +75,47 @@ struct LevelAhead {
     float ChooseLane(float x, std::optional<float> preferred = std::nullopt) const;
 };
 
-// Reads the active scene ahead of `at` for a character `halfWidth` wide into `view`,
+// What of a level the autopilot looks at, listed once a level rather than found among all
+// of its objects every frame: the objects with a coin, a pose point or a box collider, with
+// those parts, and the buttons, each in creation order (which breaks ties the same way in
+// every run). The list is made again when another scene is active or objects have come into
+// it; a part added later to an object already listed is not seen.
+class LevelIndex {
+public:
+    struct Piece {
+        Engine::Ref<Engine::SceneObject> object;
+        Engine::Ref<Game::Coin> coin;
+        Engine::Ref<Morphing::Guide::PosePoint> pose;
+        Engine::Ref<Engine::BoxCollider> box;
+        Engine::Ref<Engine::TriggerRelay> pad; // a relay that starts a jump
+        Engine::Ref<Misc::LeftRightMovement> swing;
+        bool deadZone = false;
+        // The box's world bounds, kept while its transform and shape stay as they were.
+        Box bounds{};
+        std::uint64_t boundsStamp = 0;
+        glm::vec3 boundsCenter{0}, boundsSize{0};
+    };
+
+    // Lists the active scene again when it is not the one listed.
+    void Refresh(Engine::Runtime& runtime);
+    std::vector<Piece>& Pieces() { return pieces_; }
+    // The first button that can be pressed now.
+    const Engine::Button* OfferedButton() const;
+    int Obstacle() const { return obstacle_; }
+    int Wall() const { return wall_; }
+
+private:
+    std::uint64_t serial_ = 0, arrivals_ = 0;
+    std::vector<Piece> pieces_;
+    std::vector<Engine::Ref<Engine::Button>> buttons_;
+    int obstacle_ = -1, wall_ = -1;
+};
+
+// The world bounds of a listed box, worked out again only when it moved or changed.
+const Box& WorldBoxOf(LevelIndex::Piece& piece, const Engine::BoxCollider& box);
+
+// Reads the listed level ahead of `at` for a character `halfWidth` wide into `view`,
 // reusing its storage.
-void ReadAhead(Engine::Runtime& runtime, glm::vec3 at, float halfWidth, LevelAhead& view);
+void ReadAhead(LevelIndex& level, glm::vec3 at, float halfWidth, LevelAhead& view);
 
 } // namespace Runner

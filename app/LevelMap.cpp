@@ -2,10 +2,10 @@
 
 #include "app/BitmapFont.h"
 #include "app/MapPalette.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/TriggerRelay.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 #include "game/Game/Coin.h"
 #include "game/Misc/LeftRightMovement.h"

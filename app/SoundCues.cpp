@@ -12,6 +12,12 @@ namespace Runner {
 
 namespace {
 
+// The hub raises a failure for every qualifying contact (the body, then each limp part that
+// lands on the obstacle), so one failed run can raise several in one step. The cues are the
+// player's moment, not a count of contacts: one hit and one failure tune per run, which
+// also keeps several copies from adding up past full scale and clipping.
+bool failedThisRun = false;
+
 void Tap(glm::vec2) {
     Engine::Sound::Play("Tap");
 }
@@ -24,11 +30,16 @@ void Coin(glm::vec3) {
     Engine::Sound::Play(kCoinSteps[coinStreak.Take(Engine::Time::GameTime())]);
 }
 void Start() {
+    failedThisRun = false;
     coinStreak.Reset();
     Engine::Sound::Loop("Run", true);
 }
 void Failed() {
     Engine::Sound::Loop("Run", false);
+    if (failedThisRun) {
+        return;
+    }
+    failedThisRun = true;
     Engine::Sound::Play("Hit");
     Engine::Sound::Play("Fail");
 }
@@ -37,12 +48,14 @@ void Completed() {
     Engine::Sound::Play("Finish");
 }
 void Leave() {
+    failedThisRun = false;
     Engine::Sound::Loop("Run", false);
 }
 
 } // namespace
 
 void ConnectSoundCues() {
+    failedThisRun = false;
     Shared::GameInput::CursorPressedEvent.Subscribe<&Tap>();
     Shared::LevelInfo::CoinGainEvent.Subscribe<&Coin>();
     Shared::LevelInfo::LevelStartEvent.Subscribe<&Start>();

@@ -9,12 +9,14 @@
 #include "app/SoundCues.h"
 #include "app/StopSignals.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/host/Headless.h"
+#ifndef RUNNER_NO_WINDOW
 #include "engine/host/window/Window.h"
+#endif
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
 #include "engine/store/SettingsStore.h"
@@ -36,7 +38,13 @@ std::optional<int> ChooseHost(const Runner::PlayOptions& options, bool& window) 
     if (options.host == Runner::HostChoice::Headless) {
         return std::nullopt;
     }
+#ifdef RUNNER_NO_WINDOW
+    // The build for Node: no display exists.
+    const std::optional<std::string> problem = std::string("this build has no window");
+    if (problem) {
+#else
     if (const std::optional<std::string> problem = Engine::DisplayProblem()) {
+#endif
         if (options.host == Runner::HostChoice::Window) {
             std::fprintf(stderr, "runner: no usable display (%s)\n", problem->c_str());
             return Runner::ExitFailure;
@@ -205,6 +213,7 @@ int Play(const Runner::PlayOptions& o) {
             std::fflush(stdout);
             return o.record ? WriteRecording(*input, *o.record, exitCode) : exitCode;
         };
+#ifndef RUNNER_NO_WINDOW
         if (window) {
             Engine::WindowOptions options;
             if (o.windowScript) {
@@ -229,6 +238,7 @@ int Play(const Runner::PlayOptions& o) {
             options.frameSeconds = std::move(frameSeconds);
             return finish(Engine::RunWindow(runtime, options));
         }
+#endif
         Engine::HeadlessOptions options;
         options.frames = frames;
         options.saveScene = o.saveScene;

@@ -1,7 +1,7 @@
 // Callback raises against a plain loop over std::function, and the cost of one headless
 // frame with components that have per-frame work against components that have none.
 #include "engine/core/Callback.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 
 #include "bench/AllocationCounter.h"
 #include "bench/Ratios.h"

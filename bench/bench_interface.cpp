@@ -1,9 +1,9 @@
 // Frames of a level's interface: the input surface, the gate, the panels, the progress bar,
 // the cursor marker and the combo text, with a finger held and dragging, and with nothing
 // held. The interface must not allocate in the steady per-frame path.
-#include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/input/SimulatedInput.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Shared/LevelInfo.h"
 #include "game/Shared/Player.h"
 

@@ -1,8 +1,8 @@
 // Frames of the bundled Level1 while the character runs and the finger drags: the
 // whole game's steady per-frame path, which must not allocate.
-#include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/input/SimulatedInput.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 #include "engine/store/SettingsStore.h"
 
@@ -47,27 +47,40 @@ void BM_LevelFrame(benchmark::State& state) {
         runtime.RunFrames(30); // the press starts the level; everything has subscribed
         float x = 540;
         float dx = 2;
-        const std::size_t before = allocations;
-        std::size_t reloads = 0; // allocations of the restarts, which are not frames of play
-        int frames = 0;
-        for (auto _ : state) {
-            // Back and forth inside the corridor, and never long enough to reach the block.
+        // Back and forth inside the corridor, and never long enough to reach the block.
+        const auto frame = [&] {
             x += dx;
             if (x > 640 || x < 440) {
                 dx = -dx;
             }
             finger.Move({x, 900});
             runtime.RunFrame();
-            // The block across the track is some 240 frames away: start again before it.
-            if (++frames == 200) {
+        };
+        const auto restart = [&] {
+            runtime.LoadScene(level); // back to the start of the level
+            runtime.RunFrame();
+            finger.Release();
+            runtime.RunFrame();
+            finger.Press({540, 900});
+            runtime.RunFrames(5);
+        };
+        // The block across the track is some 240 frames away: each round of 200 frames starts
+        // again before it. One round first, untimed: the first coin of a fresh save adds the
+        // balance's key to the settings, once for good.
+        constexpr int kRound = 200;
+        for (int i = 0; i < kRound; ++i) {
+            frame();
+        }
+        restart();
+        int frames = 0;
+        const std::size_t before = allocations;
+        std::size_t reloads = 0; // allocations of the restarts, which are not frames of play
+        for (auto _ : state) {
+            frame();
+            if (++frames == kRound) {
                 state.PauseTiming();
                 const std::size_t reloadStart = allocations;
-                runtime.LoadScene(level); // back to the start of the level
-                runtime.RunFrame();
-                finger.Release();
-                runtime.RunFrame();
-                finger.Press({540, 900});
-                runtime.RunFrames(5);
+                restart();
                 frames = 0;
                 reloads += allocations - reloadStart;
                 state.ResumeTiming();

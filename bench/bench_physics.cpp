@@ -1,11 +1,11 @@
 // One physics step of a level with coins (trigger spheres) and obstacles (solid boxes) laid
 // along a path and a kinematic character running through them, in the engine's world and
 // in bare Bullet doing the same work; and the load of the largest level, in path order.
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/runtime/Runtime.h"
 
 #include "bench/AllocationCounter.h"
 #include "bench/BareBulletLevel.h"
@@ -21,28 +21,9 @@
 
 namespace {
 
-// Heap allocations, ours and Bullet's, so the benchmarks show that a step with nothing new
-// makes none.
+// Heap allocations, ours and Bullet's (the counter sees both), so the benchmarks show that a
+// step with nothing new makes none.
 using Bench::allocations;
-
-void* CountedBulletAlloc(size_t size) {
-    ++allocations;
-    return std::malloc(size);
-}
-void FreeBullet(void* p) {
-    std::free(p);
-}
-void* CountedBulletAlignedAlloc(size_t size, int alignment) {
-    ++allocations;
-    return std::aligned_alloc(static_cast<size_t>(alignment),
-                              (size + static_cast<size_t>(alignment) - 1) /
-                                  static_cast<size_t>(alignment) * static_cast<size_t>(alignment));
-}
-[[maybe_unused]] const bool kHooked = [] {
-    btAlignedAllocSetCustom(&CountedBulletAlloc, &FreeBullet);
-    btAlignedAllocSetCustomAligned(&CountedBulletAlignedAlloc, &FreeBullet);
-    return true;
-}();
 
 using Bench::kRunSpeed;
 using Bench::kStep;

@@ -6,10 +6,10 @@
 // and a plain loop over the same per-frame work beside them, with the ratios printed at the
 // end. Also: frames that destroy one object in scenes of growing size, and loading levels
 // of growing collider counts against parsing their files.
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/plugins/PathFollower.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/TypeRegistry.h"
 #include "engine/ui/Slider.h"
@@ -195,7 +195,9 @@ void BM_ScaleFrame(benchmark::State& state) {
     LevelContent content(LevelFile(size));
     auto runtime = content.Start();
     runtime->LoadSceneNow(0);
-    runtime->RunFrames(2); // the first-frame calls, and everything in the world
+    // The first-frame calls, and everything in the world: a new collider moves over to the
+    // broadphase's tree of resting ones after its first two steps.
+    runtime->RunFrames(10);
     const std::size_t objectsBefore = runtime->ActiveScene().Objects().size();
     const std::size_t before = allocations;
     for (auto _ : state) {

@@ -1,7 +1,7 @@
 // The scene loader, from text, in a small project of its own: a file it refuses gives one
 // error with a reason; a file it accepts saves, and the saved file loads back to the same
 // scene (it saves to the same text again).
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneFiles.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -132,6 +132,10 @@ PREFABS = {
             {"name": "PostRight", "transform": {"position": [3.45, 2.1, 0], "scale": [0.5, 4.2, 0.5]}, "components": [cube([0.35, 0.45, 0.8, 1])]},
         ],
     },
+    # Over the finish line: an arch with a banner, a checkered line, a platform the track ends
+    # on, and confetti from the tops of the posts when the finish is reached. Built for a track
+    # 6 wide (`finish_arch` builds it for others); it goes under the level's `Finish`.
+    "FinishArch": None,
     # The camera rig: the follower moves the rig, the zoom moves the lens back inside it.
     "CameraRig": {
         "name": "Main Camera",
@@ -164,6 +168,51 @@ PREFABS = {
         ],
     },
 }
+
+
+WHITE = [0.95, 0.95, 0.92, 1]
+CONFETTI = [[0.95, 0.25, 0.3, 1], [0.2, 0.6, 0.95, 1], [1, 0.85, 0.2, 1], [0.3, 0.85, 0.4, 1], [0.9, 0.4, 0.9, 1]]
+
+
+def confetti(name, x):
+    """A burst thrown up and inwards from the top of a post at `x`."""
+    return {
+        "name": name,
+        "transform": {"position": [x, 4.9, 0]},
+        "components": [{
+            "type": "ParticleSystem", "_maxParticles": 90, "_burst": 90, "_lifetime": 2.4, "_lifetimeSpread": 0.3,
+            "_speed": 8, "_speedSpread": 0.35, "_direction": [-0.45 if x > 0 else 0.45, 1, 0.25], "_spread": 32,
+            "_gravity": [0, -5, 0], "_drag": 1.4, "_colors": CONFETTI,
+            "_colorOverLife": {"keys": [{"position": 0, "color": [1, 1, 1, 1]}, {"position": 0.8, "color": [1, 1, 1, 1]},
+                                        {"position": 1, "color": [1, 1, 1, 0]}]},
+            "_startSize": 0.22, "_endSize": 0.16, "_seed": 11 if x > 0 else 12,
+        }],
+    }
+
+
+def finish_arch(w, banner=(0.9, 0.25, 0.3, 1)):
+    half = w / 2 + 0.35
+    squares = int(round(w / 0.5))
+    checker = [{"name": f"Square{i}", "transform": {"position": [-w / 2 + 0.25 + 0.5 * i, 0.015, 0.125 if i % 2 else -0.125],
+                                                      "scale": [0.5, 0.02, 0.25]},
+                "components": [cube([0.1, 0.1, 0.12, 1])]} for i in range(squares)]
+    return {
+        "name": "FinishArch",
+        "components": [{"type": "Running.FinishConfetti", "_particles": ["ConfettiLeft", "ConfettiRight"]}],
+        "children": [
+            {"name": "PostLeft", "transform": {"position": [-half, 2.4, 0], "scale": [0.35, 4.8, 0.35]}, "components": [cube(WHITE)]},
+            {"name": "PostRight", "transform": {"position": [half, 2.4, 0], "scale": [0.35, 4.8, 0.35]}, "components": [cube(WHITE)]},
+            {"name": "Banner", "transform": {"position": [0, 4.75, 0], "scale": [2 * half + 0.35, 0.7, 0.2]}, "components": [cube(list(banner))]},
+            {"name": "Checker", "children": checker},
+            # The track ends on a platform wider than itself, not at an edge.
+            {"name": "Platform", "transform": {"position": [0, -0.245, 9], "scale": [w + 3, 0.5, 17]}, "components": [cube([0.78, 0.8, 0.84, 1])]},
+            confetti("ConfettiLeft", -half),
+            confetti("ConfettiRight", half),
+        ],
+    }
+
+
+PREFABS["FinishArch"] = finish_arch(6.0)
 
 
 class Level:
@@ -230,7 +279,8 @@ class Level:
                             "components": [{"type": "BoxCollider", "_isTrigger": True}, {"type": "Running.DeadZone"}, cube(DANGER)]})
         objects.append({"name": "Finish", "layer": "Trigger", "transform": {"position": [0, 0, end]},
                         "components": [{"type": "BoxCollider", "_isTrigger": True, "_size": [w, 4, 1], "_center": [0, 1, 0]}, {"type": "Running.Finish"}],
-                        "children": [{"name": "Line", "transform": {"position": [0, 0.01, 0], "scale": [w, 0.02, 0.5]}, "components": [cube([1, 1, 1, 1])]}]})
+                        "children": [{"name": "Line", "transform": {"position": [0, 0.01, 0], "scale": [w, 0.02, 0.5]}, "components": [cube([1, 1, 1, 1])]},
+                                     finish_arch(w) if w != 6.0 else {"prefab": "prefabs/FinishArch.json", "name": "FinishArch"}]})
         objects.append({"name": "Track", "children": self.items})
         # A level without pose points has no guide: it would wait at its placement for nothing.
         if self.poses:

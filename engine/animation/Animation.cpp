@@ -99,9 +99,8 @@ bool Animation::IsPlaying(std::string_view clip) const {
 }
 
 void Animation::Bind() {
-    bindings_.clear();
-    // One allocation at an object's first play (a pooled copy made after a load), none after.
-    bindings_.reserve(playing_->curves.size());
+    bound_ = 0;
+    more_.clear();
     for (const AnimationClip::Curve& curve : playing_->curves) {
         SceneObject* target = FindBelow(GetSceneObject(), curve.path);
         Binding b;
@@ -149,16 +148,20 @@ void Animation::Bind() {
             b.start = glm::vec3(graphic->GetColor().a, 0, 0);
             break;
         }
-        bindings_.push_back(b);
+        if (bound_ < bindings_.size()) {
+            bindings_[bound_++] = b;
+        } else {
+            more_.push_back(b);
+        }
     }
 }
 
 void Animation::Sample(float time) {
-    for (const Binding& b : bindings_) {
+    const auto sample = [&](const Binding& b) {
         const glm::vec3 v = b.curve->Evaluate(time, b.start);
         Transform* t = b.transform.Get();
         if (t == nullptr) {
-            continue; // the keyed object is gone
+            return; // the keyed object is gone
         }
         RectTransform* rect = b.rect.Get();
         switch (b.curve->property) {
@@ -196,6 +199,12 @@ void Animation::Sample(float time) {
             }
             break;
         }
+    };
+    for (std::size_t i = 0; i < bound_; ++i) {
+        sample(bindings_[i]);
+    }
+    for (const Binding& b : more_) {
+        sample(b);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "engine/core/Component.h"
 #include "engine/scene/TypeRegistry.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
@@ -66,7 +68,11 @@ private:
     float startTime_ = 0;
     std::uint64_t plays_ = 0; // tells a clip started from one of its own events apart
     size_t nextEvent_ = 0;
-    std::vector<Binding> bindings_; // kept between plays, so a replay allocates nothing
+    // The bound curves: a clip's first play happens in a frame of play (a pooled coin's
+    // flight), so the usual few curves have room in the component itself.
+    std::array<Binding, 8> bindings_;
+    std::size_t bound_ = 0;
+    std::vector<Binding> more_; // curves past the eighth
 };
 
 } // namespace Engine

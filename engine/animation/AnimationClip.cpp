@@ -1,6 +1,6 @@
 #include "engine/animation/AnimationClip.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentFile.h"
 #include "engine/scene/JsonPositions.h"
 #include "engine/scene/JsonReader.h"

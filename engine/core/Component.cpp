@@ -1,7 +1,8 @@
 #include "engine/core/Component.h"
 
-#include "engine/core/Runtime.h"
-#include "engine/scene/TypeRegistry.h"
+#include "engine/core/ObjectHost.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeNames.h"
 
 namespace Engine {
 
@@ -18,31 +19,31 @@ void Component::SetEnabled(bool enabled) {
         return;
     }
     enabled_ = enabled;
-    if (owner_ == nullptr || owner_->IsBuilding() || !Runtime::HasCurrent() || destroying_) {
+    ObjectHost* host = ObjectHost::Current();
+    if (owner_ == nullptr || owner_->IsBuilding() || host == nullptr || destroying_) {
         return;
     }
     if (enabled) {
-        Runtime::Current().ComponentEnabled(*this);
+        host->ComponentEnabled(*this);
     } else {
-        Runtime::Current().ComponentDisabled(*this);
+        host->ComponentDisabled(*this);
     }
 }
 
 std::string_view Component::TypeName() const {
-    const TypeInfo* info = TypeRegistry::Find(typeid(*this));
-    return info ? std::string_view(info->name) : std::string_view();
+    return TypeNames::Of(typeid(*this));
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-    return Runtime::Current().StartRoutine(*this, std::move(routine));
+    return ObjectHost::Current()->StartRoutine(*this, std::move(routine));
 }
 
 void Component::StopRoutine(RoutineHandle handle) {
-    Runtime::Current().StopRoutine(handle);
+    ObjectHost::Current()->StopRoutine(handle);
 }
 
 void Component::InvokeLater(std::string_view operation, float seconds) {
-    Runtime::Current().InvokeLater(*this, operation, seconds);
+    ObjectHost::Current()->InvokeLater(*this, operation, seconds);
 }
 
 } // namespace Engine

@@ -102,7 +102,15 @@ std::string Scene::PathOf(const SceneObject& object) {
     return path;
 }
 
+namespace {
+std::uint64_t lastSerial = 0;
+} // namespace
+
+Scene::Scene(std::string name, int buildIndex)
+    : name_(std::move(name)), buildIndex_(buildIndex), serial_(++lastSerial) {}
+
 SceneObject& Scene::Add(std::unique_ptr<SceneObject> object) {
+    ++arrivals_;
     object->scene_ = this;
     if (holes_ * 4 > objects_.size() * 3) {
         Compact();

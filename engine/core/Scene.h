@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@ namespace Engine {
 // The objects of one loaded scene, in creation order (parents before their children).
 class Scene {
 public:
-    Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+    Scene(std::string name, int buildIndex);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
     ~Scene();
@@ -26,6 +27,12 @@ public:
     SceneObject* Find(std::string_view path) const;
     // The path Find takes back to this object.
     static std::string PathOf(const SceneObject& object);
+
+    // Tells scenes apart over a run (a new scene may take a gone one's address), and counts
+    // the objects that came in: whoever keeps a list of a scene's objects knows from the two
+    // when to make it again.
+    std::uint64_t Serial() const { return serial_; }
+    std::uint64_t Arrivals() const { return arrivals_; }
 
     SceneObject& Add(std::unique_ptr<SceneObject> object);
     std::unique_ptr<SceneObject> Take(SceneObject& object);
@@ -43,6 +50,8 @@ private:
 
     std::string name_;
     int buildIndex_;
+    std::uint64_t serial_;
+    std::uint64_t arrivals_ = 0;
     mutable std::vector<std::unique_ptr<SceneObject>> objects_;
     mutable std::size_t holes_ = 0;
 };

@@ -1,6 +1,6 @@
 #include "engine/core/SceneObject.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/core/ObjectHost.h"
 #include "engine/core/Scene.h"
 
 namespace Engine {
@@ -27,8 +27,8 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component,
     raw->owner_ = this;
     raw->calls_ = callMask;
     components_.push_back(std::move(component));
-    if (!building_ && Runtime::HasCurrent()) {
-        Runtime::Current().ComponentAttached(*raw);
+    if (ObjectHost* host = ObjectHost::Current(); !building_ && host != nullptr) {
+        host->ComponentAttached(*raw);
     }
     return raw;
 }
@@ -43,13 +43,14 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
 void SceneObject::ApplyActiveState() {
     const bool was = activeInHierarchy_;
     RefreshActiveInHierarchy(Parent() ? Parent()->ActiveInHierarchy() : true);
-    if (building_ || !Runtime::HasCurrent() || was == activeInHierarchy_) {
+    ObjectHost* host = ObjectHost::Current();
+    if (building_ || host == nullptr || was == activeInHierarchy_) {
         return;
     }
     if (activeInHierarchy_) {
-        Runtime::Current().ObjectActivated(*this);
+        host->ObjectActivated(*this);
     } else {
-        Runtime::Current().ObjectDeactivated(*this);
+        host->ObjectDeactivated(*this);
     }
 }
 

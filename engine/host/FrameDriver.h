@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/host/Letterbox.h"
 #include "engine/host/LevelRestart.h"
 #include "engine/host/PauseMenu.h"
@@ -8,6 +7,7 @@
 #include "engine/host/PlayerSettings.h"
 #include "engine/host/WindowScript.h"
 #include "engine/input/SimulatedInput.h"
+#include "engine/runtime/Runtime.h"
 
 #include <filesystem>
 #include <optional>

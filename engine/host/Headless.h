@@ -5,8 +5,8 @@
 // exactly. What tests, benchmarks, tools and `runner play --headless` run on. Depends on
 // the engine only.
 
-#include "engine/core/Runtime.h"
 #include "engine/host/FrameDriver.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 
 #include <csignal>

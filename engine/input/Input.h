@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/input/InputDevice.h"
 #include "engine/input/InputRecorder.h"
+#include "engine/runtime/Runtime.h"
 
 #include <memory>
 #include <vector>

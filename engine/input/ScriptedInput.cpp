@@ -1,7 +1,7 @@
 #include "engine/input/ScriptedInput.h"
 
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/JsonPositions.h"
 #include "engine/scene/JsonReader.h"

@@ -35,6 +35,7 @@ PhysicsWorld::Impl::Impl(PhysicsSettings s) : settings(std::move(s)) {
     begins.reserve(64);
     ends.reserve(64);
     points.reserve(256);
+    movedStatics.reserve(64);
 }
 PhysicsWorld::Impl::~Impl() {
     for (const auto& j : joints) {
@@ -50,6 +51,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     SyncFromScene();
     SyncJoints();
     ApplyForces();
+    KeepMovingProxies();
     world.stepSimulation(dt, 0, dt);
     WriteBack();
     CollectContacts();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "engine/runtime/Runtime.h"
 
 #include <cstddef>
 #include <glm/glm.hpp>

@@ -39,6 +39,9 @@ struct PhysicsWorld::Impl {
         Transform* transform = nullptr;
         std::uint64_t stamp = 0;
         std::uint64_t movedInStep = 0; // a static collider's last step that moved it
+        // A static collider that has moved is listed in `movedStatics` (at `movedSlot`).
+        bool moved = false;
+        std::size_t movedSlot = 0;
         glm::vec3 scale{1.0f};
         Collider::Shape shapeDesc;
         glm::vec3 center{0.0f};
@@ -157,6 +160,8 @@ struct PhysicsWorld::Impl {
     // PhysicsSync.cpp
     void SyncFromScene();
     void WakeBodiesByMovedStatics();
+    bool MoveProxy(Entry& e);
+    void KeepMovingProxies();
     void ApplyForces();
     void WriteBack();
     // PhysicsContacts.cpp
@@ -212,6 +217,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::unique_ptr<JointRecord>> joints;
     std::vector<Entry*> pending, movers, statics;
+    std::vector<Entry*> movedStatics;
     std::size_t staticsMoved = 0;
     std::uint64_t steps = 0;
 

@@ -173,10 +173,12 @@ void Rigidbody::AddExplosionForce(float force, glm::vec3 position, float radius,
     }
     const glm::vec3 body = WorldCenterOfMass();
     const float distance = glm::length(body - position);
-    if (radius > 0 && distance >= radius) {
+    // Bodies at the radius or beyond are not pushed, so a radius of 0 (or less, or not a
+    // number) reaches nothing, not everything.
+    if (!(distance < radius)) {
         return;
     }
-    const float falloff = radius > 0 ? 1.0f - distance / radius : 1.0f;
+    const float falloff = 1.0f - distance / radius;
     glm::vec3 away = body - (position - glm::vec3(0, upwardsModifier, 0));
     const float length = glm::length(away);
     // A body right at the centre has no direction away from it; it is thrown upwards.

@@ -71,9 +71,11 @@ public:
     // Forces act at the next physics step (the one under way when called from
     // OnPhysicsStep). A kinematic body ignores them.
     void AddForce(glm::vec3 force, ForceMode mode = ForceMode::Force);
-    // A push away from `position` that fades linearly with the body's distance from it, to
-    // nothing at `radius` (a radius of 0 pushes with full strength at any distance). The
-    // direction is taken from a centre lowered by `upwardsModifier`, which lifts bodies.
+    // A push away from `position` that fades linearly with the body's distance from it (to its
+    // centre of mass), to nothing at `radius`: bodies at the radius or beyond, and so every
+    // body for a radius of 0, are not pushed. The direction is taken from a centre lowered by
+    // `upwardsModifier`, which lifts bodies; a body exactly at that centre is pushed straight
+    // up.
     void AddExplosionForce(float force, glm::vec3 position, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);
 

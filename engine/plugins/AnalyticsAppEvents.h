@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/Callback.h"
-#include "engine/core/Runtime.h"
 #include "engine/plugins/AnalyticsOutbox.h"
+#include "engine/runtime/Runtime.h"
 
 #include <optional>
 #include <string_view>

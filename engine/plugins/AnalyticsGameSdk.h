@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/plugins/AnalyticsOutbox.h"
+#include "engine/runtime/Runtime.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 
 #include <memory>
 #include <string_view>

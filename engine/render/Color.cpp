@@ -2,6 +2,8 @@
 
 #include "engine/core/HexDigit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Engine {
@@ -44,6 +46,26 @@ Color ReadColor(const Json& j) {
         channels[i] = v;
     }
     return {channels[0], channels[1], channels[2], channels[3]};
+}
+
+float RelativeLuminance(const Color& c) {
+    auto linear = [](float v) {
+        v = std::clamp(v, 0.0f, 1.0f);
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+}
+
+float ContrastRatio(const Color& a, const Color& b) {
+    const float la = RelativeLuminance(a);
+    const float lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Color Over(const Color& top, const Color& bottom) {
+    const float a = std::clamp(top.a, 0.0f, 1.0f);
+    return {top.r * a + bottom.r * (1 - a), top.g * a + bottom.g * (1 - a),
+            top.b * a + bottom.b * (1 - a), 1.0f};
 }
 
 } // namespace Engine

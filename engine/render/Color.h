@@ -26,6 +26,14 @@ struct Color {
 // out), or "#RRGGBB" / "#RRGGBBAA".
 Color ReadColor(const Json& j);
 
+// The relative luminance of a colour's sRGB channels (alpha left out): 0 black, 1 white.
+float RelativeLuminance(const Color& c);
+// How far apart two colours stand for reading: (L1 + 0.05) / (L2 + 0.05), lighter over
+// darker, from 1 (the same) to 21 (black and white). Text wants 4.5 or more.
+float ContrastRatio(const Color& a, const Color& b);
+// `top` with its alpha over an opaque `bottom`.
+Color Over(const Color& top, const Color& bottom);
+
 template <> struct FieldCodec<Color> {
     static void Read(Color& c, const Json& j, ReadContext&) { c = ReadColor(j); }
     static std::string Kind() { return "colour [r, g, b], [r, g, b, a] or \"#RRGGBB\""; }

@@ -1,6 +1,6 @@
 #include "engine/render/DebugDraw.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 
 #include <cmath>
 

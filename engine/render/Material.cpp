@@ -1,6 +1,6 @@
 #include "engine/render/Material.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentFile.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"

@@ -25,6 +25,8 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Engine {
@@ -135,6 +137,20 @@ std::vector<uint32_t> ReadIndices(const tinygltf::Model& model, int index,
         }
     }
     return out;
+}
+
+// A unit vector along `n`, or up when `n` has no direction (zero, infinite or not a
+// number). Scaled first, so that neither tiny nor huge vectors lose their length.
+glm::vec3 UnitOrUp(glm::vec3 n) {
+    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z)) {
+        return {0, 1, 0};
+    }
+    const float largest = std::max({std::abs(n.x), std::abs(n.y), std::abs(n.z)});
+    if (!(largest > 0)) {
+        return {0, 1, 0};
+    }
+    n /= largest;
+    return n / glm::length(n);
 }
 
 // tinygltf reads a .gltf's external buffers through these: each one is a file of the
@@ -258,18 +274,20 @@ MeshFile MeshFile::Parse(const Project& project, std::string_view bytes, const s
                         Refuse(name, "has an index past its vertices");
                     }
                     v[k].position = {positions[i * 3], positions[i * 3 + 1], positions[i * 3 + 2]};
+                    if (!std::isfinite(v[k].position.x) || !std::isfinite(v[k].position.y) ||
+                        !std::isfinite(v[k].position.z)) {
+                        Refuse(name, "has a position that is not a finite number");
+                    }
                     if (normals.size() == positions.size()) {
-                        const glm::vec3 n(normals[i * 3], normals[i * 3 + 1], normals[i * 3 + 2]);
-                        const float length = glm::length(n);
-                        v[k].normal = length > 0 ? n / length : glm::vec3(0, 1, 0);
+                        v[k].normal = UnitOrUp(
+                            glm::vec3(normals[i * 3], normals[i * 3 + 1], normals[i * 3 + 2]));
                     }
                 }
                 if (normals.size() != positions.size()) {
-                    const glm::vec3 n =
-                        glm::cross(v[1].position - v[0].position, v[2].position - v[0].position);
-                    const float length = glm::length(n);
+                    const glm::vec3 n = UnitOrUp(
+                        glm::cross(v[1].position - v[0].position, v[2].position - v[0].position));
                     for (MeshVertex& vertex : v) {
-                        vertex.normal = length > 0 ? n / length : glm::vec3(0, 1, 0);
+                        vertex.normal = n;
                     }
                 }
                 mesh.vertices.insert(mesh.vertices.end(), {v[0], v[1], v[2]});

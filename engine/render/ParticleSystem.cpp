@@ -1,8 +1,8 @@
 #include "engine/render/ParticleSystem.h"
 
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/runtime/Runtime.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "engine/scene/TypeRegistry.h"
 
+#include "engine/core/TypeNames.h"
+
 #include "engine/core/PrintableText.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -76,6 +78,7 @@ void Add(std::unique_ptr<TypeInfo> info) {
     Registry& r = Types();
     r.byName[info->name] = info.get();
     r.byType[info->type] = info.get();
+    TypeNames::Add(info->type, info->name);
     r.types.push_back(std::move(info));
 }
 const TypeInfo* Find(std::string_view name) {

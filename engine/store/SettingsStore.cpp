@@ -1,12 +1,12 @@
 #include "engine/store/SettingsStore.h"
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
 #include "engine/core/PrintableText.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/RegularFile.h"
 
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -119,9 +119,8 @@ void AppendNumber(std::string& out, int i) {
 // The float's shortest text, which reads back as the same float; a whole number keeps a
 // ".0" so that it reads back as a float.
 void AppendFloat(std::string& out, float f) {
-    char text[64];
-    const char* end = std::to_chars(text, text + sizeof text, f).ptr;
-    const std::string_view printed(text, static_cast<size_t>(end - text));
+    char text[kFloatTextSize];
+    const std::string_view printed = ShortestFloatText(text, f);
     out += printed;
     if (printed.find_first_of(".e") == std::string_view::npos) {
         out += ".0";
@@ -209,8 +208,8 @@ bool SameValue(const std::variant<int, float, std::string>& a,
     }
     if (const float* fa = std::get_if<float>(&a)) {
         // Bitwise, so that 0 and -0 differ (they are written differently).
-        return std::bit_cast<std::uint32_t>(*fa) ==
-               std::bit_cast<std::uint32_t>(std::get<float>(b));
+        const float fb = std::get<float>(b);
+        return std::memcmp(fa, &fb, sizeof fb) == 0;
     }
     return a == b;
 }

@@ -8,7 +8,12 @@ ENGINE_REGISTER_COMPONENT(
 
 void Label::Reflect(Fields<Label>& f) {
     ReflectGraphic(f);
-    f.Field("_text", &Label::_text).Field("_fontSize", &Label::_fontSize).Range(1, 1000);
+    f.Field("_text", &Label::_text)
+        .Field("_fontSize", &Label::_fontSize)
+        .Range(1, 1000)
+        .Field("_outlineColor", &Label::_outlineColor)
+        .Field("_outlineWidth", &Label::_outlineWidth)
+        .Range(0, 50);
 }
 
 } // namespace Engine

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/input/InputDevice.h"
+#include "engine/runtime/Runtime.h"
 
 #include <glm/glm.hpp>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "game/Director/CameraFollower.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Shared/LevelInfo.h"
 #include "game/Shared/Player.h"
 

@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Director {
 
@@ -14,16 +15,19 @@ ENGINE_REGISTER_COMPONENT(
 void Zoom::Reflect(Engine::Fields<Zoom>& f) {
     f.Field("_startFrom", &Zoom::_startFrom)
         .Field("_zoomStep", &Zoom::_zoomStep)
-        .Range(-1000, 1000)
         .Field("_speed", &Zoom::_speed);
     f.Operation("OnCountChanged", &Zoom::OnCountChanged);
 }
 
 void Zoom::OnCountChanged(std::int32_t count) {
     if (count > _startFrom) {
-        // Widened first: the difference of two 32-bit counts may not fit in one.
-        const auto over = static_cast<float>(static_cast<std::int64_t>(count) - _startFrom);
-        _targetZoom = glm::vec3(0, 0, -1) * over * _zoomStep;
+        // Widened first: the difference of two 32-bit counts may not fit in one, and a step
+        // of any size times it may not fit a float. The offset saturates at the largest
+        // finite one rather than becoming infinite, which no transform can hold.
+        const double over = static_cast<double>(static_cast<std::int64_t>(count) - _startFrom);
+        const double limit = std::numeric_limits<float>::max();
+        const double depth = std::clamp(over * static_cast<double>(_zoomStep), -limit, limit);
+        _targetZoom = glm::vec3(0, 0, -static_cast<float>(depth));
     } else {
         _targetZoom = glm::vec3(0.0f);
     }

@@ -2,9 +2,9 @@
 
 #include "engine/animation/Animation.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/ui/Label.h"
 #include "game/Shared/LevelInfo.h"
 #include "game/Shared/Player.h"
@@ -87,7 +87,18 @@ void AddedLogText::CreateNewText() {
 // take the old one's flight.
 Engine::Routine AddedLogText::ShowFly(Engine::Ref<Engine::Animation> aniText) {
     co_await Engine::WaitSeconds{_comboTime};
-    if (Engine::Animation* text = aniText.Get()) {
-        text->Play();
+    Engine::Animation* text = aniText.Get();
+    if (text == nullptr) {
+        co_return;
+    }
+    const Engine::AnimationClip* flight = text->DefaultClip();
+    text->Play();
+    // A flown text has said its number: once its flight is over (it fades out on the way)
+    // it goes, or it would ride along with the player for the rest of the level, over the
+    // panels at its end. The flight's last frame is drawn first: animations sample before
+    // routines resume.
+    co_await Engine::WaitSeconds{flight != nullptr ? flight->length : 0.0f};
+    if (Engine::Animation* flown = aniText.Get()) {
+        Engine::Runtime::Current().Destroy(flown->GetSceneObject());
     }
 }

@@ -14,7 +14,8 @@ class Animation;
 struct AddedLogTextTestAccess;
 
 // Floating "+N" texts above the player character. Gains that come within the combo time
-// of each other add up in one text, whose animation plays once the combo has closed.
+// of each other add up in one text, whose animation plays once the combo has closed; when
+// it has played, the text is removed.
 // Nothing in the game reports gains yet; until something does, the component only
 // follows the player on the screen.
 class AddedLogText : public Engine::Component {

@@ -1,6 +1,6 @@
 #include "game/Game/Money.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
 
 #include <algorithm>

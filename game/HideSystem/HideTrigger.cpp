@@ -1,10 +1,10 @@
 #include "game/HideSystem/HideTrigger.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/runtime/Runtime.h"
 #include "game/HideSystem/IHideable.h"
 
 namespace HideSystem {

@@ -1,8 +1,8 @@
 #include "game/Morphing/Scale.h"
 
-#include "engine/core/Runtime.h"
 #include "engine/core/Smoothing.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Shared/GameInput.h"
 
 #include <algorithm>

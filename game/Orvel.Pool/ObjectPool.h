@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/TypeRegistry.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "game/Running/CharacterRotor.h"
 
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Shared/LevelInfo.h"
 
 namespace Running {

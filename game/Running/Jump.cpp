@@ -1,5 +1,6 @@
 #include "game/Running/Jump.h"
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -7,7 +8,6 @@
 #include "engine/render/DebugDraw.h"
 #include "game/Shared/LevelInfo.h"
 
-#include <charconv>
 #include <string>
 
 namespace Running {
@@ -19,10 +19,8 @@ namespace {
 // The shortest decimal that reads back as the same float, never in exponent form
 // ("1", "2.5", "-0.0001").
 std::string PlainDecimal(float value) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+    char buffer[Engine::kFloatTextSize];
+    return std::string(Engine::ShortestFloatText(buffer, value, true));
 }
 } // namespace
 

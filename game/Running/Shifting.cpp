@@ -1,8 +1,8 @@
 #include "game/Running/Shifting.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Shared/GameInput.h"
 #include "game/Shared/LevelInfo.h"
 

@@ -1,9 +1,9 @@
 #include "game/Shared/GameInput.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>

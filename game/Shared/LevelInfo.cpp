@@ -1,7 +1,7 @@
 #include "game/Shared/LevelInfo.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/Shared/Player.h"
 

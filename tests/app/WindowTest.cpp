@@ -336,6 +336,8 @@ TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
                                Shot("wide.png") + R"("}
     ]})";
     ASSERT_EQ(Play({"--frames", "92"}, script), 0) << TestSupport::ReadFile(File("out.txt"));
+    glm::vec2 shapes[2];
+    int shape = 0;
     for (const char* name : {"tall.png", "wide.png"}) {
         SCOPED_TRACE(name);
         Frame f = Frame::Load(File(name));
@@ -346,15 +348,20 @@ TEST_F(WindowHost, TheFigureStretchesAndSquatsWithTheDrag) {
                        f.pixels.begin() + static_cast<long>(f.w) * 3 * (f.h * 2 / 5));
         f.h -= f.h * 2 / 5;
         ASSERT_GT(f.Find(Figure).count, 200) << "no figure drawn";
-        const glm::ivec2 size = f.Extent(Figure, 8);
+        // Arms out at their own thickness are a few pixels high: columns with a few of the
+        // figure's pixels count.
+        const glm::ivec2 size = f.Extent(Figure, 3);
         const int w = size.x;
         const int h = size.y;
+        shapes[shape++] = glm::vec2(size);
         if (std::string(name) == "tall.png") {
             EXPECT_GT(h, w * 1.2) << w << " x " << h;
         } else {
             EXPECT_GT(w, h * 1.2) << w << " x " << h;
         }
     }
+    // Squatting makes the figure far wider for its height than stretching does.
+    EXPECT_GT(shapes[1].x / shapes[1].y, 2.0f * shapes[0].x / shapes[0].y);
 }
 
 // `--autopilot` lets the autopilot play in the window, and without an audio device the

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/input/SimulatedInput.h"
+#include "engine/runtime/Runtime.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/host/Platform.h"
 #include "engine/host/gl/ImGuiOverlay.h"
+#include "engine/runtime/Runtime.h"
 
 #include <filesystem>
 #include <imgui.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/host/gl/GlParticles.h"
 #include "engine/host/gl/GlProgram.h"
 #include "engine/render/Color.h"
 #include "engine/render/MeshData.h"
+#include "engine/runtime/Runtime.h"
 
 #include <array>
 #include <glm/glm.hpp>

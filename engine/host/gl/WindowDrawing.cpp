@@ -113,6 +113,19 @@ void WindowDrawing::DrawInterface(const Letterbox& picture) {
                 }
                 const ImVec2 at((min.x + max.x - extent.x) * 0.5f,
                                 (min.y + max.y - extent.y) * 0.5f);
+                if (label->HasOutline()) {
+                    // Eight copies around the text make its rim; they fade with the text.
+                    Color rim = label->OutlineColor();
+                    rim.a *= label->GetColor().a;
+                    const float r = label->OutlineWidth() * toPoints;
+                    const float d = r * 0.7071f;
+                    const ImVec2 around[8] = {{r, 0}, {-r, 0}, {0, r},  {0, -r},
+                                              {d, d}, {-d, d}, {d, -d}, {-d, -d}};
+                    for (const ImVec2& step : around) {
+                        list->AddText(font, size, ImVec2(at.x + step.x, at.y + step.y), color(rim),
+                                      label->Text().c_str());
+                    }
+                }
                 list->AddText(font, size, at, color(label->GetColor()), label->Text().c_str());
             }
         }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/host/Letterbox.h"
 #include "engine/host/Platform.h"
 #include "engine/host/gl/GlScene.h"
 #include "engine/host/gl/SpriteTextures.h"
+#include "engine/runtime/Runtime.h"
 
 #include <imgui.h>
 #include <memory>

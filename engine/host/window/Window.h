@@ -7,8 +7,8 @@
 // Everything that is not SDL (pausing, the menu, input mapping, frame times, scripts,
 // screenshots) is the frame driver's (engine/host/FrameDriver).
 
-#include "engine/core/Runtime.h"
 #include "engine/host/FrameDriver.h"
+#include "engine/runtime/Runtime.h"
 
 #include <glm/glm.hpp>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "game/Morphing/Guide/Teleporter.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Morphing/Guide/PoseColor.h"
 #include "game/Morphing/Guide/PosePoint.h"
 #include "game/Shared/LevelInfo.h"

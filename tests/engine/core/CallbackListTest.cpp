@@ -1,5 +1,5 @@
 #include "engine/core/Callback.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // What destroying costs nothing for must still hold: the loops keep creation order, the
 // scene's list and a parent's children keep their order, and nothing that went is called.
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "tests/support/TestRuntime.h"
 
 #include <algorithm>

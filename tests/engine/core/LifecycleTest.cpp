@@ -1,5 +1,5 @@
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/TypeRegistry.h"
 #include "tests/support/TestRuntime.h"
 

@@ -1,5 +1,5 @@
 #include "engine/core/Transform.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "tests/support/TestRuntime.h"
 
 #include <glm/gtc/quaternion.hpp>

@@ -1,6 +1,6 @@
-#include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/runtime/Runtime.h"
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>

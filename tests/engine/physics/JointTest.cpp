@@ -1,8 +1,8 @@
 #include "engine/physics/Joint.h"
-#include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 #include "tests/support/TestRuntime.h"
 

@@ -1,5 +1,4 @@
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactEndListener.h"
@@ -7,6 +6,7 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/Project.h"
 #include "tests/support/TestRuntime.h"
@@ -276,6 +276,21 @@ TEST_F(PhysicsWorldTest, ExplosionForceIsAContinuousPushThatFadesWithDistance) {
     EXPECT_NEAR(near->Velocity().x, 0.75f, 1e-4f);
     EXPECT_NEAR(near->Velocity().y, 0.0f, 1e-5f);
     EXPECT_EQ(far->Velocity(), glm::vec3(0.0f));
+    // The push reaches only bodies inside the radius: a radius of 0 reaches none, not all.
+    const glm::vec3 nearBefore = near->Velocity();
+    near->AddExplosionForce(100, {0, 0, 0}, 0);
+    near->AddExplosionForce(100, {0, 0, 0}, -3);
+    far->AddExplosionForce(100, {0, 0, 5.5f}, 0);
+    far->AddExplosionForce(100, {0, 0, 0}, 6); // exactly at the radius
+    Step();
+    EXPECT_EQ(near->Velocity(), nearBefore);
+    EXPECT_EQ(far->Velocity(), glm::vec3(0.0f));
+    // A body exactly at the centre has no way away from it: straight up, at full strength.
+    const glm::vec3 farAt = far->WorldCenterOfMass();
+    far->AddExplosionForce(100, farAt, 4);
+    Step();
+    EXPECT_NEAR(far->Velocity().y, 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(far->Velocity()), 1.0f, 1e-4f);
     // Kinematic bodies ignore forces.
     near->SetKinematic(true);
     near->AddForce({100, 0, 0});

@@ -1,6 +1,6 @@
 #include "engine/plugins/PathFollower.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/runtime/Runtime.h"
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/plugins/PhysicsRope.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>

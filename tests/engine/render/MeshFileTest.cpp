@@ -58,6 +58,19 @@ TEST(MeshFile, ChecksEveryCountAndOffsetAgainstTheBytesPresent) {
     dir.Write("project.json", R"({"scenes": ["s.json"]})");
     dir.Write("meshes/tri.bin", std::string(36, '\0'));
     dir.Write("outside.bin", std::string(36, '\0'));
+    std::string infinite;
+    for (int i = 0; i < 9; ++i) {
+        infinite += std::string("\0\0\x80\x7f", 4); // +inf, little-endian
+    }
+    dir.Write("meshes/inf.bin", infinite);
+    std::string huge;
+    for (int i = 0; i < 9; ++i) {
+        huge += std::string("\xca\xf2\x49\x71", 4); // 1e30: its square overflows a float
+    }
+    dir.Write("meshes/huge.bin", huge);
+    std::string hugeNormals =
+        Triangle(R"("count": 3)", R"("byteLength": 36)", R"("uri": "huge.bin", "byteLength": 36)");
+    hugeNormals.replace(hugeNormals.find(R"("POSITION": 0)"), 13, R"("POSITION": 0, "NORMAL": 0)");
     const std::string file = R"("uri": "tri.bin", "byteLength": 36)";
     const MeshCase cases[] = {
         {"a triangle", Triangle(R"("count": 3)", R"("byteLength": 36)", file), nullptr},
@@ -88,6 +101,10 @@ TEST(MeshFile, ChecksEveryCountAndOffsetAgainstTheBytesPresent) {
         {"a missing buffer",
          Triangle(R"("count": 3)", R"("byteLength": 36)", R"("uri": "no.bin", "byteLength": 36)"),
          "cannot read the buffer 'meshes/no.bin'"},
+        {"normals too long to measure", hugeNormals, nullptr},
+        {"positions at infinity",
+         Triangle(R"("count": 3)", R"("byteLength": 36)", R"("uri": "inf.bin", "byteLength": 36)"),
+         "has a position that is not a finite number"},
         {"not JSON", "not json at all", "mesh 'meshes/m.gltf' cannot be read"},
         {"no meshes", R"({"asset": {"version": "2.0"}})", "has no triangles"},
     };
@@ -97,7 +114,10 @@ TEST(MeshFile, ChecksEveryCountAndOffsetAgainstTheBytesPresent) {
         try {
             const auto mesh = Engine::MeshFile::Parse(project, c.text, "meshes/m.gltf");
             EXPECT_EQ(c.error, nullptr) << "read";
-            EXPECT_EQ(mesh.vertices.size(), 3u);
+            ASSERT_EQ(mesh.vertices.size(), 3u);
+            for (const Engine::MeshVertex& v : mesh.vertices) {
+                EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-5f);
+            }
         } catch (const Engine::FieldError& e) {
             ASSERT_NE(c.error, nullptr) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();

@@ -1,7 +1,7 @@
-#include "engine/core/Runtime.h"
 #include "engine/render/Gradient.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"

@@ -1,5 +1,5 @@
 #include "engine/scene/SceneFiles.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/TypeRegistry.h"
 #include "engine/store/WholeFile.h"

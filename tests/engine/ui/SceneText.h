@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/input/SimulatedInput.h"
+#include "engine/runtime/Runtime.h"
 #include "tests/support/TestRuntime.h"
 
 #include <map>

@@ -5,7 +5,9 @@
 #include "tests/game/running/SceneFixture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 namespace {
@@ -120,6 +122,37 @@ TEST_F(ZoomTest, CountsAboveTheThresholdStepBackAndAFullFractionSnapsInOneFrame)
     EXPECT_NEAR(At("Rig/Slow").z, -2.0f / 30, 1e-6f);
     s.Runtime().RunFrames(600);
     EXPECT_NEAR(At("Rig/Slow").z, -2.0f, 1e-4f);
+}
+
+// The step has no bound of its own: any float loads, and the largest counts with the
+// largest steps aim at the farthest finite place, never at infinity.
+TEST(ZoomStep, AnyStepLoadsAndTheOffsetStaysFinite) {
+    struct Case {
+        const char* step;
+        std::int32_t count;
+        float depth;
+    };
+    const float far = std::numeric_limits<float>::max();
+    const Case cases[] = {
+        {"5000", 6, -10000},
+        {"-2500", 5, 2500},
+        {"3e38", INT32_MAX, -far},
+        {"-3e38", INT32_MAX, far},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        RunningTests::SceneFixture s(std::string(R"({"objects": [{"name": "Lens", "components": [
+            {"type": "Director.Zoom", "_speed": 60, "_zoomStep": )") +
+                                         c.step + "}]}]}",
+                                     {1080, 1920}, ObstacleTests::kProject);
+        ASSERT_TRUE(s.loaded) << s.Runtime().LastContentError()->Describe();
+        s.Runtime().RunFrame();
+        s.Get<Director::Zoom>("Lens").OnCountChanged(c.count);
+        s.Runtime().RunFrame();
+        const glm::vec3 at = s.Object("Lens").GetTransform().LocalPosition();
+        EXPECT_EQ(at, glm::vec3(0, 0, c.depth));
+        EXPECT_TRUE(std::isfinite(at.z));
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/Game/Coin.h"
 #include "game/Game/CoinStreak.h"

@@ -1,7 +1,7 @@
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/TriggerRelay.h"
 #include "engine/plugins/PathFollower.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/Label.h"

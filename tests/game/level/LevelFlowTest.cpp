@@ -1,5 +1,5 @@
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/Game/LevelLoader.h"
 #include "game/Shared/LevelInfo.h"

@@ -1,5 +1,5 @@
-#include "engine/core/Runtime.h"
 #include "engine/input/SimulatedInput.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneFiles.h"
 #include "engine/store/SettingsStore.h"
 #include "tests/support/TestRuntime.h"

@@ -2,8 +2,8 @@
 // in the header, included here alone).
 #include "bench/AllocationCounter.h"
 
-#include "engine/core/Runtime.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/Game/Money.h"
 #include "tests/engine/ui/SceneText.h"

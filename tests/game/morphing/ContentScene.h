@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/input/SimulatedInput.h"
+#include "engine/runtime/Runtime.h"
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>

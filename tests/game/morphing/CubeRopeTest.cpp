@@ -1,5 +1,5 @@
 #include "game/Morphing/Popes/CubeRope.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Shared/LevelInfo.h"
 #include "tests/game/morphing/ContentScene.h"
 

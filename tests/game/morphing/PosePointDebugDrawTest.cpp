@@ -1,5 +1,5 @@
-#include "engine/core/Runtime.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Morphing/Guide/PosePoint.h"
 #include "tests/support/TestRuntime.h"
 

@@ -1,8 +1,8 @@
-#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneFiles.h"
 #include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
@@ -103,6 +103,35 @@ TEST(BundledObstacles, HoldingStillRunsIntoAnObstacleAndThrowsTheRagdoll) {
     for (const char* child : {"Shade", "Text", "RestartButton"}) {
         EXPECT_TRUE(saved.Object(std::string("Interface/FailPanel/") + child).ActiveSelf())
             << child;
+    }
+}
+
+// A failure is raised once per qualifying contact, and the analytics report each, but the
+// player hears one hit and one failure tune a failed run: once for a run that fails, again
+// for the next run after a restart.
+TEST(BundledObstacles, AFailedRunSoundsItsHitAndFailureOnce) {
+    TestSupport::TempDir dir;
+    dir.Write("twice.json", R"({"device": "touch", "units": "fractions", "events": [
+      {"frame": 30, "do": "press", "at": [0.5, 0.4]},
+      {"frame": 490, "do": "release"},
+      {"frame": 500, "do": "restart"},
+      {"frame": 530, "do": "press", "at": [0.5, 0.4]},
+      {"frame": 1000, "do": "quit"}]})");
+    struct Case {
+        std::vector<std::string> script;
+        int runs;
+    };
+    const Case cases[] = {{Script("obstacle-fail.json"), 1},
+                          {{"--input", (dir.Path() / "twice.json").string()}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script[1]);
+        TestSupport::TempDir run;
+        const std::string log = Play(run, c.script);
+        const int failures = Count(log, "info\tLevel failed\n");
+        ASSERT_GT(failures, c.runs) << "the contacts raise more failures than there are runs";
+        EXPECT_EQ(Count(log, "game-analytics: progression fail level_"), failures);
+        EXPECT_EQ(Count(log, "debug\tSound: Hit\n"), c.runs) << log;
+        EXPECT_EQ(Count(log, "debug\tSound: Fail\n"), c.runs);
     }
 }
 

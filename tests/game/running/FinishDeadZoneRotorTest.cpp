@@ -1,5 +1,5 @@
-#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/runtime/Runtime.h"
 #include "game/Running/CharacterRotor.h"
 #include "game/Running/Finish.h"
 #include "game/Shared/LevelInfo.h"

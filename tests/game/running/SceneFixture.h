@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/runtime/Runtime.h"
 #include "tests/support/TestRuntime.h"
 
 #include <gtest/gtest.h>

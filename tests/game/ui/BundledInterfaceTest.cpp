@@ -213,4 +213,46 @@ TEST(ScriptedPlay, TheStartScriptStartsTheFirstTutorialFromAFreshInstall) {
     }
 }
 
+// The gate of "Wide View" shows "+7" over the character: when its combo has closed, the
+// text flies up fading out, and is then gone, so it is not drawn over the level's end.
+TEST(BundledComboText, TheGatesTextFadesAndGoes) {
+    TestSupport::TestRuntime rt(TestSupport::BundledContent());
+    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level8"));
+    Engine::SimulatedInput& finger = TestSupport::UseFinger(*rt);
+    ASSERT_TRUE(rt->LoadSceneNow(0));
+    rt->RunFrames(2);
+    ASSERT_EQ(rt->ActiveSceneName(), "Level8");
+    finger.Press({540, 960}); // starts the level, running straight down the middle
+    rt->RunFrame();
+    finger.Release();
+    const Engine::Transform& combo =
+        TestSupport::FindObject(*rt, "Interface/ComboText").GetTransform();
+    auto shown = [&]() -> Engine::SceneObject* {
+        for (Engine::Transform* t : combo.Children()) {
+            if (t->GetSceneObject().ActiveSelf()) {
+                return &t->GetSceneObject();
+            }
+        }
+        return nullptr;
+    };
+    int frame = 0;
+    for (; frame < 300 && shown() == nullptr; ++frame) {
+        rt->RunFrame();
+    }
+    ASSERT_NE(shown(), nullptr) << "the gate showed no text";
+    const Engine::Ref<Engine::SceneObject> text = shown();
+    const Engine::Label* label = text->GetComponentInChildren<Engine::Label>(true);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Text(), "+7");
+    float faintest = label->GetColor().a;
+    EXPECT_EQ(faintest, 1.0f);
+    for (int i = 0; i < 300 && text.Get() != nullptr; ++i) {
+        faintest = std::min(faintest, label->GetColor().a);
+        rt->RunFrame();
+    }
+    EXPECT_EQ(text.Get(), nullptr) << "still there after its flight";
+    EXPECT_LT(faintest, 0.1f);
+    EXPECT_EQ(shown(), nullptr);
+}
+
 } // namespace

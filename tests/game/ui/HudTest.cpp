@@ -180,26 +180,38 @@ TEST_F(HudTest, ComboTextAddsUpGainsAndFliesOffAfterTheComboTime) {
     RunUntil(5.05f);
     EXPECT_TRUE(flight->IsPlaying());
 
+    // Flown (its clip lasts 0.5 s), the text is gone.
+    Engine::Ref<Engine::SceneObject> flown = texts[0];
+    RunUntil(5.5f);
+    EXPECT_NE(flown.Get(), nullptr);
+    RunUntil(5.6f);
+    EXPECT_EQ(flown.Get(), nullptr);
+    EXPECT_TRUE(Texts().empty());
+
     RunUntil(6);
     AddedLogTextTestAccess::Gain(combo, 1);
     texts = Texts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(TextOf(texts[0]), "+3");
-    EXPECT_EQ(TextOf(texts[1]), "+1");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(TextOf(texts[0]), "+1");
 
     // Open only while its end is still ahead.
     AddedLogTextTestAccess::CloseComboNow(combo);
     AddedLogTextTestAccess::Gain(combo, 5);
     texts = Texts();
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(TextOf(texts[2]), "+5");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(TextOf(texts[1]), "+5");
 
     // The texts ride along with the player on the screen.
     scene.Find("Character").GetTransform().SetPosition({5, 0, 10});
     scene->RunFrame();
     // x = 5 at depth 10 is 5 / (10 × tan 45° × 1080/1920) of the half width right of the middle.
-    EXPECT_NEAR(texts[2]->GetTransform().Position().x, 540 + 540 * 5 / (10 * 0.5625f), 1e-2f);
-    EXPECT_NEAR(texts[2]->GetTransform().Position().y, 1060, 1e-2f);
+    EXPECT_NEAR(texts[1]->GetTransform().Position().x, 540 + 540 * 5 / (10 * 0.5625f), 1e-2f);
+    EXPECT_NEAR(texts[1]->GetTransform().Position().y, 1060, 1e-2f);
+
+    // Both go once flown, the second combo's text three seconds after its gain.
+    RunUntil(9.7f);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(scene.Find("Canvas/Combo").GetTransform().ChildCount(), 1); // the template
 }
 
 TEST_F(HudTest, AGainJustAfterAComboClosedLeavesItsFlightToItsOwnText) {

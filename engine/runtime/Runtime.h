@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/ComponentLoop.h"
+#include "engine/core/ObjectHost.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 
@@ -62,8 +63,10 @@ template <void (*Clear)()> bool RegisterRuntimeCache() {
         [](Runtime&) -> std::unique_ptr<System> { return std::make_unique<Clearer>(); });
 }
 
-// The engine's process: scenes, the frame loop, time, the settings store, the systems.
-class Runtime {
+// The engine's process, composing what the layers below it provide: the project and its
+// scenes (engine/scene), the settings store (engine/store), the frame loop over the
+// components (engine/core), and the systems the modules above register.
+class Runtime final : public ObjectHost {
 public:
     explicit Runtime(RuntimeConfig config = {});
     ~Runtime();
@@ -125,17 +128,17 @@ public:
     const std::optional<ContentError>& LastContentError() const;
 
     // Routines and delayed calls (through Component).
-    RoutineHandle StartRoutine(Component& owner, Routine routine);
-    void StopRoutine(RoutineHandle handle);
-    void InvokeLater(Component& owner, std::string_view operation, float seconds);
+    RoutineHandle StartRoutine(Component& owner, Routine routine) override;
+    void StopRoutine(RoutineHandle handle) override;
+    void InvokeLater(Component& owner, std::string_view operation, float seconds) override;
     int RunningRoutineCount() const;
 
     // Lifecycle plumbing for SceneObject / Component.
-    void ComponentAttached(Component& component);
-    void ObjectActivated(SceneObject& object);
-    void ObjectDeactivated(SceneObject& object);
-    void ComponentEnabled(Component& component);
-    void ComponentDisabled(Component& component);
+    void ComponentAttached(Component& component) override;
+    void ObjectActivated(SceneObject& object) override;
+    void ObjectDeactivated(SceneObject& object) override;
+    void ComponentEnabled(Component& component) override;
+    void ComponentDisabled(Component& component) override;
     // Creation calls for a freshly built tree (scene load, copies).
     void StartBuiltObjects(const std::vector<SceneObject*>& objects);
 
@@ -188,7 +191,6 @@ private:
     double accumulator_ = 0;
     bool quitRequested_ = false;
     bool quitDone_ = false;
-    bool destroying_ = false;
 
     static Runtime* current_;
 };

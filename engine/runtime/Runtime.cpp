@@ -1,0 +1,244 @@
+#include "engine/runtime/Runtime.h"
+
+#include "engine/core/TimeState.h"
+#include "engine/runtime/RuntimeRecords.h"
+#include "engine/scene/ContentError.h"
+#include "engine/scene/Project.h"
+#include "engine/store/SettingsStore.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace Engine {
+
+Runtime* Runtime::current_ = nullptr;
+
+namespace {
+std::vector<SystemFactory>& SystemFactories() {
+    static std::vector<SystemFactory> factories;
+    return factories;
+}
+std::vector<void (*)()>& StaticResets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
+// Frames longer than this are cut, so a stall does not set off a burst of physics steps.
+constexpr double kMaxFrameTime = 1.0 / 3.0;
+} // namespace
+
+bool RegisterSystemFactory(SystemFactory factory) {
+    SystemFactories().push_back(factory);
+    return true;
+}
+
+bool RegisterStaticReset(void (*reset)()) {
+    StaticResets().push_back(reset);
+    return true;
+}
+
+Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)) {
+    assert(current_ == nullptr && "one runtime at a time");
+    current_ = this;
+    SetCurrent(this);
+    detail::Clock() = detail::TimeState{};
+    for (auto reset : StaticResets()) {
+        reset();
+    }
+    project_ = std::make_unique<Project>();
+    if (!config_.contentDir.empty()) {
+        *project_ = Project::Load(config_.contentDir);
+        if (auto screen = project_->Screen(); screen && config_.screen == glm::ivec2(1080, 1920)) {
+            config_.screen = *screen;
+        }
+    }
+    detail::Clock().fixedStep = project_->FixedStep();
+    store_ = config_.dataDir.empty()
+                 ? std::make_unique<SettingsStore>(std::filesystem::path{})
+                 : std::make_unique<SettingsStore>(config_.dataDir / "settings.json");
+    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    active_ = std::make_unique<Scene>("Untitled", -1);
+    for (SystemFactory factory : SystemFactories()) {
+        systems_.push_back(factory(*this));
+    }
+    // Room for what a busy frame lists (objects switched on, calls for later), so that the
+    // first frames that do it allocate nothing either.
+    walk_.reserve(64);
+    activating_.reserve(256);
+    delayed_.reserve(64);
+    firstFrameQueue_.reserve(256);
+}
+
+Runtime::~Runtime() {
+    Quit();
+    DestroySceneNow(*active_);
+    DestroySceneNow(*persistent_);
+    for (auto& r : routines_) {
+        if (r->handle) {
+            r->handle.destroy();
+        }
+    }
+    routines_.clear();
+    systems_.clear();
+    current_ = nullptr;
+    SetCurrent(nullptr);
+}
+
+Runtime& Runtime::Current() {
+    assert(current_ != nullptr);
+    return *current_;
+}
+
+bool Runtime::HasCurrent() {
+    return current_ != nullptr;
+}
+
+int Runtime::BuildListSize() const {
+    return static_cast<int>(project_->BuildList().size());
+}
+
+const std::optional<ContentError>& Runtime::LastContentError() const {
+    static const std::optional<ContentError> none;
+    return lastError_ ? *lastError_ : none;
+}
+
+// ---- frame ----
+
+void Runtime::RunFrame() {
+    const int target = detail::Clock().targetFrameRate;
+    RunFrame(1.0 / (target > 0 ? target : 60));
+}
+
+System& Runtime::AddSystem(std::unique_ptr<System> system) {
+    systems_.push_back(std::move(system));
+    return *systems_.back();
+}
+
+void Runtime::RunFrame(double unscaled) {
+    detail::TimeState& clock = detail::Clock();
+    clock.frameTime = static_cast<float>(unscaled * clock.timeScale);
+    clock.frameSeconds = unscaled;
+
+    ProcessSceneLoad();
+    RunFirstFrames();
+
+    accumulator_ += std::min(static_cast<double>(clock.frameTime), kMaxFrameTime);
+    const double step = clock.fixedStep;
+    while (accumulator_ + 1e-9 >= step) {
+        accumulator_ -= step;
+        RunLoop(physicsLoop_, [](Component& c) { c.OnPhysicsStep(); });
+        for (auto& s : systems_) {
+            s->PhysicsStep(static_cast<float>(step));
+        }
+        // What a step switched on (a panel opened by a trigger) is set up before anything
+        // else sees it: the next step, the input, the frame calls, the drawing.
+        RunFirstFrames();
+    }
+    for (auto& s : systems_) {
+        s->PollInput();
+    }
+    RunFirstFrames();
+    RunLoop(frameLoop_, [](Component& c) { c.OnFrame(); });
+    RunFirstFrames();
+    RunRoutines();
+    RunDelayedCalls();
+    RunFirstFrames();
+    RunLoop(afterLoop_, [](Component& c) { c.OnAfterFrame(); });
+    RunFirstFrames();
+    for (auto& s : systems_) {
+        s->Draw();
+    }
+    RunLoop(guiLoop_, [](Component& c) { c.OnGui(); });
+    ProcessDestruction();
+    for (auto& s : systems_) {
+        s->EndOfFrame();
+    }
+    store_->FlushIfDirty();
+
+    clock.gameTime += static_cast<double>(clock.frameTime);
+    clock.realTime += unscaled;
+    ++clock.frameCount;
+}
+
+void Runtime::RunFrames(int count) {
+    for (int i = 0; i < count && !quitRequested_; ++i) {
+        RunFrame();
+    }
+}
+
+template <class F> void Runtime::RunLoop(const ComponentLoop& loop, F&& call) {
+    // Components added during the loop wait for the next frame.
+    ++walking_;
+    const size_t n = loop.Size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = loop.At(i);
+        if (c != nullptr && c->firstFrameDone_ && !c->destroying_ && c->enabled_ &&
+            c->owner_->ActiveInHierarchy()) {
+            call(*c);
+        }
+    }
+    --walking_;
+}
+
+void Runtime::AddToLoops(Component& c) {
+    c.onLoops_ = true;
+    if (c.calls_ & kCallPhysicsStep) {
+        physicsLoop_.Add(c);
+    }
+    if (c.calls_ & kCallFrame) {
+        frameLoop_.Add(c);
+    }
+    if (c.calls_ & kCallAfterFrame) {
+        afterLoop_.Add(c);
+    }
+    if (c.calls_ & kCallGui) {
+        guiLoop_.Add(c);
+    }
+}
+
+void Runtime::RemoveFromLoops(Component& c) {
+    if (!c.onLoops_) {
+        return;
+    }
+    c.onLoops_ = false;
+    if (c.calls_ & kCallPhysicsStep) {
+        physicsLoop_.Remove(c);
+    }
+    if (c.calls_ & kCallFrame) {
+        frameLoop_.Remove(c);
+    }
+    if (c.calls_ & kCallAfterFrame) {
+        afterLoop_.Remove(c);
+    }
+    if (c.calls_ & kCallGui) {
+        guiLoop_.Remove(c);
+    }
+}
+
+void Runtime::Quit() {
+    if (quitDone_) {
+        return;
+    }
+    quitDone_ = true;
+    for (Scene* scene : {persistent_.get(), active_.get()}) {
+        std::vector<Component*> comps;
+        for (const auto& o : scene->Objects()) {
+            for (const auto& c : o->Components()) {
+                if (c->created_) {
+                    comps.push_back(c.get());
+                }
+            }
+        }
+        for (Component* c : comps) {
+            c->OnQuit();
+        }
+    }
+    for (auto& s : systems_) {
+        s->Quit();
+    }
+    store_->FlushIfDirty();
+}
+
+// ---- lifecycle ----
+
+} // namespace Engine

@@ -7,6 +7,8 @@ set -euo pipefail
 
 runner=${RUNNER:-build/app/runner}
 seconds=${SECONDS_MEASURED:-5}
+# Seconds left to the start-up and the first frames before measuring (more on a busy machine).
+settle=${SETTLE:-6}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -18,15 +20,14 @@ measure() { # name, window script, runner options...
   local name=$1 script=$2
   shift 2
   printf '%s\n' "$script" >"$work/$name.json"
-  # Measured after four seconds (the start-up and the first frames are not the pause's),
-  # ended by the frame count.
-  local frames=$(((seconds + 6) * 60))
+  # Ended by its frame count, well after the measurement.
+  local frames=$(((settle + seconds + 2) * 60))
   xvfb-run -a -s '-screen 0 1280x1024x24' sh -c \
     'pidfile=$1; shift; "$@" >/dev/null 2>&1 & echo $! >"$pidfile"; wait' \
     sh "$work/$name.pid" "$runner" play --frames "$frames" --data-dir "$work/data-$name" \
     --window-script "$work/$name.json" "$@" &
   local host=$!
-  sleep 4
+  sleep "$settle"
   local pid
   pid=$(cat "$work/$name.pid")
   local before after

@@ -13,13 +13,6 @@
 namespace Engine {
 
 namespace {
-// More than any game ships; a longer list would only make the start-up check slow.
-constexpr size_t kMaxScenes = Project::kMaxScenes;
-// The fixed step's range: below it a frame would take too many steps to finish, above it
-// the physics would be too coarse to keep contacts.
-constexpr double kMinFixedStep = Project::kMinFixedStep;
-constexpr double kMaxFixedStep = Project::kMaxFixedStep;
-
 // The members project.json may have. A module that reads a section of its own through
 // Raw() adds its name here.
 constexpr std::string_view kKnownKeys[] = {"scenes",    "tags",   "layers",   "physics",

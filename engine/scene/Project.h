@@ -19,7 +19,9 @@ public:
         std::filesystem::path file; // relative to the content folder
     };
 
-    // What project.json may hold.
+    // What project.json may hold. More scenes than any game ships would only make the
+    // start-up check slow; below the fixed step's range a frame would take too many steps to
+    // finish, above it the physics would be too coarse to keep contacts.
     static constexpr size_t kMaxScenes = 1000;
     static constexpr double kMinFixedStep = 0.001;
     static constexpr double kMaxFixedStep = 0.1;

@@ -57,7 +57,11 @@ std::string NoContentMessage() {
     }
     for (size_t i = 0; i < candidates.size(); ++i) {
         message += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ");
-        message += "'" + candidates[i].string() + "'";
+        // Appended piece by piece: GCC 12's release build sees an overlap that is not there
+        // in the concatenated temporaries (-Wrestrict).
+        message += '\'';
+        message += candidates[i].string();
+        message += '\'';
     }
     return message + "); give the content folder with --content DIR";
 }

@@ -29,7 +29,25 @@ void Animator::Reflect(Fields<Animator>& f) {
         .Field("_blendX", &Animator::_blendX)
         .Field("_blendY", &Animator::_blendY)
         .Field("_fadeTime", &Animator::_fadeTime)
-        .Range(0, 10);
+        .Range(0, 10)
+        .Check(&Animator::CheckJoints);
+}
+
+void Animator::CheckJoints(const Animator& animator) {
+    // A joint the avatar lacks would leave a part of the figure unanimated without a word;
+    // like every other dangling reference it stops the scene.
+    const Transform* avatar = animator._avatar.Get();
+    if (avatar == nullptr) {
+        return;
+    }
+    for (size_t i = 0; i < animator._joints.size(); ++i) {
+        const std::string& path = animator._joints[i].path;
+        if (FindBelow(avatar->GetSceneObject(), path) == nullptr) {
+            throw InvalidField("_joints/" + std::to_string(i) + "/path",
+                               "the avatar '" + avatar->GetSceneObject().Name() +
+                                   "' has no object at the joint path '" + path + "'");
+        }
+    }
 }
 
 namespace {

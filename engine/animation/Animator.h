@@ -102,6 +102,7 @@ public:
                              std::vector<float>& weights);
 
     static void Reflect(Fields<Animator>& f);
+    static void CheckJoints(const Animator& animator);
 
 private:
     struct Bound {

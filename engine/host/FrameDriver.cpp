@@ -12,6 +12,7 @@
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/ImmediateGui.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Engine {
@@ -56,6 +57,7 @@ void FrameDriver::Pause() {
         return;
     }
     menu_.Open();
+    pausedDraws_ = kSettleFrames;
     // Nothing plays on under the menu, the running loop included.
     Sound::SetPaused(true);
     if (pointer_ != nullptr) {
@@ -168,6 +170,38 @@ void FrameDriver::Save(const std::filesystem::path& file) {
     }
 }
 
+bool FrameDriver::ScreenshotDue() const {
+    if (options_.screenshot && frame_ == options_.screenshotFrame) {
+        return true;
+    }
+    if (!options_.script) {
+        return false;
+    }
+    const auto& steps = options_.script->steps;
+    for (size_t i = nextStep_; i < steps.size() && steps[i].frame <= frame_; ++i) {
+        if (steps[i].action == WindowScript::Action::Screenshot) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FrameDriver::DrawPaused() {
+    if (platform_.HadEvents()) {
+        pausedDraws_ = kSettleFrames;
+    }
+    // A picture saved must be one drawn this frame: a shown buffer is not kept.
+    if (pausedDraws_ == 0 && !ScreenshotDue()) {
+        return false;
+    }
+    pausedDraws_ = std::max(pausedDraws_ - 1, 0);
+    const PauseMenu::Choice choice = presenter_->DrawPaused(menu_, settings_);
+    // The components' overlay (the F2 box) over the menu; it only draws.
+    runtime_.RunGui();
+    Act(choice);
+    return true;
+}
+
 bool FrameDriver::Frame() {
     if (!started_ || exitCode_ != 0 || (options_.frames > 0 && frame_ >= options_.frames)) {
         return false;
@@ -198,14 +232,15 @@ bool FrameDriver::Frame() {
         frameSeconds_ = 1.0 / 60.0;
         resumed_ = false;
     }
+    bool drawn = true;
     if (!menu_.IsOpen()) {
         RunGameFrame();
     } else if (presenter_ != nullptr) {
-        Act(presenter_->DrawPaused(menu_, settings_));
+        drawn = DrawPaused();
         // The runtime flushes at the end of its frames; none run while paused.
         runtime_.Store().FlushIfDirty();
     }
-    if (presenter_ != nullptr) {
+    if (presenter_ != nullptr && drawn) {
         presenter_->RenderOverlay();
     }
     if (options_.screenshot && frame_ == options_.screenshotFrame) {
@@ -217,7 +252,9 @@ bool FrameDriver::Frame() {
             Save(steps[nextStep_].file);
         }
     }
-    platform_.Present();
+    if (drawn) {
+        platform_.Present();
+    }
     ++frame_;
     return exitCode_ == 0 && (options_.frames <= 0 || frame_ < options_.frames);
 }
@@ -231,6 +268,19 @@ int FrameDriver::Finish() {
         Log::Error("No screenshot: the run ended after " + std::to_string(frame_) +
                    " frames, before frame " + std::to_string(options_.screenshotFrame));
         exitCode_ = 1;
+    }
+    // A window script's screenshot the run never reached is a failure, as --screenshot's is.
+    if (options_.script && exitCode_ == 0) {
+        const auto& steps = options_.script->steps;
+        for (size_t i = nextStep_; i < steps.size(); ++i) {
+            if (steps[i].action == WindowScript::Action::Screenshot) {
+                Log::Error("No screenshot " + steps[i].file.string() + ": the run ended after " +
+                           std::to_string(frame_) + " frames, before the window script's frame " +
+                           std::to_string(steps[i].frame));
+                exitCode_ = 1;
+                break;
+            }
+        }
     }
     // After a failed run the active scene is not the one the run was meant to leave.
     if (exitCode_ == 0 && options_.saveScene && !SaveActiveScene(runtime_, *options_.saveScene)) {

@@ -75,6 +75,11 @@ private:
     void Act(PauseMenu::Choice choice);
     void RunGameFrame();
     void Save(const std::filesystem::path& file);
+    // Whether this frame saves a picture (--screenshot, a window script's screenshot).
+    bool ScreenshotDue() const;
+    // Draws the menu over the frozen frame when something may have changed it; false when
+    // the frame shows what the last one did.
+    bool DrawPaused();
 
     Runtime& runtime_;
     Platform& platform_;
@@ -92,6 +97,11 @@ private:
     bool resumed_ = false;
     double last_ = 0;
     double frameSeconds_ = 1.0 / 60.0;
+    // Paused frames still to be drawn. Nothing moves under the menu, so after it opens, and
+    // after each event, a few frames are drawn (the menu's hover and press states settle
+    // over two), then none until the next event: an idle pause costs next to nothing.
+    int pausedDraws_ = 0;
+    static constexpr int kSettleFrames = 3;
 };
 
 } // namespace Engine

@@ -43,6 +43,10 @@ public:
 
     // Hands the events that arrived since the last frame to `driver.OnEvent`, in order.
     virtual void PollEvents(FrameDriver& driver) = 0;
+    // Whether the last `PollEvents` found anything at all, an event the driver does not
+    // hear of included (an expose, a hover over the menu): under the pause menu the frozen
+    // picture is drawn again only then. A host that cannot tell says yes.
+    virtual bool HadEvents() const { return true; }
     // A window script's step as the host's own event (or request), so that the same code
     // paths run as when a player does it; it arrives with the next `PollEvents`.
     virtual void Perform(const WindowScript::Step& step) = 0;

@@ -1,5 +1,6 @@
 #include "engine/render/MeshFile.h"
 
+#include "engine/core/PrintableText.h"
 #include "engine/scene/ContentFile.h"
 #include "engine/scene/Project.h"
 
@@ -37,8 +38,9 @@ namespace {
 // asking for gigabytes of vertices.
 constexpr size_t kMaxTriangles = size_t{1} << 19;
 
+// The reason may quote the file's own strings (a buffer's uri): printable, on one line.
 [[noreturn]] void Refuse(const std::string& name, const std::string& reason) {
-    throw FieldError("the mesh '" + name + "' " + reason);
+    throw FieldError("the mesh '" + name + "' " + PrintableText(reason));
 }
 
 // Whether `count` elements of `elementBytes`, `stride` apart from `offset`, lie within

@@ -160,6 +160,10 @@ void Runtime::RunFrame(double unscaled) {
     ++clock.frameCount;
 }
 
+void Runtime::RunGui() {
+    RunLoop(guiLoop_, [](Component& c) { c.OnGui(); });
+}
+
 void Runtime::RunFrames(int count) {
     for (int i = 0; i < count && !quitRequested_; ++i) {
         RunFrame();

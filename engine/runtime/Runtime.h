@@ -95,6 +95,9 @@ public:
     void RunFrame();
     // One frame that lasted `seconds` of real time (a window host measures its frames).
     void RunFrame(double seconds);
+    // The components' immediate-mode interface calls alone, outside a frame: a host that
+    // shows the frozen frame under its pause menu draws the overlay over it. They only draw.
+    void RunGui();
     // A system of a host (the window's drawing), added for this runtime only.
     System& AddSystem(std::unique_ptr<System> system);
     void RunFrames(int count);

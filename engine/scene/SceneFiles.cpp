@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/scene/JsonPositions.h"
 #include "engine/scene/JsonReader.h"
+#include "engine/scene/RegularFile.h"
 
 #include <cmath>
 #include <cstdint>
@@ -488,162 +489,23 @@ std::unique_ptr<Scene> Load(const Project& project, const std::filesystem::path&
     } catch (const ContentException& e) {
         throw ContentException(ContentError{file.string(), 0, 0, "", e.Error().reason});
     }
-    JsonFile read = ReadJsonFile(full, file.string(), JsonKinds::kScene);
+    FileRead read = ReadRegularFile(full, JsonKinds::kScene.maxBytes);
+    if (read.status != FileRead::Status::Ok) {
+        const std::string reason = "cannot read the scene file: " + read.reason;
+        // A scene of the build list is named in project.json: the fault is that entry's.
+        const auto& list = project.BuildList();
+        if (buildIndex >= 0 && static_cast<size_t>(buildIndex) < list.size() &&
+            list[static_cast<size_t>(buildIndex)].file == file) {
+            throw ContentException(project.ErrorAt("/scenes/" + std::to_string(buildIndex),
+                                                   "'" + file.string() + "': " + reason));
+        }
+        throw ContentException(ContentError{file.string(), 0, 0, "", reason});
+    }
     auto state = std::make_unique<FileState>();
     state->label = file.string();
+    state->json = ParseJson(read.text, file.string(), JsonKinds::kScene);
     state->text = std::move(read.text);
-    state->json = std::move(read.json);
     return Build(project, std::move(state), std::move(name), buildIndex);
-}
-
-namespace {
-bool AllFinite(const Json& j) {
-    if (j.is_number_float()) {
-        return std::isfinite(j.get<double>());
-    }
-    if (j.is_structured()) {
-        for (const Json& item : j) {
-            if (!AllFinite(item)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// JSON has no infinity or NaN (the writer would put null there, which no field reads
-// back): a value that has become one cannot be saved, and says where it is.
-const Json& Finite(const Json& value, const SceneObject& object, std::string_view what) {
-    if (!AllFinite(value)) {
-        throw ContentException(ContentError{
-            "", 0, 0, Scene::PathOf(object) + "/" + std::string(what),
-            "cannot save " + value.dump() +
-                ": a scene file holds only finite numbers (the value has overflowed)"});
-    }
-    return value;
-}
-
-Json SaveObject(const SceneObject& object, const Project& project) {
-    Json entry = Json::object();
-    entry["name"] = object.Name();
-    entry["tag"] = object.Tag();
-    const std::string& layer = project.LayerName(object.Layer());
-    entry["layer"] = layer.empty() ? Json(object.Layer()) : Json(layer);
-    entry["active"] = object.ActiveSelf();
-    WriteContext ctx{&project};
-    const Transform& t = object.GetTransform();
-    entry["transform"] = {{"position", FieldCodec<glm::vec3>::Write(t.LocalPosition(), ctx)},
-                          {"rotation", FieldCodec<glm::quat>::Write(t.LocalRotation(), ctx)},
-                          {"scale", FieldCodec<glm::vec3>::Write(t.LocalScale(), ctx)}};
-    Finite(entry["transform"], object, "transform");
-    Json comps = Json::array();
-    for (const auto& c : object.Components()) {
-        const Component& component = *c;
-        const TypeInfo* info = TypeRegistry::Find(typeid(component));
-        if (info == nullptr) {
-            continue;
-        }
-        Json ce = Json::object();
-        ce["type"] = info->name;
-        ce["enabled"] = c->Enabled();
-        for (const FieldInfo& f : info->fields) {
-            ce[f.name] =
-                Finite(f.write(info->selfConst(c.get()), ctx), object, info->name + "/" + f.name);
-        }
-        comps.push_back(std::move(ce));
-    }
-    entry["components"] = std::move(comps);
-    Json children = Json::array();
-    for (const Transform* child : t.Children()) {
-        children.push_back(SaveObject(child->GetSceneObject(), project));
-    }
-    entry["children"] = std::move(children);
-    return entry;
-}
-} // namespace
-
-Json Save(const Scene& scene, const Project& project) {
-    Json objects = Json::array();
-    for (const SceneObject* root : scene.Roots()) {
-        objects.push_back(SaveObject(*root, project));
-    }
-    return Json{{"name", scene.Name()}, {"objects", std::move(objects)}};
-}
-
-std::optional<std::string> SaveFile(const Scene& scene, const Project& project,
-                                    const std::filesystem::path& file, const WriteFileCall& write) {
-    std::string text;
-    try {
-        text = Save(scene, project).dump(2) + "\n";
-    } catch (const ContentException& e) {
-        return "cannot save the scene: " + e.Error().Describe();
-    }
-    if (write(file, text)) {
-        return "Cannot write the scene to " + file.string();
-    }
-    return std::nullopt;
-}
-
-namespace {
-void CopyObjects(const SceneObject& original, Scene& scene, Transform* parent,
-                 std::vector<std::pair<const SceneObject*, SceneObject*>>& pairs) {
-    auto owned = std::make_unique<SceneObject>(original.Name(), scene);
-    SceneObject& copy = scene.Add(std::move(owned));
-    copy.BeginBuilding();
-    if (parent != nullptr) {
-        copy.GetTransform().SetParent(parent, false);
-    }
-    const Transform& t = original.GetTransform();
-    copy.GetTransform().SetLocal(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
-    copy.SetTag(original.Tag());
-    copy.SetLayer(original.Layer());
-    copy.SetActiveWhileBuilding(original.ActiveSelf());
-    pairs.emplace_back(&original, &copy);
-    for (const Transform* child : t.Children()) {
-        CopyObjects(child->GetSceneObject(), scene, &copy.GetTransform(), pairs);
-    }
-}
-} // namespace
-
-std::vector<SceneObject*> CopyTree(const SceneObject& original, Scene& scene, Transform* parent) {
-    std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
-    CopyObjects(original, scene, parent, pairs);
-    std::unordered_map<const SceneObject*, SceneObject*> map(pairs.begin(), pairs.end());
-    CopyContext ctx;
-    ctx.remap = [&map](SceneObject* o) -> SceneObject* {
-        auto it = map.find(o);
-        return it == map.end() ? o : it->second;
-    };
-    // Components first, so that references between copies find their targets.
-    std::vector<std::pair<const Component*, Component*>> comps;
-    for (auto& [from, to] : pairs) {
-        for (const auto& c : from->Components()) {
-            const Component& component = *c;
-            const TypeInfo* info = TypeRegistry::Find(typeid(component));
-            if (info == nullptr) {
-                continue; // unregistered types (test doubles) are not copied
-            }
-            Component* made = info->add(*to);
-            made->SetEnabled(c->Enabled());
-            comps.emplace_back(c.get(), made);
-        }
-    }
-    std::unordered_map<const Component*, Component*> componentMap(comps.begin(), comps.end());
-    ctx.remapComponent = [&componentMap](const Component* c) -> Component* {
-        auto it = componentMap.find(c);
-        return it == componentMap.end() ? nullptr : it->second;
-    };
-    for (auto& [from, to] : comps) {
-        const TypeInfo* info = TypeRegistry::Find(typeid(*from));
-        for (const FieldInfo& f : info->fields) {
-            f.copy(info->selfConst(from), info->self(to), ctx);
-        }
-    }
-    std::vector<SceneObject*> out;
-    for (auto& p : pairs) {
-        out.push_back(p.second);
-    }
-    return out;
 }
 
 } // namespace Engine::SceneFiles

@@ -1,284 +1,28 @@
 #include "engine/store/SettingsStore.h"
 
-#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
 #include "engine/core/PrintableText.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/RegularFile.h"
+#include "engine/store/SettingsFiles.h"
+#include "engine/store/SettingsText.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <limits>
-#include <nlohmann/json.hpp>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Engine {
 
-using Json = nlohmann::json;
-
-namespace {
-
-constexpr const char* kInts = "ints";
-constexpr const char* kFloats = "floats";
-constexpr const char* kStrings = "strings";
-
-std::string Reason(int err) {
-    return err == 0 ? std::string("unknown reason") : std::string(std::strerror(err));
-}
-
-// Temporary files are "<name>.tmp.<pid>.<n>": never one a planted link or another program
-// already uses (they are created exclusively), and all found by their prefix when left over.
-std::string TempPrefix(const std::filesystem::path& file) {
-    return file.filename().string() + ".tmp";
-}
-
-std::filesystem::path TempPath(const std::filesystem::path& file, unsigned long sequence) {
-    return file.parent_path() /
-           (TempPrefix(file) + "." + std::to_string(::getpid()) + "." + std::to_string(sequence));
-}
-
-std::filesystem::path LockPath(const std::filesystem::path& file) {
-    return file.parent_path() / (file.filename().string() + ".lock");
-}
-
-// A value from the file or the game in a log line: printable, and short.
-std::string Excerpt(std::string_view s) {
-    constexpr size_t kLongest = 60;
-    if (s.size() <= kLongest) {
-        return PrintableText(s);
-    }
-    size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) {
-        --cut; // not inside a character
-    }
-    return PrintableText(s.substr(0, cut)) + "...";
-}
-
-std::string Quoted(std::string_view s) {
-    std::string quoted = "\"";
-    quoted += Excerpt(s);
-    quoted += '"';
-    return quoted;
-}
-
-// A JSON string as the JSON library prints it with non-ASCII text kept: the values were
-// checked to be UTF-8 when set.
-void AppendJsonString(std::string& out, std::string_view s) {
-    out += '"';
-    for (const char c : s) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                constexpr char kHex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += kHex[(c >> 4) & 0xF];
-                out += kHex[c & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
-void AppendNumber(std::string& out, int i) {
-    char text[16];
-    out.append(text, std::to_chars(text, text + sizeof text, i).ptr);
-}
-
-// The float's shortest text, which reads back as the same float; a whole number keeps a
-// ".0" so that it reads back as a float.
-void AppendFloat(std::string& out, float f) {
-    char text[kFloatTextSize];
-    const std::string_view printed = ShortestFloatText(text, f);
-    out += printed;
-    if (printed.find_first_of(".e") == std::string_view::npos) {
-        out += ".0";
-    }
-}
-
-using ValueMap = std::map<std::string, std::variant<int, float, std::string>, std::less<>>;
-
-// Reads the sections into `values`; the problem, if the text is not a settings file.
-std::optional<std::string> ParseSettings(const std::string& text, ValueMap& values) {
-    Json j;
-    try {
-        j = ParseJson(text, "", JsonKinds::kSettings);
-    } catch (const ContentException& e) {
-        const ContentError& error = e.Error();
-        return error.line > 0 ? fmt::format("line {}, column {}: {}", error.line, error.column,
-                                            PrintableText(error.reason))
-                              : PrintableText(error.reason);
-    }
-    if (!j.is_object()) {
-        return std::string("expected a JSON object at the top, found ") + j.type_name();
-    }
-    std::map<std::string, const char*, std::less<>> sectionOf;
-    for (auto sectionIt = j.begin(); sectionIt != j.end(); ++sectionIt) {
-        // Named variables, not a structured binding: lambdas below capture them.
-        const std::string& section = sectionIt.key();
-        const Json& members = sectionIt.value();
-        const char* kind = section == kInts      ? kInts
-                           : section == kFloats  ? kFloats
-                           : section == kStrings ? kStrings
-                                                 : nullptr;
-        if (kind == nullptr) {
-            return "unknown section " + Quoted(section) +
-                   " (expected only \"ints\", \"floats\" and \"strings\")";
-        }
-        if (!members.is_object()) {
-            return "section " + Quoted(section) + " is " + members.type_name() +
-                   ", expected an object";
-        }
-        for (auto memberIt = members.begin(); memberIt != members.end(); ++memberIt) {
-            const std::string& key = memberIt.key();
-            const Json& v = memberIt.value();
-            const auto wrong = [&](std::string_view expected) {
-                return "the value of " + Quoted(key) + " in " + Quoted(section) +
-                       " has the wrong type (" + Excerpt(v.dump()) + ", expected " +
-                       std::string(expected) + ")";
-            };
-            if (kind == kInts) {
-                // The parser keeps non-negative integers unsigned and negative ones signed.
-                const bool fits =
-                    v.is_number_unsigned() ? v.get<std::uint64_t>() <= std::uint64_t{INT32_MAX}
-                    : v.is_number_integer()
-                        ? v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX
-                        : false;
-                if (!fits) {
-                    return wrong("a 32-bit integer");
-                }
-                values[key] = v.get<int>();
-            } else if (kind == kFloats) {
-                const double d = v.is_number() ? v.get<double>() : 0.0;
-                if (!v.is_number() || !std::isfinite(d) ||
-                    std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
-                    return wrong("a finite 32-bit float");
-                }
-                values[key] = static_cast<float>(d);
-            } else {
-                if (!v.is_string()) {
-                    return wrong("a string");
-                }
-                values[key] = v.get<std::string>();
-            }
-            if (auto [it, fresh] = sectionOf.emplace(key, kind); !fresh) {
-                return "the key " + Quoted(key) + " is in both " + Quoted(it->second) + " and " +
-                       Quoted(kind) + " (a key has one type)";
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-bool SameValue(const std::variant<int, float, std::string>& a,
-               const std::variant<int, float, std::string>& b) {
-    if (a.index() != b.index()) {
-        return false;
-    }
-    if (const float* fa = std::get_if<float>(&a)) {
-        // Bitwise, so that 0 and -0 differ (they are written differently).
-        const float fb = std::get<float>(b);
-        return std::memcmp(fa, &fb, sizeof fb) == 0;
-    }
-    return a == b;
-}
-
-} // namespace
-
-// ---- real file operations ----
-
-bool FileOps::WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-    // Exclusive and not through a link: whatever is already there is not ours to write.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const auto fail = [&] {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(path.c_str()); // ours: made by the open above
-        errno = err;
-        return false;
-    };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return fail();
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        return fail();
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(path.c_str());
-        errno = err;
-        return false;
-    }
-    return true;
-}
-
-bool FileOps::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-std::chrono::steady_clock::time_point FileOps::Now() {
-    return std::chrono::steady_clock::now();
-}
-
-bool FileOps::SyncDirectory(const std::filesystem::path& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::fsync(fd) == 0;
-    const int err = errno;
-    // Some file systems cannot sync a folder; there is nothing more to do on them.
-    if (!ok && (err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP)) {
-        ok = true;
-    }
-    ::close(fd);
-    errno = ok ? 0 : err;
-    return ok;
-}
-
-// ---- the store ----
+using SettingsFiles::Reason;
+using SettingsFiles::TempPath;
+using SettingsFiles::TempPrefix;
+using SettingsText::Quoted;
+using SettingsText::SameValue;
+using SettingsText::ValueMap;
 
 SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops)
     : file_(std::move(file)), ops_(ops ? std::move(ops) : std::make_shared<FileOps>()) {
@@ -291,40 +35,6 @@ SettingsStore::~SettingsStore() {
     if (lockFd_ >= 0) {
         ::close(lockFd_); // lets the lock go
     }
-}
-
-void SettingsStore::Lock() {
-    lockFd_ = ::open(LockPath(file_).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (lockFd_ < 0) {
-        // A folder we cannot even make a file in: the writes will fail and say so.
-        return;
-    }
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
-        const std::string pid = std::to_string(::getpid()) + "\n";
-        if (::ftruncate(lockFd_, 0) != 0 ||
-            ::pwrite(lockFd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-            // The lock holds without the note of who holds it.
-        }
-        return;
-    }
-    const int err = errno;
-    char text[32] = {};
-    const ssize_t n = ::pread(lockFd_, text, sizeof text - 1, 0);
-    ::close(lockFd_);
-    lockFd_ = -1;
-    long holder = 0;
-    if (n > 0) {
-        std::from_chars(text, text + n, holder);
-    }
-    heldBy_ = holder;
-    writeBlock_ = err == EWOULDBLOCK
-                      ? fmt::format("the data folder is in use by another program ({}); only one "
-                                    "program at a time keeps its settings there",
-                                    holder > 0 ? "process " + std::to_string(holder)
-                                               : std::string("process unknown"))
-                      : "the data folder's lock could not be taken (" + Reason(err) + ")";
-    Log::Error("Settings in " + file_.parent_path().string() +
-               " are read but will not be saved: " + writeBlock_);
 }
 
 void SettingsStore::Load() {
@@ -364,7 +74,7 @@ void SettingsStore::Load() {
         break;
     case FileRead::Status::Ok: {
         ValueMap values;
-        problem = ParseSettings(read.text, values);
+        problem = SettingsText::Parse(read.text, values);
         if (!problem) {
             values_ = std::move(values);
             return;
@@ -478,39 +188,7 @@ void SettingsStore::DeleteAll() {
 }
 
 void SettingsStore::Serialize(std::string& out) const {
-    // Written by hand into a buffer kept between flushes (a JSON document and its text
-    // would be built anew for every coin the player takes): the same layout as the JSON
-    // library's two-space print, keys in the map's byte order.
-    out.clear();
-    out += '{';
-    const char* sections[] = {kFloats, kInts, kStrings}; // sorted, as the keys are
-    for (int s = 0; s < 3; ++s) {
-        out += s == 0 ? "\n  \"" : ",\n  \"";
-        out += sections[s];
-        out += "\": {";
-        bool any = false;
-        for (const auto& [key, value] : values_) {
-            const bool here = s == 0   ? std::holds_alternative<float>(value)
-                              : s == 1 ? std::holds_alternative<int>(value)
-                                       : std::holds_alternative<std::string>(value);
-            if (!here) {
-                continue;
-            }
-            out += any ? ",\n    " : "\n    ";
-            any = true;
-            AppendJsonString(out, key);
-            out += ": ";
-            if (const int* i = std::get_if<int>(&value)) {
-                AppendNumber(out, *i);
-            } else if (const float* f = std::get_if<float>(&value)) {
-                AppendFloat(out, *f);
-            } else {
-                AppendJsonString(out, std::get<std::string>(value));
-            }
-        }
-        out += any ? "\n  }" : "}";
-    }
-    out += "\n}\n";
+    SettingsText::Write(values_, out);
 }
 
 bool SettingsStore::FlushIfDirty() {

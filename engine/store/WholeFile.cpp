@@ -2,7 +2,9 @@
 
 #include "engine/store/SettingsStore.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
@@ -17,6 +19,31 @@ std::filesystem::path Folder(const std::filesystem::path& file) {
 
 std::filesystem::path TempFor(const std::filesystem::path& file) {
     return Folder(file) / (file.filename().string() + ".tmp." + std::to_string(::getpid()));
+}
+
+// "<name>.tmp.<pid>" files beside `file` whose process is gone: left by a run that was
+// killed between making and renaming its file. One whose process still runs is that
+// program's, and stays.
+void RemoveLeftovers(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(Folder(file), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored); // a link itself, never its target
+        }
+    }
 }
 
 std::string Reason(int err) {
@@ -85,6 +112,7 @@ std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
     FileOps ops;
     std::error_code ignored;
     std::filesystem::remove(temp, ignored); // left by a run of this process id that was killed
+    RemoveLeftovers(file);
     errno = 0;
     if (!ops.WriteFile(temp, bytes)) {
         const int err = errno;

@@ -16,6 +16,7 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& file);
 // "<name>.tmp.<pid>" beside it, made exclusively and synced, is renamed over it, and the
 // folder is synced. Returns why it failed; the temporary file is then removed. A device or
 // a pipe in its place (/dev/null, /dev/stdout) is written into, since it cannot be replaced.
+// Temporary files of `file` left by killed runs (their process is gone) are removed.
 std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
                                           std::string_view bytes);
 

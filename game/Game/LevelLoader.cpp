@@ -44,13 +44,37 @@ LevelLoader::Choice LevelLoader::ChooseScene(int sceneCount, int first, int tuto
     return {first + tutorial + ((k - levels) % looping), problem};
 }
 
+namespace {
+// The one loader that loads levels. Each further one would load every level again and take
+// every other's events in turn (a thousand loaders made a million loads), so they only say
+// once that they are there.
+LevelLoader* active = nullptr;
+bool extraReported = false;
+} // namespace
+
 void LevelLoader::OnCreate() {
+    if (active != nullptr) {
+        if (!extraReported) {
+            extraReported = true;
+            Engine::Log::Error("LevelLoader: there is one already (on '" +
+                                   active->GetSceneObject().Name() +
+                                   "'); this one and any further ones load nothing",
+                               &GetSceneObject());
+        }
+        return;
+    }
+    active = this;
+    extraReported = false;
     Engine::Runtime::Current().MarkSurvivesLoads(GetSceneObject());
     Shared::LevelInfo::RestartEvent.Subscribe<&LevelLoader::Restart>(this);
     Shared::LevelInfo::NextLevelEvent.Subscribe<&LevelLoader::LoadScene>(this);
 }
 
 void LevelLoader::OnDestroy() {
+    if (active != this) {
+        return;
+    }
+    active = nullptr;
     // Lives for the whole process in the game; leaving the lists clean matters only when
     // the process ends or a test tears the runtime down.
     Shared::LevelInfo::RestartEvent.Unsubscribe<&LevelLoader::Restart>(this);
@@ -58,6 +82,9 @@ void LevelLoader::OnDestroy() {
 }
 
 void LevelLoader::OnFirstFrame() {
+    if (active != this) {
+        return;
+    }
     Engine::Time::SetTargetFrameRate(60);
     if (Engine::Runtime::Current().ActiveSceneIndex() == 0) {
         LoadScene();

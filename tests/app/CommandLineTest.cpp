@@ -115,6 +115,12 @@ std::vector<BadInvocation> BadInvocations() {
          "Cannot write the screenshot",
          "",
          true},
+        {"WindowScriptScreenshotNeverReached",
+         {"play", "--frames", "5", "--window-script", "{dir}/shot.json"},
+         1,
+         "the run ended after 5 frames, before the window script's frame 50",
+         "",
+         true},
         {"WindowQuitsBeforeTheScreenshot",
          {"play", "--input", "{dir}/quit.json", "--screenshot", "{dir}/f.png"},
          1,
@@ -134,6 +140,8 @@ TEST_P(ExitCodes, BadInvocationsSayWhatIsWrongOnOneLine) {
     TestSupport::TempDir dir;
     dir.Write("content/project.json", "{ \"scenes\": [");
     dir.Write("quit.json", R"({"events": [{"frame": 3, "do": "quit"}]})");
+    dir.Write("shot.json", R"({"events": [{"frame": 50, "do": "screenshot", "file": ")" +
+                               (dir.Path() / "s.png").string() + R"("}]})");
     std::vector<std::string> args = c.args;
     for (std::string& arg : args) {
         if (const size_t at = arg.find("{dir}"); at != std::string::npos) {

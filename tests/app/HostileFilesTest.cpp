@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,12 +49,13 @@ struct Content {
     };
     // Runs the program headless on this content; a program that hangs is stopped after 30 s
     // and counts as not having exited.
-    Result Run(const std::string& extra = "") const {
+    Result Run(const std::string& extra = "") const { return RunOn(Root(), extra); }
+    Result RunOn(const fs::path& content, const std::string& extra) const {
         const fs::path err = dir.Path() / "stderr.txt";
         using TestSupport::ShellQuote;
         const std::string command = "timeout -s KILL 30 " + ShellQuote(RUNNER_BINARY) +
                                     " play --headless --no-autopilot --frames 5 --content " +
-                                    ShellQuote(Root().string()) + " --data-dir " +
+                                    ShellQuote(content.string()) + " --data-dir " +
                                     ShellQuote(Data().string()) + " " + extra + " >/dev/null 2>" +
                                     ShellQuote(err.string());
         const int status = std::system(command.c_str());
@@ -78,6 +80,55 @@ int Lines(const std::string& text) {
 
 std::string Deep(size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// A scene whose one object draws the mesh file meshes/M.gltf.
+void UseMesh(Content& c) {
+    c.Write("scenes/Main.json", R"({"objects": [{"name": "Hat", "components": [
+        {"type": "Renderer", "_meshFile": "meshes/M.gltf"}]}]})");
+}
+
+// meshes/M.gltf: one triangle whose positions are read by an accessor of `count` elements
+// from a buffer at `uri` (36 bytes of meshes/M.bin unless told).
+void WriteMesh(Content& c, const std::string& count, const std::string& uri = "M.bin") {
+    UseMesh(c);
+    c.Write("meshes/M.bin", std::string(36, '\0'));
+    c.Write("meshes/M.gltf", R"({"asset": {"version": "2.0"},
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "type": "VEC3", "count": )" +
+                                 count + R"(}],
+        "bufferViews": [{"buffer": 0, "byteLength": 36}],
+        "buffers": [{"uri": ")" + uri +
+                                 R"(", "byteLength": 36}]})");
+}
+
+// Whether any process opens, reads or writes the watched files (inotify sees every
+// process's opens, and a stat is not one): for files planted outside the folders the
+// program may use.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::vector<fs::path>& files)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const fs::path& f : files) {
+            EXPECT_GE(::inotify_add_watch(fd_, f.c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY), 0) << f;
+        }
+    }
+    ~OpenWatch() { ::close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool Touched() const {
+        alignas(inotify_event) char buffer[4096];
+        return ::read(fd_, buffer, sizeof buffer) > 0;
+    }
+
+private:
+    int fd_;
+};
+
+void MakeFifo(const fs::path& path) {
+    fs::remove(path);
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
 }
 
 // The content cases: the program refuses to start, with one line naming the file, the
@@ -199,6 +250,68 @@ TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
              c.Write("project.json", R"({"scenes": ["scenes/Main.json"], "layers": {"08": "A"}})");
          },
          "'08' is not a layer number"},
+        {"an accessor count whose size wraps",
+         [](Content& c) { WriteMesh(c, "6148914691236517206"); },
+         "the mesh 'meshes/M.gltf' has an accessor of 6148914691236517206 elements beyond its "
+         "buffer view"},
+        {"an accessor count of 2^63", [](Content& c) { WriteMesh(c, "9223372036854775808"); },
+         "field '/objects/0/components/0/_meshFile': the mesh 'meshes/M.gltf'"},
+        {"a glTF buffer outside the content folder",
+         [](Content& c) { WriteMesh(c, "3", "../../outside.bin"); },
+         "the mesh 'meshes/M.gltf' names a buffer that cannot be read: "
+         "'meshes/../../outside.bin' leads outside the content folder"},
+        {"a glTF buffer climbing to the password file",
+         [](Content& c) { WriteMesh(c, "3", "../../../../../../../../../../etc/passwd"); },
+         "leads outside the content folder"},
+        {"a glTF buffer naming a folder", [](Content& c) { WriteMesh(c, "3", "."); },
+         "cannot read the buffer 'meshes/.': it is a folder, not a regular file"},
+        {"a FIFO as a glTF buffer",
+         [](Content& c) {
+             WriteMesh(c, "3");
+             MakeFifo(c.Root() / "meshes/M.bin");
+         },
+         "cannot read the buffer 'meshes/M.bin': it is a FIFO, not a regular file"},
+        {"a FIFO as a glTF file",
+         [](Content& c) {
+             UseMesh(c);
+             MakeFifo(c.Root() / "meshes/M.gltf");
+         },
+         "cannot read the mesh 'meshes/M.gltf': it is a FIFO, not a regular file"},
+        {"a glTF file larger than any mesh",
+         [](Content& c) {
+             UseMesh(c);
+             c.Write("meshes/M.gltf", std::string((32 << 20) + 1, ' '));
+         },
+         "cannot read the mesh 'meshes/M.gltf': it is 33554433 bytes; at most 33554432"},
+        {"a FIFO as a sprite",
+         [](Content& c) {
+             c.Write("scenes/Main.json", R"({"objects": [{"name": "Icon", "components": [
+                 {"type": "UI.Image", "_sprite": "sprites/S.png"}]}]})");
+             MakeFifo(c.Root() / "sprites/S.png");
+         },
+         "cannot read the sprite 'sprites/S.png': it is a FIFO, not a regular file"},
+        {"bytes after a NUL in a scene",
+         [](Content& c) {
+             c.Write("scenes/Main.json", std::string("{\"objects\": []}\n\0 not json {", 28));
+         },
+         "scenes/Main.json:2:1: a NUL byte, which no JSON text holds"},
+        {"a build-list entry naming a folder",
+         [](Content& c) { c.Write("project.json", "{\"scenes\":\n  [\"scenes\"]}"); },
+         "project.json:2:4: field '/scenes/0': 'scenes': cannot read the scene file: it is a "
+         "folder"},
+        {"a misspelt build-list entry",
+         [](Content& c) { c.Write("project.json", R"({"scenes": ["scenes/Mian.json"]})"); },
+         "project.json:1:13: field '/scenes/0': 'scenes/Mian.json': cannot read the scene "
+         "file: No such file or directory"},
+        {"an animator joint path with nothing below the avatar",
+         [](Content& c) {
+             c.Write("scenes/Main.json", R"({"objects": [{"name": "Figure",
+                 "children": [{"name": "Arm"}],
+                 "components": [{"type": "Animator", "_avatar": "Figure",
+                                 "_joints": [{"path": "Arm"}, {"path": "NoSuchObject"}]}]}]})");
+         },
+         "field '/objects/0/components/0/_joints/1/path': the avatar 'Figure' has no object at "
+         "the joint path 'NoSuchObject'"},
         {"a key twice in one object",
          [](Content& c) {
              c.Write("scenes/Main.json", "{\"objects\": [{\"name\": \"A\",\n \"name\": \"B\"}]}");
@@ -269,6 +382,69 @@ TEST(HostileFilesTest, ABadSettingsFileIsAlwaysSetAsideAndThePlayerCanPlayAgain)
         const Content::Result second = content.Run();
         EXPECT_EQ(second.exitCode, 0) << second.errors;
         EXPECT_EQ(second.errors, "");
+    }
+}
+
+// A mesh naming buffers outside the content folder, and an outbox that is a link to a file
+// outside the data folder: the planted files are neither opened nor changed.
+TEST(HostileFilesTest, NothingOutsideTheContentAndDataFoldersIsOpened) {
+    Content content;
+    content.dir.Write("outside.bin", std::string(36, '\0'));
+    content.dir.Write("victim.txt", "keep\n");
+    const fs::path outside = content.dir.Path() / "outside.bin";
+    const fs::path victim = content.dir.Path() / "victim.txt";
+    const OpenWatch watch({outside, victim});
+    for (const std::string& uri : {std::string("../../outside.bin"), fs::absolute(outside).string(),
+                                   std::string("%2e%2e/%2e%2e/outside.bin")}) {
+        SCOPED_TRACE(uri);
+        WriteMesh(content, "3", uri);
+        const Content::Result r = content.Run();
+        EXPECT_EQ(r.exitCode, 1) << r.errors;
+        EXPECT_NE(r.errors.find("meshes/M.gltf"), std::string::npos) << r.errors;
+    }
+    fs::create_directories(content.Data() / "analytics");
+    fs::create_symlink(victim, content.Data() / "analytics/game-analytics.jsonl");
+    const Content::Result played = content.RunOn(RUNNER_CONTENT_DIR, "");
+    EXPECT_EQ(played.exitCode, 0) << played.errors;
+    EXPECT_FALSE(watch.Touched());
+    EXPECT_EQ(TestSupport::ReadFile(victim), "keep\n");
+    EXPECT_EQ(TestSupport::ReadFile(outside), std::string(36, '\0'));
+}
+
+// An outbox that is a link, a FIFO or a device: one error naming it, and the game plays on
+// to the end of its frames (never blocked on it) with the other outbox still written.
+TEST(HostileFilesTest, AnOutboxThatIsNoPlainFileIsOneErrorAndTheGamePlaysOn) {
+    struct Bad {
+        const char* name;
+        std::function<void(const fs::path&, const fs::path&)> make; // outbox, another file
+        const char* reason;
+    };
+    const Bad cases[] = {
+        {"a link to another file",
+         [](const fs::path& outbox, const fs::path& other) { fs::create_symlink(other, outbox); },
+         "it is a symbolic link, and an outbox is never written through one"},
+        {"a FIFO", [](const fs::path& outbox, const fs::path&) { MakeFifo(outbox); },
+         "it is a FIFO, not a regular file"},
+        {"a link to the zero device",
+         [](const fs::path& outbox, const fs::path&) { fs::create_symlink("/dev/zero", outbox); },
+         "it is a symbolic link"},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        Content content;
+        content.dir.Write("other.jsonl", "{\"seq\": 1}\n");
+        const fs::path outbox = content.Data() / "analytics/game-analytics.jsonl";
+        fs::create_directories(outbox.parent_path());
+        bad.make(outbox, content.dir.Path() / "other.jsonl");
+        const Content::Result r = content.RunOn(RUNNER_CONTENT_DIR, "");
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        const std::string line = "cannot write the outbox " + outbox.string() + ": " + bad.reason;
+        EXPECT_NE(r.errors.find(line), std::string::npos) << r.errors;
+        EXPECT_EQ(r.errors.find("cannot write the outbox"),
+                  r.errors.rfind("cannot write the outbox"))
+            << "reported once";
+        EXPECT_EQ(TestSupport::ReadFile(content.dir.Path() / "other.jsonl"), "{\"seq\": 1}\n");
+        EXPECT_GT(Lines(TestSupport::ReadFile(content.Data() / "analytics/app-events.jsonl")), 0);
     }
 }
 

@@ -47,31 +47,36 @@ TEST(LevelCheck, TheAutopilotBeatsEveryBundledLevel) {
     EXPECT_EQ(run.output.find("never triggered"), std::string::npos) << run.output;
 }
 
-// A camera stop past the finish is never met: the level is still beaten, and the check
-// names the stop under the level's row, with what it would have done.
-TEST(LevelCheck, ARelayNoRunMeetsIsNamed) {
+// `runner check --level index` on a copy of the bundled content whose scene at `index` has
+// `object` added at its root.
+TestSupport::ProgramResult CheckWithAdded(int index, const nlohmann::json& object) {
     TestSupport::TempDir dir;
     const auto content = dir.Path() / "content";
     std::filesystem::copy(TestSupport::BundledContent(), content,
                           std::filesystem::copy_options::recursive);
-    const auto scene = SceneAt(content, 5);
+    const auto scene = SceneAt(content, index);
     nlohmann::json level = nlohmann::json::parse(std::ifstream(scene));
-    const double finish = [&] {
-        for (const auto& o : level["objects"]) {
-            if (o["name"] == "Finish") {
-                return o["transform"]["position"][2].get<double>();
-            }
-        }
-        return 0.0;
-    }();
-    ASSERT_GT(finish, 0);
-    level["objects"].push_back({{"prefab", "prefabs/CameraStop.json"},
-                                {"name", "LateStop"},
-                                {"transform", {{"position", {0, 0, finish + 2}}}}});
+    level["objects"].push_back(object);
     std::ofstream(scene) << level.dump(2);
+    return TestSupport::RunRunner(
+        {"check", "--content", content.string(), "--level", std::to_string(index)});
+}
 
-    const auto run =
-        TestSupport::RunRunner({"check", "--content", content.string(), "--level", "5"});
+// A camera stop past the finish is never met: the level is still beaten, and the check
+// names the stop under the level's row, with what it would have done.
+TEST(LevelCheck, ARelayNoRunMeetsIsNamed) {
+    const nlohmann::json level =
+        nlohmann::json::parse(std::ifstream(SceneAt(TestSupport::BundledContent(), 5)));
+    double finish = 0;
+    for (const auto& o : level["objects"]) {
+        if (o["name"] == "Finish") {
+            finish = o["transform"]["position"][2].get<double>();
+        }
+    }
+    ASSERT_GT(finish, 0);
+    const auto run = CheckWithAdded(5, {{"prefab", "prefabs/CameraStop.json"},
+                                        {"name", "LateStop"},
+                                        {"transform", {{"position", {0, 0, finish + 2}}}}});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(RowOf(run.output, 5).find("beaten"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\n      never triggered: LateStop (StopFollow)\n"),
@@ -82,20 +87,10 @@ TEST(LevelCheck, ARelayNoRunMeetsIsNamed) {
 // A copy of a level whose corridor is walled shut cannot be beaten: the check says by what
 // and fails.
 TEST(LevelCheck, AWalledShutLevelIsReportedFailed) {
-    TestSupport::TempDir dir;
-    const auto content = dir.Path() / "content";
-    std::filesystem::copy(TestSupport::BundledContent(), content,
-                          std::filesystem::copy_options::recursive);
-    const auto scene = SceneAt(content, 3);
-    nlohmann::json level = nlohmann::json::parse(std::ifstream(scene));
-    level["objects"].push_back(
-        {{"prefab", "prefabs/Obstacle.json"},
-         {"name", "Shut"},
-         {"transform", {{"position", {0, 0.4, 50}}, {"scale", {6, 0.8, 1}}}}});
-    std::ofstream(scene) << level.dump(2);
-
     const auto run =
-        TestSupport::RunRunner({"check", "--content", content.string(), "--level", "3"});
+        CheckWithAdded(3, {{"prefab", "prefabs/Obstacle.json"},
+                           {"name", "Shut"},
+                           {"transform", {{"position", {0, 0.4, 50}}, {"scale", {6, 0.8, 1}}}}});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     const std::string row = RowOf(run.output, 3);
     EXPECT_NE(row.find("failed: obstacle Shut"), std::string::npos) << run.output;

@@ -158,6 +158,7 @@ TEST_F(Record, AWindowRunReplaysHeadlessToTheSameScene) {
         {"frame": 70, "do": "mouse-up", "at": [200, 700]},
         {"frame": 75, "do": "mouse-down", "at": [240, 600]},
         {"frame": 80, "do": "mouse-move", "at": [280, 560]},
+        {"frame": 85, "do": "mouse-up", "at": [280, 560]},
         {"frame": 90, "do": "key", "key": "escape"},
         {"frame": 92, "do": "mouse-move", "at": [244, 425]},
         {"frame": 94, "do": "mouse-down", "at": [244, 425]},
@@ -166,7 +167,8 @@ TEST_F(Record, AWindowRunReplaysHeadlessToTheSameScene) {
         {"frame": 115, "do": "mouse-move", "at": [200, 500]}
     ]})";
     // The menu's "Restart level" button is at (244, 425) in the window the virtual display
-    // opens (489 x 870 points).
+    // opens (489 x 870 points); the menu hears the script's mouse, not the display's
+    // pointer, so the button is clicked where the script clicks.
     ASSERT_EQ(Play({"--window", "--frames", "140", "--window-script", File("window.json").string(),
                     "--data-dir", File("window-data").string(), "--record", File("r.json").string(),
                     "--save-scene", File("a.json").string(), "--verbose"},

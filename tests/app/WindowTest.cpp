@@ -542,4 +542,54 @@ TEST_F(WindowHost, F2ShowsAndHidesTheFrameRateBox) {
     EXPECT_LT(hidden.Share(0, 0, corner, 0.02, panel), 0.2);
 }
 
+// The menu hears the script's mouse where the script puts it (the display's own pointer,
+// which sits over "Restart level" on the virtual display, is not used): Settings opens its
+// page, a click there sets Mute, and Resume goes back to the game without a restart.
+TEST_F(WindowHost, ScriptedClicksReachThePauseMenu) {
+    // The buttons of the menu in the 489 x 870 window of the virtual display, in points.
+    const std::string script = R"({"events": [
+        {"frame": 30, "do": "key", "key": "escape"},
+        {"frame": 35, "do": "mouse-down", "at": [244, 496]},
+        {"frame": 36, "do": "mouse-up", "at": [244, 496]},
+        {"frame": 40, "do": "mouse-down", "at": [72, 352]},
+        {"frame": 41, "do": "mouse-up", "at": [72, 352]},
+        {"frame": 45, "do": "key", "key": "escape"},
+        {"frame": 50, "do": "mouse-down", "at": [244, 354]},
+        {"frame": 51, "do": "mouse-up", "at": [244, 354]}
+    ]})";
+    ASSERT_EQ(Play({"--frames", "100"}, script), 0) << TestSupport::ReadFile(File("out.txt"));
+    const auto settings =
+        nlohmann::json::parse(TestSupport::ReadFile(File("data") / "settings.json"));
+    EXPECT_EQ(settings["ints"].value("Mute", 0), 1) << settings;
+    EXPECT_EQ(Log().find("Restart level"), std::string::npos) << Log();
+    // Frames 30 to 51 are the menu's; the other 78 are the game's.
+    const std::string out = TestSupport::ReadFile(File("out.txt"));
+    EXPECT_NE(out.find(", frames 78\n"), std::string::npos) << out;
+}
+
+// F2's frame-rate box shows over the pause menu too (the game's frames stop, its overlay
+// does not), and an idle menu shows the same picture frame after frame.
+TEST_F(WindowHost, TheFrameRateBoxShowsOverThePauseMenu) {
+    const std::string script = R"({"events": [
+        {"frame": 21, "do": "key", "key": "f2"},
+        {"frame": 100, "do": "key", "key": "escape"},
+        {"frame": 105, "do": "screenshot", "file": ")" +
+                               Shot("paused.png") + R"("},
+        {"frame": 140, "do": "screenshot", "file": ")" +
+                               Shot("later.png") + R"("}
+    ]})";
+    ASSERT_EQ(Play({"--frames", "142"}, script), 0) << TestSupport::ReadFile(File("out.txt"));
+    const Frame paused = Frame::Load(File("paused.png"));
+    const Frame later = Frame::Load(File("later.png"));
+    ASSERT_FALSE(paused.Empty());
+    ASSERT_FALSE(later.Empty());
+    EXPECT_GT(paused.Share(0.3, 0.4, 0.7, 0.55, MenuPanel), 0.9) << "the menu is not shown";
+    auto panel = [](Rgb c) { return c.r < 40 && c.g < 40 && c.b < 40; };
+    auto text = [](Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; };
+    const double corner = 200.0 / paused.w * 0.9;
+    EXPECT_GT(paused.Share(0, 0, corner, 0.02, panel), 0.6) << "no frame-rate box";
+    EXPECT_GT(paused.Share(0, 0, corner, 0.03, text), 0.01) << "no text in the box";
+    EXPECT_EQ(paused.pixels, later.pixels);
+}
+
 } // namespace

@@ -86,6 +86,14 @@ Engine::SimulatedInput& UseFinger(Engine::Runtime& runtime) {
     return finger;
 }
 
+Engine::SimulatedInput& StartAtBundledLevel(Engine::Runtime& runtime, std::string_view sceneName) {
+    runtime.Store().SetInt("LevelId", BundledLevelId(sceneName));
+    Engine::SimulatedInput& finger = UseFinger(runtime);
+    EXPECT_TRUE(runtime.LoadSceneNow(0));
+    runtime.RunFrames(2);
+    return finger;
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

@@ -67,6 +67,11 @@ void SaveLevelId(const std::filesystem::path& dataDir, int levelId);
 // Replaces the runtime's input device with a touch screen the test moves, and returns it.
 Engine::SimulatedInput& UseFinger(Engine::Runtime& runtime);
 
+// For a runtime of the bundled content: a saved game at the level of the scene `sceneName`,
+// a finger (returned) and the bootstrap scene loaded, with the frames it takes to load that
+// level. The caller checks that the level is the active scene.
+Engine::SimulatedInput& StartAtBundledLevel(Engine::Runtime& runtime, std::string_view sceneName);
+
 // The whole file, or "" when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 

@@ -1,5 +1,6 @@
 #include "engine/host/gl/GlPresenter.h"
 
+#include "engine/core/Time.h"
 #include "engine/host/gl/PauseMenuView.h"
 #include "engine/host/gl/WindowDrawing.h"
 #include "engine/ui/ImmediateGui.h"
@@ -61,13 +62,21 @@ GlPresenter::GlPresenter(Runtime& runtime, Platform& platform, const char* glslV
 
 GlPresenter::~GlPresenter() {
     Gui::SetBackend(nullptr);
+    frozen_.ReleaseGl();
     // The drawing system holds GL objects: they go while the context is still there; the
     // system itself lives on with the runtime.
     drawing_->ReleaseGl();
 }
 
 PauseMenu::Choice GlPresenter::DrawPaused(PauseMenu& menu, PlayerSettings& settings) {
-    drawing_->Draw();
+    // No game frame runs under the menu: the scene is drawn once, then copied back.
+    const glm::ivec2 pixels = platform_.SizeInPixels();
+    if (frozenAt_ != Time::FrameCount() || !frozen_.Restore(pixels)) {
+        drawing_->DrawScene();
+        frozen_.Keep(pixels);
+        frozenAt_ = Time::FrameCount();
+    }
+    drawing_->BeginOverlay();
     const Letterbox picture = drawing_->PictureInPoints();
     const glm::vec2 min = picture.ToWindow({0, static_cast<float>(picture.screen.y)});
     const glm::vec2 max = picture.ToWindow({static_cast<float>(picture.screen.x), 0});
@@ -86,6 +95,7 @@ bool GlPresenter::SaveScreenshot(const std::filesystem::path& file) {
 
 void GlPresenter::ToggleDebugShapes() {
     drawing_->debugShapes = !drawing_->debugShapes;
+    frozenAt_ = -1;
 }
 
 } // namespace Engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/host/Platform.h"
+#include "engine/host/gl/FrozenFrame.h"
 #include "engine/host/gl/ImGuiOverlay.h"
 #include "engine/runtime/Runtime.h"
 
@@ -45,6 +46,9 @@ private:
     ImGuiOverlay boxes_;
     Platform& platform_;
     WindowDrawing* drawing_ = nullptr;
+    FrozenFrame frozen_;
+    // The game frame the kept picture shows; -1 for none (the debug shapes switched since).
+    int frozenAt_ = -1;
 };
 
 } // namespace Engine

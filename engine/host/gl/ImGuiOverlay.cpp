@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace Engine {
 
@@ -25,6 +26,8 @@ void ImGuiOverlay::BeginVertical(std::string_view style, float minWidth) {
     char id[32];
     *fmt::format_to_n(id, sizeof id - 1, "##gui-box-{}", count_++).out = '\0';
     ImGui::Begin(id, nullptr, flags);
+    // Over everything, the pause menu included: the developer looks at the numbers there too.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
 }
 
 void ImGuiOverlay::Label(std::string_view text) {

@@ -22,10 +22,18 @@ Letterbox WindowDrawing::PictureInPixels() const {
 }
 
 void WindowDrawing::Draw() {
+    DrawScene();
+    BeginOverlay();
+}
+
+void WindowDrawing::DrawScene() {
     if (scene_) {
         const Letterbox pixels = PictureInPixels();
         scene_->Draw(runtime_, glm::ivec4(pixels.origin, pixels.size), debugShapes);
     }
+}
+
+void WindowDrawing::BeginOverlay() {
     ImGui_ImplOpenGL3_NewFrame();
     platform_.BeginOverlayFrame();
     ImGui::NewFrame();

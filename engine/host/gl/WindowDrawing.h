@@ -23,7 +23,11 @@ public:
     // Throws ShaderError when the driver refuses the shaders.
     WindowDrawing(Runtime& runtime, Platform& platform);
 
+    // The frame's drawing step: the scene, then the overlay's frame begun with the interface.
     void Draw() override;
+    // The two halves, for the frozen frame under the pause menu, whose scene is drawn once.
+    void DrawScene();
+    void BeginOverlay();
     // The GL objects go while their context is still there; the system itself lives on
     // with the runtime.
     void ReleaseGl() {

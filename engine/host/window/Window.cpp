@@ -13,7 +13,9 @@
 #include <SDL.h>
 #include <backends/imgui_impl_sdl.h>
 #include <cstdlib>
+#include <imgui.h>
 #include <memory>
+#include <optional>
 
 namespace Engine {
 
@@ -43,15 +45,40 @@ public:
     bool Touch() const { return touch_; }
 
     void PollEvents(FrameDriver& driver) override {
+        hadEvents_ = false;
+        // Not SDL_PollEvent: it stops at a marker SDL puts at the end of what it has pumped,
+        // and a wait under the pause menu leaves that marker before the events pushed next
+        // (a window script's), which would then come a frame late.
+        SDL_PumpEvents();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            hadEvents_ = true;
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (const auto translated = TranslateSdlEvent(event, touch_, SizeInPoints())) {
                 driver.OnEvent(*translated);
             }
         }
     }
-    void Perform(const WindowScript::Step& step) override { PushScriptStep(window_, step); }
+    bool HadEvents() const override { return hadEvents_; }
+    void Perform(const WindowScript::Step& step) override {
+        PushScriptStep(window_, step);
+        // An event pushed into the queue does not move SDL's own idea of the mouse, which
+        // is where the overlay's back end reads it from: the script's mouse is kept here.
+        switch (step.action) {
+        case WindowScript::Action::MouseDown:
+            scriptedMouse_ = {step.at, true};
+            pressedThisFrame_ = true;
+            break;
+        case WindowScript::Action::MouseMove:
+            scriptedMouse_ = {step.at, scriptedMouse_ ? scriptedMouse_->down : false};
+            break;
+        case WindowScript::Action::MouseUp:
+            scriptedMouse_ = {step.at, false};
+            break;
+        default:
+            break;
+        }
+    }
     std::optional<double> Seconds() const override {
         return static_cast<double>(SDL_GetPerformanceCounter()) / ticksPerSecond_;
     }
@@ -75,13 +102,32 @@ public:
         SDL_GL_GetDrawableSize(window_, &size.x, &size.y);
         return size;
     }
-    void BeginOverlayFrame() override { ImGui_ImplSDL2_NewFrame(); }
+    void BeginOverlayFrame() override {
+        ImGui_ImplSDL2_NewFrame();
+        if (scriptedMouse_) {
+            // A press and a release in one frame still make a click, as the back end
+            // itself treats a press that ends before the frame.
+            ImGuiIO& io = ImGui::GetIO();
+            io.MousePos = ImVec2(scriptedMouse_->at.x, scriptedMouse_->at.y);
+            io.MouseDown[0] = scriptedMouse_->down || pressedThisFrame_;
+            pressedThisFrame_ = false;
+        }
+    }
     void Present() override { SDL_GL_SwapWindow(window_); }
 
 private:
+    struct ScriptedMouse {
+        glm::vec2 at{0};
+        bool down = false;
+    };
+
     SDL_Window* window_;
     bool touch_;
     double ticksPerSecond_;
+    bool hadEvents_ = true;
+    // Once a window script moves the mouse, the overlay hears its mouse only.
+    std::optional<ScriptedMouse> scriptedMouse_;
+    bool pressedThisFrame_ = false;
 };
 
 // Waits out the rest of the frame's budget: sleeping while there is time to spare, then
@@ -95,6 +141,18 @@ void PaceFrame(Uint64 frameStart, int framesPerSecond) {
     for (Uint64 now = SDL_GetPerformanceCounter(); now < end; now = SDL_GetPerformanceCounter()) {
         const double left = static_cast<double>(end - now) / perSecond;
         SDL_Delay(left > 0.003 ? static_cast<Uint32>((left - 0.002) * 1000.0) : 0);
+    }
+}
+
+// Under the pause menu nothing moves and nothing is drawn until something happens: the
+// frame waits for an event, or at most until its time is up (so --frames and window
+// scripts keep counting), without the busy last milliseconds of a paced frame.
+void WaitPaused(Uint64 frameStart, int framesPerSecond) {
+    const double perSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double budget = 1.0 / (framesPerSecond > 0 ? framesPerSecond : 60);
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / perSecond;
+    if (spent < budget) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>((budget - spent) * 1000.0) + 1);
     }
 }
 
@@ -203,7 +261,11 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
                 // Nothing to show: wait for the window to come back instead of spinning.
                 SDL_WaitEventTimeout(nullptr, 100);
             }
-            PaceFrame(start, driver.FramesPerSecond());
+            if (driver.Paused()) {
+                WaitPaused(start, driver.FramesPerSecond());
+            } else {
+                PaceFrame(start, driver.FramesPerSecond());
+            }
         }
     }
     const int exitCode = driver.Finish();

@@ -43,6 +43,33 @@ public:
     }
 };
 
+// The same host, saying which polls found anything at all (the real window's does).
+class QuietPlatform final : public Engine::Platform {
+public:
+    std::map<int, std::vector<HostEvent>> events;
+    int polls = 0;
+    int presents = 0;
+    bool had = false;
+
+    void PollEvents(Engine::FrameDriver& driver) override {
+        const auto it = events.find(polls++);
+        had = it != events.end();
+        if (had) {
+            for (const HostEvent& e : it->second) {
+                driver.OnEvent(e);
+            }
+        }
+    }
+    bool HadEvents() const override { return had; }
+    void Perform(const Engine::WindowScript::Step&) override {}
+    std::optional<double> Seconds() const override { return 1.0 + polls * 0.01; }
+    void ApplyDisplaySettings(const Engine::PlayerSettings&) override {}
+    glm::ivec2 SizeInPoints() const override { return {100, 200}; }
+    glm::ivec2 SizeInPixels() const override { return {100, 200}; }
+    void BeginOverlayFrame() override {}
+    void Present() override { ++presents; }
+};
+
 class FakePresenter final : public Engine::Presenter {
 public:
     int pausedFrames = 0;
@@ -180,6 +207,78 @@ TEST(FrameDriver, ScreenshotsAndQuitEndTheRunAsAsked) {
     EXPECT_EQ(driver.Finish(), 0);
     EXPECT_EQ(Engine::Time::FrameCount(), 1);
     EXPECT_EQ(shownFrames, 4);
+}
+
+// Under the menu nothing moves: the frozen frame is drawn when the menu opens and for a
+// few frames after anything happens (the menu's hover and press states settle), then not
+// at all, and nothing is shown, until the next event; a screenshot due is drawn for. The
+// frames still count, so scripts and --frames keep their meaning.
+TEST(FrameDriver, AnIdlePauseDrawsNothingUntilSomethingHappens) {
+    TestSupport::TestRuntime rt(Content().Path(), {}, {100, 200});
+    QuietPlatform platform;
+    FakePresenter presenter;
+    platform.events[1] = {{Kind::Escape}};
+    platform.events[20] = {{Kind::PointerMove, {50, 100}, 0}};
+    Engine::HostOptions options;
+    options.frames = 40;
+    Engine::WindowScript script;
+    Engine::WindowScript::Step shot;
+    shot.frame = 30;
+    shot.action = Engine::WindowScript::Action::Screenshot;
+    shot.file = "paused.png";
+    script.steps.push_back(shot);
+    options.script = script;
+    Engine::FrameDriver driver(*rt, platform, &presenter, options,
+                               Engine::SimulatedInput::Kind::Mouse);
+    ASSERT_TRUE(driver.Start());
+    int frames = 0;
+    while (driver.Frame()) {
+        ++frames;
+    }
+    EXPECT_EQ(driver.Finish(), 0);
+    EXPECT_EQ(frames + 1, 40);
+    EXPECT_TRUE(driver.Paused());
+    EXPECT_EQ(Engine::Time::FrameCount(), 1);
+    // Frames 1-3 (the menu opens), 20-22 (the mouse moved) and 30 (the screenshot).
+    EXPECT_EQ(presenter.pausedFrames, 7);
+    EXPECT_EQ(platform.presents, 1 + 7);
+    EXPECT_EQ(presenter.saved, std::vector<std::filesystem::path>{"paused.png"});
+}
+
+// A window script's screenshot at a frame the run never shows fails the run, as
+// --screenshot does, whether --frames or a quit ends it first.
+TEST(FrameDriver, AWindowScriptsScreenshotNeverReachedFailsTheRun) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "frames");
+        TestSupport::TestRuntime rt(Content().Path(), {}, {100, 200});
+        auto log = rt.log;
+        FakePlatform platform;
+        FakePresenter presenter;
+        if (quit) {
+            platform.events[3] = {{Kind::Quit}};
+        }
+        Engine::HostOptions options;
+        options.frames = quit ? 0 : 5;
+        Engine::WindowScript script;
+        for (const int at : {2, 8}) {
+            Engine::WindowScript::Step shot;
+            shot.frame = at;
+            shot.action = Engine::WindowScript::Action::Screenshot;
+            shot.file = "shot" + std::to_string(at) + ".png";
+            script.steps.push_back(shot);
+        }
+        options.script = script;
+        Engine::FrameDriver driver(*rt, platform, &presenter, options, std::nullopt);
+        ASSERT_TRUE(driver.Start());
+        while (driver.Frame()) {
+        }
+        EXPECT_EQ(driver.Finish(), 1);
+        EXPECT_EQ(presenter.saved, std::vector<std::filesystem::path>{"shot2.png"});
+        const std::string expected = "No screenshot shot8.png: the run ended after " +
+                                     std::string(quit ? "3" : "5") +
+                                     " frames, before the window script's frame 8";
+        EXPECT_TRUE(log->Contains(expected)) << testing::PrintToString(log->Messages());
+    }
 }
 
 } // namespace

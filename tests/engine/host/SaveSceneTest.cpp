@@ -37,7 +37,8 @@ TEST(SaveActiveScene, ReplacesTheFileWholeAndAFailureLeavesWhatWasThere) {
 
     out.Write("folder/kept.json", "kept");
     EXPECT_FALSE(Engine::SaveActiveScene(*rt, out.Path() / "folder"));
-    EXPECT_TRUE(rt.log->Contains("Cannot write the scene to " + (out.Path() / "folder").string()));
+    EXPECT_TRUE(rt.log->Contains("Cannot write the scene to " + (out.Path() / "folder").string() +
+                                 ": it is a folder, not a file"));
     EXPECT_EQ(TestSupport::ReadFile(out.Path() / "folder" / "kept.json"), "kept");
     EXPECT_EQ(Entries(out.Path()), (std::vector<std::string>{"folder", "link.json", "scene.json"}));
 }

@@ -5,6 +5,8 @@
 #include "engine/store/WholeFile.h"
 #include "tests/support/TestRuntime.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -309,6 +311,15 @@ TEST_F(SceneFilesTest, ANumberThatOverflowedIsNotSavedAsNull) {
                                                       Engine::WriteWholeFile);
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("cannot save the scene"), std::string::npos);
+    // A full disk, as the full device is: the reason is given.
+    b->GetTransform().SetLocalPosition({0, 0, 0});
+    const auto full =
+        Engine::SceneFiles::SaveFile(*scene, project, "/dev/full", Engine::WriteWholeFile);
+    ASSERT_TRUE(full);
+    EXPECT_NE(full->find("Cannot write the scene to /dev/full: cannot write into it (" +
+                         std::string(std::strerror(ENOSPC)) + ")"),
+              std::string::npos)
+        << *full;
 }
 
 // Not registered, so not copied: the copy has fewer components than the original.

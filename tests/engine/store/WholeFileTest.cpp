@@ -1,11 +1,13 @@
 #include "engine/store/WholeFile.h"
 #include "tests/support/TestRuntime.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,38 @@ TEST(WriteWholeFile, APipeInThePlaceOfTheFileIsWrittenIntoNotReplaced) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A killed run leaves "<name>.tmp.<pid>" behind; the next write removes those whose process
+// is gone (a link among them as the link), and leaves a running program's and others.
+TEST(WriteWholeFile, RemovesTheTemporaryFilesOfRunsThatWereKilled) {
+    const TestSupport::TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child); // its process id names no process now
+    const std::string dead = "out.json.tmp." + std::to_string(child);
+    const std::string running = "out.json.tmp." + std::to_string(::getppid());
+    dir.Write(dead, "half a scene");
+    dir.Write(running, "being written");
+    dir.Write("out.json.tmp.notes", "not a process's");
+    dir.Write("victim.txt", "keep");
+    const std::string deadLink = "out.json.tmp." + std::to_string(child) + "0";
+    std::filesystem::create_symlink(dir.Path() / "victim.txt", dir.Path() / deadLink);
+    const bool linkIsDead = ::kill(child * 10, 0) != 0;
+
+    EXPECT_EQ(Engine::WriteWholeFile(dir.Path() / "out.json", "the scene"), std::nullopt);
+    EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "out.json"), "the scene");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / dead));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / running));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "out.json.tmp.notes"));
+    if (linkIsDead) {
+        EXPECT_FALSE(
+            std::filesystem::exists(std::filesystem::symlink_status(dir.Path() / deadLink)));
+    }
+    EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "victim.txt"), "keep");
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "engine/core/Transform.h"
 #include "engine/input/SimulatedInput.h"
 #include "engine/plugins/PathFollower.h"
-#include "engine/store/SettingsStore.h"
 #include "game/Shared/LevelInfo.h"
 #include "tests/game/obstacles/ObstacleProject.h"
 #include "tests/game/running/SceneFixture.h"
@@ -174,10 +173,7 @@ TEST_F(Stiff, StopFollowKeepsTheOffsetTheCameraHasWhenItStops) {
 // the camera stays the distance behind the stop that it followed at.
 TEST(BundledCameraStop, TheFinalesCameraStaysBehindWhereItStopped) {
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
-    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level10"));
-    Engine::SimulatedInput& finger = TestSupport::UseFinger(*rt);
-    ASSERT_TRUE(rt->LoadSceneNow(0));
-    rt->RunFrames(2);
+    Engine::SimulatedInput& finger = TestSupport::StartAtBundledLevel(*rt, "Level10");
     ASSERT_EQ(rt->ActiveSceneName(), "Level10");
     finger.Press({540, 960}); // starts the level
     rt->RunFrame();

@@ -69,6 +69,37 @@ TEST(LevelLoaderChoice, MapsLevelIdsOntoScenes) {
 
 // The loader's own errors, through real loads: three scenes, two of them tutorials, so no
 // level loops.
+// A bootstrap with a thousand and one loaders: the first loads the level, the others say
+// once that they load nothing (each one loading, and taking every other's events, made a
+// million loads and log lines).
+TEST(LevelLoaderErrors, OnlyTheFirstOfManyLoadersLoadsAndTheRestAreReportedOnce) {
+    TestSupport::TempDir content;
+    content.Write("project.json", R"({"scenes": ["scenes/Boot.json", "scenes/A.json"]})");
+    std::string objects;
+    for (int i = 0; i < 1001; ++i) {
+        objects += std::string(i ? ", " : "") + R"({"name": "Loader)" + std::to_string(i) +
+                   R"(", "components": [{"type": "Game.LevelLoader"}]})";
+    }
+    content.Write("scenes/Boot.json", R"({"objects": [)" + objects + "]}");
+    content.Write("scenes/A.json", R"({"objects": []})");
+    TestSupport::TestRuntime rt(content.Path());
+    ASSERT_TRUE(rt->LoadSceneNow(0));
+    rt->RunFrames(30);
+    EXPECT_EQ(rt->ActiveSceneName(), "A");
+    int errors = 0;
+    for (const Engine::LogEntry& e : rt.log->entries) {
+        errors += e.level == Engine::LogLevel::Error ? 1 : 0;
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(rt.log->Contains("LevelLoader: there is one already (on 'Loader0'); this one "
+                                 "and any further ones load nothing"));
+    int loaders = 0;
+    for (const auto& o : rt->PersistentScene().Objects()) {
+        loaders += o->GetComponent<LevelLoader>() != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(loaders, 1);
+}
+
 TEST(LevelLoaderErrors, IdsWithNoSceneAreReportedAndStayInTheBuildList) {
     TestSupport::TempDir content;
     content.Write("project.json",

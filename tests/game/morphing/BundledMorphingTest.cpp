@@ -145,10 +145,7 @@ TEST_F(BundledStretchUp, TheGuideSharesItsColourWithTheBalloon) {
 // the camera, whose offset scales with the body, stays above the ground.
 TEST(BundledMorph, NoDragTakesTheBodyOrTheCameraOutOfShape) {
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
-    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level1"));
-    Engine::SimulatedInput& finger = TestSupport::UseFinger(*rt);
-    ASSERT_TRUE(rt->LoadSceneNow(0));
-    rt->RunFrames(2);
+    Engine::SimulatedInput& finger = TestSupport::StartAtBundledLevel(*rt, "Level1");
     ASSERT_EQ(rt->ActiveSceneName(), "Level1");
     const Engine::Transform& body =
         TestSupport::FindObject(*rt, "Character/Shifter/Jumper/Rotor/Body").GetTransform();

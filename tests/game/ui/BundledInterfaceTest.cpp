@@ -217,10 +217,7 @@ TEST(ScriptedPlay, TheStartScriptStartsTheFirstTutorialFromAFreshInstall) {
 // text flies up fading out, and is then gone, so it is not drawn over the level's end.
 TEST(BundledComboText, TheGatesTextFadesAndGoes) {
     TestSupport::TestRuntime rt(TestSupport::BundledContent());
-    rt->Store().SetInt("LevelId", TestSupport::BundledLevelId("Level8"));
-    Engine::SimulatedInput& finger = TestSupport::UseFinger(*rt);
-    ASSERT_TRUE(rt->LoadSceneNow(0));
-    rt->RunFrames(2);
+    Engine::SimulatedInput& finger = TestSupport::StartAtBundledLevel(*rt, "Level8");
     ASSERT_EQ(rt->ActiveSceneName(), "Level8");
     finger.Press({540, 960}); // starts the level, running straight down the middle
     rt->RunFrame();

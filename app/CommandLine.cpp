@@ -153,8 +153,14 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     std::string componentsContent;
     contentOption(components, componentsContent,
                   "Content folder with project.json (its layers name the layer masks)");
-    components->add_flag("--markdown", options.componentsMarkdown,
-                         "Write the section of docs/levels.md, with its marker comments");
+    auto* markdown =
+        components->add_flag("--markdown", options.componentsMarkdown,
+                             "Write the section of docs/levels.md, with its marker comments");
+    components
+        ->add_flag("--schema", options.componentsSchema,
+                   "Write the JSON Schema of scene files, prefabs and project.json instead "
+                   "(docs/content.schema.json)")
+        ->excludes(markdown);
 
     const std::optional<std::filesystem::path> player = PlayerDataFolder();
     const std::string playerText = player ? player->string() : "$XDG_DATA_HOME/runner";

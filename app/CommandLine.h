@@ -27,6 +27,7 @@ struct PlayOptions {
     // `runner components`: print the reference of the component types instead of playing.
     bool components = false;
     bool componentsMarkdown = false;
+    bool componentsSchema = false; // the JSON Schema of content files instead
     HostChoice host = HostChoice::Automatic;
     std::filesystem::path content;
     std::optional<std::filesystem::path> dataDir;

@@ -2,6 +2,7 @@
 #include "app/Autopilot.h"
 #include "app/CommandLine.h"
 #include "app/ComponentReference.h"
+#include "app/ContentSchema.h"
 #include "app/DataFolder.h"
 #include "app/LevelCheck.h"
 #include "app/RunSummary.h"
@@ -270,6 +271,9 @@ int main(int argc, char** argv) {
     }
     if (options.check) {
         return Runner::RunCheck({options.content, options.checkLevel, options.checkMap});
+    }
+    if (options.components && options.componentsSchema) {
+        return Runner::PrintContentSchema(options.content);
     }
     if (options.components) {
         return Runner::PrintComponentReference(

@@ -19,6 +19,12 @@ public:
         std::filesystem::path file; // relative to the content folder
     };
 
+    // What project.json may hold.
+    static constexpr size_t kMaxScenes = 1000;
+    static constexpr double kMinFixedStep = 0.001;
+    static constexpr double kMaxFixedStep = 0.1;
+    static constexpr int kMaxScreenSide = 100000;
+
     Project() = default;
     // Throws ContentException.
     static Project Load(const std::filesystem::path& contentDir);
@@ -27,6 +33,7 @@ public:
     const std::vector<SceneEntry>& BuildList() const { return scenes_; }
     int SceneIndex(std::string_view name) const;
     bool HasTag(std::string_view tag) const;
+    const std::vector<std::string>& Tags() const { return tags_; }
     // -1 when there is no layer of that name.
     int LayerIndex(std::string_view name) const;
     const std::string& LayerName(int index) const { return layers_[static_cast<size_t>(index)]; }

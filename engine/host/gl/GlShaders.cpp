@@ -2,7 +2,7 @@
 
 namespace Engine::GlShaders {
 
-const char* const kLitVertex = R"(#version 330 core
+const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
@@ -21,7 +21,7 @@ void main() {
 }
 )";
 
-const char* const kLitFragment = R"(#version 330 core
+const char* const kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
@@ -70,7 +70,7 @@ void main() {
 }
 )";
 
-const char* const kDepthVertex = R"(#version 330 core
+const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uModel;
 uniform mat4 uLightViewProjection;
@@ -79,13 +79,13 @@ void main() {
 }
 )";
 
-const char* const kDepthFragment = R"(#version 330 core
+const char* const kDepthFragment = R"(
 void main() {}
 )";
 
 // One triangle over the whole viewport; each pixel's colour comes from the direction the
 // camera sees through it, so the horizon stays where the world's is.
-const char* const kSkyVertex = R"(#version 330 core
+const char* const kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
@@ -94,7 +94,7 @@ void main() {
 }
 )";
 
-const char* const kSkyFragment = R"(#version 330 core
+const char* const kSkyFragment = R"(
 in vec2 vNdc;
 uniform mat4 uInverseViewProjection;
 uniform vec3 uEye;
@@ -120,7 +120,7 @@ void main() {
 }
 )";
 
-const char* const kLineVertex = R"(#version 330 core
+const char* const kLineVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProjection;
@@ -131,7 +131,7 @@ void main() {
 }
 )";
 
-const char* const kLineFragment = R"(#version 330 core
+const char* const kLineFragment = R"(
 in vec4 vColor;
 out vec4 fragColor;
 void main() {

@@ -230,6 +230,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
                          std::to_string(INT_MAX))
         ->check(WholeNumber(0, INT_MAX))
         ->capture_default_str();
+    play->add_flag("--watch", options.watch,
+                   "In a window, read the active level again when its scene file or a prefab "
+                   "changes (F5 does it by hand); a bad edit is shown and the last good level "
+                   "plays on, and losing focus does not pause");
     play->add_flag("--debug-shapes", options.debugShapes,
                    "In a window, start with the debug shapes shown (F1 toggles them)");
     play->add_flag("--verbose", options.verbose,
@@ -307,7 +311,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     if (options.host == HostChoice::Headless) {
         for (const auto& [given, name] :
              {std::pair{options.screenshot.has_value(), "--screenshot"},
-              std::pair{options.windowScript.has_value(), "--window-script"}}) {
+              std::pair{options.windowScript.has_value(), "--window-script"},
+              std::pair{options.watch, "--watch"}}) {
             if (given) {
                 return UsageError(std::string(name) +
                                       " needs a window; a headless run draws nothing",

@@ -44,6 +44,7 @@ struct PlayOptions {
     bool noAutopilot = false;
     bool autopilot = false; // in a window: watch the autopilot play
     bool debugShapes = false;
+    bool watch = false;   // live reload of the active level in the window
     bool verbose = false; // every log entry on the console, not only warnings and errors
 };
 

@@ -218,6 +218,7 @@ int Play(const Runner::PlayOptions& o) {
             options.frames = frames;
             options.windowInput = !o.inputScript && !o.autopilot;
             options.debugShapes = o.debugShapes;
+            options.watch = o.watch;
             if (o.screenshot) {
                 options.screenshot = *o.screenshot;
                 options.screenshotFrame = o.screenshotFrame;

@@ -100,12 +100,23 @@ uniform mat4 uInverseViewProjection;
 uniform vec3 uEye;
 uniform vec3 uHorizon;
 uniform vec3 uZenith;
+uniform vec4 uGround;
+uniform float uGroundHeight;
+uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
     vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
     vec3 ray = normalize(far.xyz / far.w - uEye);
     float up = clamp(ray.y, 0.0, 1.0);
-    fragColor = vec4(mix(uHorizon, uZenith, sqrt(up)), 1.0);
+    vec3 sky = mix(uHorizon, uZenith, sqrt(up));
+    // Below the horizon the ray meets the level's ground, fogged as the lit scene is, so it
+    // runs out to where the sky begins; drawn here it costs no more than the sky itself.
+    if (uGround.a > 0.0 && ray.y < 0.0 && uEye.y > uGroundHeight) {
+        float distance = (uGroundHeight - uEye.y) / ray.y;
+        float fog = clamp((distance - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+        sky = mix(uGround.rgb, uHorizon, fog * fog);
+    }
+    fragColor = vec4(sky, 1.0);
 }
 )";
 

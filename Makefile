@@ -68,9 +68,9 @@ web-serve: web
 	python3 -m http.server --bind $(HOST) --directory build/web $(PORT)
 
 # The web build against the native one (the debug build's program): the same games under
-# Node, every level beaten under Node.
+# Node, every level beaten under Node; and the page in headless Chromium, driven by touch.
 web-test: web build
-	@node --test tests/web/
+	@node --experimental-websocket --test tests/web/
 
 # Vendored sources (third_party/) keep their own style.
 SOURCES = git ls-files '*.cpp' '*.h' ':!:third_party/*'

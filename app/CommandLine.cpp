@@ -153,8 +153,14 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     std::string componentsContent;
     contentOption(components, componentsContent,
                   "Content folder with project.json (its layers name the layer masks)");
-    components->add_flag("--markdown", options.componentsMarkdown,
-                         "Write the section of docs/levels.md, with its marker comments");
+    auto* markdown =
+        components->add_flag("--markdown", options.componentsMarkdown,
+                             "Write the section of docs/levels.md, with its marker comments");
+    components
+        ->add_flag("--schema", options.componentsSchema,
+                   "Write the JSON Schema of scene files, prefabs and project.json instead "
+                   "(docs/content.schema.json)")
+        ->excludes(markdown);
 
     const std::optional<std::filesystem::path> player = PlayerDataFolder();
     const std::string playerText = player ? player->string() : "$XDG_DATA_HOME/runner";
@@ -224,6 +230,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
                          std::to_string(INT_MAX))
         ->check(WholeNumber(0, INT_MAX))
         ->capture_default_str();
+    play->add_flag("--watch", options.watch,
+                   "In a window, read the active level again when its scene file or a prefab "
+                   "changes (F5 does it by hand); a bad edit is shown and the last good level "
+                   "plays on, and losing focus does not pause");
     play->add_flag("--debug-shapes", options.debugShapes,
                    "In a window, start with the debug shapes shown (F1 toggles them)");
     play->add_flag("--verbose", options.verbose,
@@ -301,7 +311,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     if (options.host == HostChoice::Headless) {
         for (const auto& [given, name] :
              {std::pair{options.screenshot.has_value(), "--screenshot"},
-              std::pair{options.windowScript.has_value(), "--window-script"}}) {
+              std::pair{options.windowScript.has_value(), "--window-script"},
+              std::pair{options.watch, "--watch"}}) {
             if (given) {
                 return UsageError(std::string(name) +
                                       " needs a window; a headless run draws nothing",

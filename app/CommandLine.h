@@ -27,6 +27,7 @@ struct PlayOptions {
     // `runner components`: print the reference of the component types instead of playing.
     bool components = false;
     bool componentsMarkdown = false;
+    bool componentsSchema = false; // the JSON Schema of content files instead
     HostChoice host = HostChoice::Automatic;
     std::filesystem::path content;
     std::optional<std::filesystem::path> dataDir;
@@ -43,6 +44,7 @@ struct PlayOptions {
     bool noAutopilot = false;
     bool autopilot = false; // in a window: watch the autopilot play
     bool debugShapes = false;
+    bool watch = false;   // live reload of the active level in the window
     bool verbose = false; // every log entry on the console, not only warnings and errors
 };
 

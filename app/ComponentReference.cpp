@@ -79,17 +79,11 @@ struct FieldRow {
     std::string defaultValue;
 };
 
-// What a component the scene file leaves alone saves, field by field.
 std::vector<FieldRow> Defaults(const Engine::TypeInfo& info, const Engine::Project& project) {
-    Engine::Scene scene("Defaults", -1);
-    Engine::SceneObject& object =
-        scene.Add(std::make_unique<Engine::SceneObject>("Defaults", scene));
-    object.BeginBuilding(); // no lifecycle calls: the component stays as it was constructed
-    const Engine::Component* component = info.add(object);
-    Engine::WriteContext ctx{&project};
+    const std::vector<Engine::Json> values = FieldDefaults(info, project);
     std::vector<FieldRow> rows;
-    for (const Engine::FieldInfo& f : info.fields) {
-        rows.push_back({&f, ValueText(f.write(info.selfConst(component), ctx))});
+    for (size_t i = 0; i < info.fields.size(); ++i) {
+        rows.push_back({&info.fields[i], ValueText(values[i])});
     }
     return rows;
 }
@@ -134,6 +128,22 @@ void WriteText(std::string& out, const Engine::TypeInfo& info, const std::vector
 
 } // namespace
 
+// What a component the scene file leaves alone saves, field by field.
+std::vector<Engine::Json> FieldDefaults(const Engine::TypeInfo& info,
+                                        const Engine::Project& project) {
+    Engine::Scene scene("Defaults", -1);
+    Engine::SceneObject& object =
+        scene.Add(std::make_unique<Engine::SceneObject>("Defaults", scene));
+    object.BeginBuilding(); // no lifecycle calls: the component stays as it was constructed
+    const Engine::Component* component = info.add(object);
+    Engine::WriteContext ctx{&project};
+    std::vector<Engine::Json> values;
+    for (const Engine::FieldInfo& f : info.fields) {
+        values.push_back(f.write(info.selfConst(component), ctx));
+    }
+    return values;
+}
+
 std::string ComponentReference(const Engine::Project& project, ReferenceFormat format) {
     std::vector<const Engine::TypeInfo*> types = Engine::TypeRegistry::All();
     // Registration follows the link order; the reference follows the names.
@@ -161,9 +171,16 @@ std::string ComponentReference(const Engine::Project& project, ReferenceFormat f
 }
 
 int PrintComponentReference(const std::filesystem::path& content, ReferenceFormat format) {
+    return PrintForProject(content, [format](const Engine::Project& project) {
+        return ComponentReference(project, format);
+    });
+}
+
+int PrintForProject(const std::filesystem::path& content,
+                    const std::function<std::string(const Engine::Project&)>& make) {
     try {
         const Engine::Project project = Engine::Project::Load(content);
-        const std::string text = ComponentReference(project, format);
+        const std::string text = make(project);
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitSuccess : ExitFailure;
     } catch (const Engine::ContentException& e) {

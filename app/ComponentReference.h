@@ -1,11 +1,17 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include <nlohmann/json.hpp>
+#include <vector>
 
 namespace Engine {
 class Project;
-}
+struct TypeInfo;
+using Json = nlohmann::json;
+} // namespace Engine
 
 namespace Runner {
 
@@ -19,9 +25,18 @@ enum class ReferenceFormat {
 // operations content can call. Layer masks are named after `project`'s layers.
 std::string ComponentReference(const Engine::Project& project, ReferenceFormat format);
 
+// The value each field of `info` saves when nothing set it, as a file has it.
+std::vector<Engine::Json> FieldDefaults(const Engine::TypeInfo& info,
+                                        const Engine::Project& project);
+
 // `runner components`: writes the reference to standard output, with the layers of the
 // project in `content`. Returns the exit code.
 int PrintComponentReference(const std::filesystem::path& content, ReferenceFormat format);
+
+// Loads the project in `content` and writes what `make` makes of it to standard output.
+// Returns the exit code: a failure when the project does not load or the output fails.
+int PrintForProject(const std::filesystem::path& content,
+                    const std::function<std::string(const Engine::Project&)>& make);
 
 // The marker comments around the generated section of the guide.
 inline constexpr const char* ComponentReferenceBegin =

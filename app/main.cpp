@@ -2,8 +2,10 @@
 #include "app/Autopilot.h"
 #include "app/CommandLine.h"
 #include "app/ComponentReference.h"
+#include "app/ContentSchema.h"
 #include "app/DataFolder.h"
 #include "app/LevelCheck.h"
+#include "app/RestartLevel.h"
 #include "app/RunSummary.h"
 #include "app/SoundCues.h"
 #include "app/StopSignals.h"
@@ -20,7 +22,6 @@
 #include "engine/scene/Project.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/store/WholeFile.h"
-#include "game/Shared/LevelInfo.h"
 
 #include <cstdio>
 #include <memory>
@@ -84,18 +85,6 @@ int WriteRecording(const Engine::InputSystem& input, const std::filesystem::path
         return Runner::ExitFailure;
     }
     return exitCode;
-}
-
-// The pause menu restarts through the level hub, as the restart button does; a replay of
-// a menu restart comes here too.
-void RestartLevel(Engine::Runtime& runtime) {
-    for (const auto& object : runtime.ActiveScene().Objects()) {
-        if (auto* hub = object->GetComponent<Shared::LevelInfo>()) {
-            hub->Restart();
-            return;
-        }
-    }
-    runtime.LoadScene(runtime.ActiveSceneIndex());
 }
 
 int Play(const Runner::PlayOptions& o) {
@@ -224,11 +213,12 @@ int Play(const Runner::PlayOptions& o) {
                     return Runner::ExitFailure;
                 }
             }
-            options.restartLevel = RestartLevel;
+            options.restartLevel = Runner::RestartLevel;
             options.restartFrames = std::move(restartFrames);
             options.frames = frames;
             options.windowInput = !o.inputScript && !o.autopilot;
             options.debugShapes = o.debugShapes;
+            options.watch = o.watch;
             if (o.screenshot) {
                 options.screenshot = *o.screenshot;
                 options.screenshotFrame = o.screenshotFrame;
@@ -242,7 +232,7 @@ int Play(const Runner::PlayOptions& o) {
         options.frames = frames;
         options.saveScene = o.saveScene;
         options.frameSeconds = std::move(frameSeconds);
-        options.restartLevel = RestartLevel;
+        options.restartLevel = Runner::RestartLevel;
         options.restartFrames = std::move(restartFrames);
         const int exitCode =
             finish(Engine::RunHeadless(runtime, options, &Runner::StopSignals::Received()));
@@ -270,6 +260,9 @@ int main(int argc, char** argv) {
     }
     if (options.check) {
         return Runner::RunCheck({options.content, options.checkLevel, options.checkMap});
+    }
+    if (options.components && options.componentsSchema) {
+        return Runner::PrintContentSchema(options.content);
     }
     if (options.components) {
         return Runner::PrintComponentReference(

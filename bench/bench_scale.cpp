@@ -402,19 +402,21 @@ std::vector<Bench::Ratio> Ratios() {
     const double stepsPerFrame = (1.0 / 60.0) / Bench::kStep;
     std::vector<Bench::Ratio> r;
     const std::string large = sizes[2];
-    const std::string frame = "BM_ScaleFrame/" + large + "/iterations:3600";
-    r.push_back({"frame / (bare Bullet step + plain loop), large",
-                 {frame},
-                 {"BM_ScaleBareBulletStep/" + large, "BM_ScalePlainLoop/" + large},
-                 {stepsPerFrame, 1.0},
-                 1.5});
+    for (const std::string& size : sizes) {
+        // At most 1.3 at every size, and 1.2 at the large one.
+        r.push_back({"frame / (bare Bullet step + plain loop), " + size,
+                     {"BM_ScaleFrame/" + size + "/iterations:3600"},
+                     {"BM_ScaleBareBulletStep/" + size, "BM_ScalePlainLoop/" + size},
+                     {stepsPerFrame, 1.0},
+                     size == large ? 1.2 : 1.3});
+    }
     for (int i = 1; i < 3; ++i) {
         for (const char* what : {"BM_ScaleLoad", "BM_ScaleUnload", "BM_ScaleRestart"}) {
             r.push_back({fmt::format("{} {} / {} (10x the objects)", what, sizes[i], sizes[i - 1]),
                          {Sized(what, sizes[i])},
                          {Sized(what, sizes[i - 1])},
                          {},
-                         12});
+                         11});
         }
     }
     for (const std::string& s : sizes) {
@@ -422,7 +424,7 @@ std::vector<Bench::Ratio> Ratios() {
                      {Sized("BM_ScaleLoad", s)},
                      {"BM_ScaleJsonParse/" + s},
                      {},
-                     0});
+                     1.5});
     }
     r.push_back({"frame destroying one, 100000 / 1000 objects",
                  {"BM_FrameDestroyingOne/100000"},
@@ -440,14 +442,14 @@ std::vector<Bench::Ratio> Ratios() {
                      {"BM_LoadColliders/" + counts[i] + "/iterations:3/manual_time"},
                      {"BM_LoadColliders/" + counts[i - 1] + "/iterations:3/manual_time"},
                      {},
-                     12});
+                     11});
     }
     for (const std::string& c : counts) {
         r.push_back({"load / json parse, " + c + " colliders",
                      {"BM_LoadColliders/" + c + "/iterations:3/manual_time"},
                      {"BM_ParseColliders/" + c},
                      {},
-                     2});
+                     1.5});
     }
     return r;
 }

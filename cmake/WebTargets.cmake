@@ -3,7 +3,9 @@
 # `runner play --headless` does, and checks levels as `runner check` does.
 
 file(GLOB_RECURSE RUNNER_APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)
-add_executable(runner_node ${RUNNER_APP_SOURCES})
+list(FILTER RUNNER_APP_SOURCES EXCLUDE REGEX "app/web/")
+# stb's implementations are the shared drawing's; the level maps write PNGs too.
+add_executable(runner_node ${RUNNER_APP_SOURCES} engine/host/gl/StbImpl.cpp)
 set_target_properties(runner_node PROPERTIES OUTPUT_NAME runner-node SUFFIX .js)
 target_link_libraries(runner_node PRIVATE runner_game runner_engine CLI11::CLI11 runner_warnings)
 target_compile_definitions(runner_node PRIVATE RUNNER_CONTENT_FROM_BIN="content"
@@ -14,3 +16,41 @@ file(CREATE_LINK ${CMAKE_SOURCE_DIR}/content ${CMAKE_CURRENT_BINARY_DIR}/content
 # file system and the real exit status.
 target_link_options(runner_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1
                     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1)
+
+# Dear ImGui 1.86 (MIT licence, third_party/imgui/LICENSE.txt), the version Debian ships for
+# the window: the core and the OpenGL 3 back end, which draws with WebGL 2 here.
+set(RUNNER_IMGUI_DIR ${CMAKE_SOURCE_DIR}/third_party/imgui)
+add_library(runner_imgui STATIC ${RUNNER_IMGUI_DIR}/imgui.cpp ${RUNNER_IMGUI_DIR}/imgui_draw.cpp
+            ${RUNNER_IMGUI_DIR}/imgui_tables.cpp ${RUNNER_IMGUI_DIR}/imgui_widgets.cpp
+            ${RUNNER_IMGUI_DIR}/backends/imgui_impl_opengl3.cpp)
+target_include_directories(runner_imgui SYSTEM PUBLIC ${RUNNER_IMGUI_DIR})
+target_compile_options(runner_imgui PRIVATE -w)
+
+# The page: the shared GL drawing and the browser host, in build/web/ with its shell.
+file(GLOB RUNNER_GL_SOURCES CONFIGURE_DEPENDS engine/host/gl/*.cpp engine/host/web/*.cpp)
+set(RUNNER_PAGE_DIR ${CMAKE_SOURCE_DIR}/build/web)
+set(RUNNER_PAGE_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+add_executable(runner_page ${RUNNER_GL_SOURCES} app/web/BrowserMain.cpp app/SoundCues.cpp
+               app/RestartLevel.cpp)
+set_target_properties(runner_page PROPERTIES OUTPUT_NAME runner SUFFIX .js
+                      RUNTIME_OUTPUT_DIRECTORY ${RUNNER_PAGE_DIR})
+target_link_libraries(runner_page PRIVATE runner_game runner_engine runner_imgui runner_warnings)
+# SHELL: keeps CMake from folding the repeated --preload-file into one.
+set(RUNNER_PAGE_PRELOAD "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content")
+if(EXISTS ${RUNNER_PAGE_FONT})
+  # The labels' vector font, where the window finds it.
+  list(APPEND RUNNER_PAGE_PRELOAD "SHELL:--preload-file ${RUNNER_PAGE_FONT}@${RUNNER_PAGE_FONT}")
+endif()
+target_link_options(runner_page PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2
+                    -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+                    -sFORCE_FILESYSTEM=1 -lidbfs.js
+                    "-sEXPORTED_FUNCTIONS=_main,_RunnerStart,_RunnerProbe"
+                    "-sEXPORTED_RUNTIME_METHODS=UTF8ToString" ${RUNNER_PAGE_PRELOAD})
+# Relink when the content changes, since it is packed into runner.data.
+file(GLOB_RECURSE RUNNER_CONTENT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
+set_property(TARGET runner_page APPEND PROPERTY LINK_DEPENDS ${RUNNER_CONTENT_FILES})
+# The shell: the page, its manifest and icon, the service worker.
+foreach(file index.html manifest.webmanifest sw.js)
+  configure_file(${CMAKE_SOURCE_DIR}/web/${file} ${RUNNER_PAGE_DIR}/${file} COPYONLY)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/packaging/runner.svg ${RUNNER_PAGE_DIR}/runner.svg COPYONLY)

@@ -27,6 +27,7 @@ else
       clang-14 libfuzzer-14-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       xvfb
+      python3-jsonschema
     )
   fi
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays the game in a window on a virtual display and saves the README's screenshots in
-# docs/screenshots/: the start, a stretch, a wide pose, a failure and the finish.
+# docs/screenshots/: the start, a stretch, a wide pose, a failure, the frame of a hit and a
+# second after it, the finish, and two late levels.
 # Needs a build (make build) and xvfb-run. Run from the repository root.
 set -euo pipefail
 
@@ -27,6 +28,18 @@ play stretch 62 '{"frame": 10, "do": "mouse-down", "at": [244, 600]},
 play wide 62 '{"frame": 10, "do": "mouse-down", "at": [244, 600]},
   {"frame": 12, "do": "mouse-move", "at": [244, 690]},
   {"frame": 14, "do": "mouse-move", "at": [244, 780]}, '"$(shot 60 wide.png)"
-play failure 150 "$(shot 148 failure.png)" --input content/input/dead-zone-restart.json
+# A saved game standing at level id $2, in the data folder of the run named $1.
+at_level() { mkdir -p "$work/data-$1" && printf '{"ints": {"LevelId": %d}}\n' "$2" >"$work/data-$1/settings.json"; }
+
+play failure 175 "$(shot 170 failure.png)" --input content/input/dead-zone-restart.json
+# Level 3 held still into its block: the body meets it in frame 267 (a headless run of the
+# same script says so), and the fail panel waits a second.
+at_level hit 3
+play hit 330 "$(shot 267 impact.png), $(shot 327 impact-1s.png)" --input content/input/obstacle-fail.json
+# Two late levels, played by the autopilot.
+at_level late11 11
+play late11 400 "$(shot 396 level-11.png)" --autopilot
+at_level late12 12
+play late12 400 "$(shot 396 level-12.png)" --autopilot
 play finish 730 "$(shot 725 finish.png)" --input content/input/finish-and-next.json
 ls -l "$out"

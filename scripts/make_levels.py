@@ -215,9 +215,41 @@ def finish_arch(w, banner=(0.9, 0.25, 0.3, 1)):
 PREFABS["FinishArch"] = finish_arch(6.0)
 
 
+# The world around the track, one look per palette: the sky, the fog that meets it and the
+# ground to the horizon. Levels take them in turn, so no two
+# in a row look alike.
+PALETTES = {
+    "Meadow": {"zenith": [0.33, 0.56, 0.9], "horizon": [0.78, 0.86, 0.95], "ground": [0.42, 0.62, 0.36]},
+    "Desert": {"zenith": [0.42, 0.6, 0.88], "horizon": [0.96, 0.87, 0.74], "ground": [0.86, 0.74, 0.52]},
+    "Dusk": {"zenith": [0.3, 0.28, 0.58], "horizon": [0.98, 0.72, 0.58], "ground": [0.46, 0.38, 0.5]},
+    "Snow": {"zenith": [0.48, 0.64, 0.9], "horizon": [0.86, 0.91, 0.97], "ground": [0.9, 0.92, 0.96]},
+    "City": {"zenith": [0.38, 0.53, 0.8], "horizon": [0.8, 0.83, 0.89], "ground": [0.46, 0.49, 0.52]},
+}
+
+
+def world(name):
+    """The world prefab of a palette: the sky, the fog and the ground out to the horizon."""
+    palette = PALETTES[name]
+    return {
+        "name": "World",
+        "components": [{"type": "Environment", "_zenith": palette["zenith"] + [1], "_horizon": palette["horizon"] + [1],
+                        "_fogStart": 40, "_fogEnd": 150,
+                        # Out to the fog on every side, 1 below the track: it meets the sky at
+                        # the horizon (drawn with the sky, so it costs no frame time of its own).
+                        "_ground": palette["ground"] + [1], "_groundHeight": -1}],
+    }
+
+
+for _palette in PALETTES:
+    PREFABS[f"World{_palette}"] = world(_palette)
+# Level 1 and 2 are written by hand and name theirs; the script's levels take the rest in turn.
+PALETTE_ORDER = ["Meadow", "Snow", "Dusk", "Desert", "City"]
+
+
 class Level:
-    def __init__(self, name, length, width=6.0, tip=None):
+    def __init__(self, name, length, width=6.0, tip=None, palette="Meadow"):
         self.name, self.length, self.width = name, length, width
+        self.palette = palette
         self.tip = tip  # a line of help shown at the top of the screen while the level runs
         self.items = []  # objects under "Track"
         self.poses = []
@@ -270,6 +302,7 @@ class Level:
             {"prefab": "prefabs/Character.json", "name": "Character",
              "overrides": [{"path": "", "type": "PathFollower", "fields": {"_points": [[0, 0, 0], [0, 0, end + 15]]}}]},
             {"prefab": "prefabs/CameraRig.json", "name": "Main Camera"},
+            {"prefab": f"prefabs/World{self.palette}.json", "name": "World"},
             {"name": "Ground", "layer": "Ground", "transform": {"position": [0, -0.5, track_len / 2 - 5], "scale": [w, 1, track_len]},
              "components": [{"type": "BoxCollider"}, cube(GROUND)]},
         ]
@@ -474,6 +507,11 @@ def main():
     scenes = []
     named = [(f"Tutorial{i}", t) for i, t in enumerate(tutorials(), start=1)]
     named += [(f"Level{i}", level) for i, level in enumerate(levels(), start=3)]
+    # Levels 1 (Meadow) and 2 (Desert) are hand-made; from level 3 on the palettes follow in
+    # turn, never the one of the level before.
+    for i, (name, level) in enumerate(named[2:]):
+        level.palette = PALETTE_ORDER[(i + 1) % len(PALETTE_ORDER)]
+    named[1][1].palette = "City"  # the second tutorial, after the first's meadow
     for name, level in named:
         rel = f"scenes/{name}.json"
         write(os.path.join(CONTENT, rel), level.scene())

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Rewrites the component reference in docs/levels.md (between its marker comments) from
-# what `runner components --markdown` prints, so it lists exactly the registered types.
+# what `runner components --markdown` prints, so it lists exactly the registered types, and
+# the content schema docs/content.schema.json from `runner components --schema`.
 # Needs a build (make build). Run from the repository root.
 set -euo pipefail
 
@@ -22,3 +23,5 @@ awk -v begin="$begin" -v end="$end" -v section="$work/section.md" '
   !skipping { print }
 ' "$doc" >"$work/levels.md"
 cp "$work/levels.md" "$doc"
+"$runner" components --schema >"$work/content.schema.json"
+cp "$work/content.schema.json" docs/content.schema.json

@@ -96,6 +96,7 @@ struct ClipAssets {
 template <> struct FieldCodec<ClipPtr> {
     static void Read(ClipPtr& clip, const Json& j, ReadContext& ctx);
     static std::string Kind() { return "clip file path or inline clip"; }
+    static Json Schema() { return {{"type", {"string", "object"}}}; }
     static Json Write(const ClipPtr& clip, WriteContext& ctx);
     static void Copy(const ClipPtr& from, ClipPtr& to, CopyContext&) { to = from; }
 };

@@ -62,6 +62,7 @@ template <> struct FieldCodec<AnimatorClipRef> {
     // A clip file's path, an inline clip object, or null for none.
     static void Read(AnimatorClipRef& clip, const Json& j, ReadContext& ctx);
     static std::string Kind() { return "animator clip file path, inline clip or null"; }
+    static Json Schema() { return {{"type", {"string", "object", "null"}}}; }
     static Json Write(const AnimatorClipRef& clip, WriteContext&);
     static void Copy(const AnimatorClipRef& from, AnimatorClipRef& to, CopyContext&) { to = from; }
 };

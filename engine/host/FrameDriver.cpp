@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/plugins/AnalyticsAppEvents.h"
 #include "engine/scene/ContentError.h"
+#include "engine/scene/SceneFiles.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/ImmediateGui.h"
 
@@ -120,11 +121,17 @@ void FrameDriver::OnEvent(const HostEvent& event) {
     case HostEvent::Kind::FrameRateBox:
         Gui::OverlayToggled().Raise();
         return;
+    case HostEvent::Kind::Reload:
+        reloadWhy_ = "F5";
+        return;
     case HostEvent::Kind::Hidden:
         // The player looked away: nothing may go on behind their back, and coming back
-        // shows the menu rather than a game already running.
+        // shows the menu rather than a game already running. A designer watching for their
+        // edits looks away on purpose.
         SetFocus(false);
-        Pause();
+        if (!options_.watch) {
+            Pause();
+        }
         return;
     case HostEvent::Kind::Shown:
         SetFocus(true);
@@ -158,8 +165,60 @@ void FrameDriver::RunGameFrame() {
     } else {
         runtime_.RunFrame();
     }
-    if (runtime_.LastContentError()) {
-        exitCode_ = 1;
+    if (const auto& error = runtime_.LastContentError()) {
+        if (options_.watch) {
+            // A restart read the file being edited: the level that was playing plays on.
+            ShowNotice(error->Describe());
+        } else {
+            exitCode_ = 1;
+        }
+    }
+}
+
+void FrameDriver::ContentChanged(const std::string& file) {
+    const int index = runtime_.ActiveSceneIndex();
+    const auto& list = runtime_.GetProject().BuildList();
+    const bool scene = index >= 0 && index < static_cast<int>(list.size()) &&
+                       list[static_cast<size_t>(index)].file.generic_string() == file;
+    // Prefabs are not followed to the scenes using them: any of them may be in this one.
+    if (scene || file.rfind("prefabs/", 0) == 0) {
+        reloadWhy_ = file + " changed";
+    }
+}
+
+void FrameDriver::Reload() {
+    const std::string why = std::move(reloadWhy_);
+    reloadWhy_.clear();
+    if (runtime_.ActiveSceneIndex() <= 0) {
+        // The bootstrap scene only starts the game; reading it again would start it twice.
+        return;
+    }
+    // Built once aside first, so that a bad file leaves the level playing untouched.
+    const int index = runtime_.ActiveSceneIndex();
+    const auto& entry = runtime_.GetProject().BuildList()[static_cast<size_t>(index)];
+    try {
+        SceneFiles::Load(runtime_.GetProject(), entry.file, entry.name, index);
+    } catch (const ContentException& e) {
+        Log::Error("Not reloaded (" + why +
+                   "); the last good level plays on: " + e.Error().Describe());
+        ShowNotice(e.Error().Describe());
+        return;
+    }
+    // Should the file change again in between, the load fails as a restart would, and the
+    // game frame shows it.
+    if (runtime_.LoadSceneNow(index)) {
+        Log::Info("Reloaded " + runtime_.ActiveSceneName() + " (" + why + ")");
+        ShowNotice("");
+    }
+}
+
+void FrameDriver::ShowNotice(const std::string& text) {
+    if (text == notice_) {
+        return;
+    }
+    notice_ = text;
+    if (presenter_ != nullptr) {
+        presenter_->SetNotice(notice_);
     }
 }
 
@@ -233,6 +292,9 @@ bool FrameDriver::Frame() {
         resumed_ = false;
     }
     bool drawn = true;
+    if (!reloadWhy_.empty()) {
+        Reload();
+    }
     if (!menu_.IsOpen()) {
         RunGameFrame();
     } else if (presenter_ != nullptr) {

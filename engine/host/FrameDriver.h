@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Engine {
@@ -35,6 +36,11 @@ struct HostOptions {
     RestartLevelCall restartLevel;
     // A recorded run's menu restarts, carried out before these game frames, in order.
     std::vector<int> restartFrames;
+    // Live reload: the host reports changed content files (`ContentChanged`), F5 asks for
+    // a reload, and a level that does not load is shown as an error over the last good one
+    // instead of ending the run. Losing focus does not pause, so an edit made in another
+    // window is seen at once.
+    bool watch = false;
 };
 
 // The part of every host that is not the host's own: one frame shown at a time, pausing
@@ -61,6 +67,9 @@ public:
 
     // For the platform's `PollEvents`.
     void OnEvent(const HostEvent& event);
+    // A content file changed ("scenes/Level1.json", relative to the content folder): the
+    // active level is read again at the next frame when it is its scene file or a prefab.
+    void ContentChanged(const std::string& file);
 
     // The rate a host that paces its own frames waits for: the player's cap winning over
     // the game's target; 0 for no pacing.
@@ -75,6 +84,8 @@ private:
     void Act(PauseMenu::Choice choice);
     void RunGameFrame();
     void Save(const std::filesystem::path& file);
+    void Reload();
+    void ShowNotice(const std::string& text);
     // Whether this frame saves a picture (--screenshot, a window script's screenshot).
     bool ScreenshotDue() const;
     // Draws the menu over the frozen frame when something may have changed it; false when
@@ -97,6 +108,9 @@ private:
     bool resumed_ = false;
     double last_ = 0;
     double frameSeconds_ = 1.0 / 60.0;
+    // Why the active level is to be read again at the next frame; empty when it is not.
+    std::string reloadWhy_;
+    std::string notice_;
     // Paused frames still to be drawn. Nothing moves under the menu, so after it opens, and
     // after each event, a few frames are drawn (the menu's hover and press states settle
     // over two), then none until the next event: an idle pause costs next to nothing.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <optional>
+#include <string>
 
 namespace Engine {
 
@@ -21,6 +22,7 @@ struct HostEvent {
         Escape,       // back in the pause menu, or open it
         DebugShapes,  // F1: the physics' shapes over the picture
         FrameRateBox, // F2: the overlay's frame rate box
+        Reload,       // F5: the active level read again from its files
         Hidden,       // focus lost, minimised, the tab hidden: pauses
         Shown,        // focus or the window back: the menu stays open
         PointerDown,
@@ -82,6 +84,9 @@ public:
     // Saves the frame just drawn as a PNG; false when it cannot be written.
     virtual bool SaveScreenshot(const std::filesystem::path& file) = 0;
     virtual void ToggleDebugShapes() = 0;
+    // One line shown over the picture until it is replaced; empty shows nothing (live
+    // reload's content errors).
+    virtual void SetNotice(const std::string& /*text*/) {}
 };
 
 } // namespace Engine

@@ -110,9 +110,10 @@ private:
         case WindowScript::Action::Key:
             allowed.push_back("key");
             if (!e.contains("key") || !e["key"].is_string() ||
-                (e["key"] != "escape" && e["key"] != "ctrl+q" && e["key"] != "f2")) {
+                (e["key"] != "escape" && e["key"] != "ctrl+q" && e["key"] != "f2" &&
+                 e["key"] != "f5")) {
                 Fail(e.contains("key") ? ptr + "/key" : ptr,
-                     "needs a \"key\": \"escape\", \"ctrl+q\" or \"f2\"");
+                     "needs a \"key\": \"escape\", \"ctrl+q\", \"f2\" or \"f5\"");
             }
             step.key = e["key"].get<std::string>();
             break;

@@ -36,6 +36,12 @@ private:
 template <> struct FieldCodec<LayerMask> {
     static void Read(LayerMask& mask, const Json& j, ReadContext& ctx);
     static std::string Kind() { return "list of layer names"; }
+    // The layers are the project's: the schema document defines them.
+    static Json Schema() {
+        return {{"anyOf",
+                 {{{"type", "array"}, {"items", {{"$ref", "#/definitions/layer"}}}},
+                  {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}}}}};
+    }
     static Json Write(const LayerMask& mask, WriteContext& ctx);
     static void Copy(const LayerMask& a, LayerMask& b, CopyContext&) { b = a; }
 };

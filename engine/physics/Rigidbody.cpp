@@ -35,6 +35,14 @@ std::string FieldCodec<RigidbodyConstraints>::Kind() {
     return "list of " + names;
 }
 
+Json FieldCodec<RigidbodyConstraints>::Schema() {
+    Json names = Json::array();
+    for (const auto& [name, bits] : kConstraintNames) {
+        names.push_back(name);
+    }
+    return {{"type", "array"}, {"items", {{"enum", names}}}};
+}
+
 void FieldCodec<RigidbodyConstraints>::Read(RigidbodyConstraints& v, const Json& j, ReadContext&) {
     if (!j.is_array()) {
         ThrowWrongType("an array of constraint names", j);

@@ -36,6 +36,7 @@ enum RigidbodyConstraints : std::uint32_t {
 template <> struct FieldCodec<RigidbodyConstraints> {
     static void Read(RigidbodyConstraints& v, const Json& j, ReadContext& ctx);
     static std::string Kind();
+    static Json Schema();
     static Json Write(const RigidbodyConstraints& v, WriteContext& ctx);
     static void Copy(const RigidbodyConstraints& a, RigidbodyConstraints& b, CopyContext&) {
         b = a;

@@ -23,6 +23,15 @@ struct RelayCall {
 template <> struct FieldCodec<RelayCall> {
     static void Read(RelayCall& call, const Json& j, ReadContext& ctx);
     static std::string Kind() { return "binding {target, operation, argument}"; }
+    static Json Schema() {
+        return {{"type", "object"},
+                {"properties",
+                 {{"target", {{"type", "string"}}},
+                  {"operation", {{"$ref", "#/definitions/operation"}}},
+                  {"argument", {{"type", {"number", "string"}}}}}},
+                {"required", {"target", "operation"}},
+                {"additionalProperties", false}};
+    }
     static Json Write(const RelayCall& call, WriteContext& ctx);
     static void Copy(const RelayCall& from, RelayCall& to, CopyContext& ctx);
 };

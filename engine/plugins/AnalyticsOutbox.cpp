@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 
 #include "engine/scene/RegularFile.h"
+#include "engine/store/Persist.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -120,6 +121,7 @@ void AnalyticsOutbox::Send(const AnalyticsRecord& record) {
         return;
     }
     ++nextSequence_;
+    PersistWrites();
 }
 
 } // namespace Engine

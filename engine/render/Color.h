@@ -37,6 +37,14 @@ Color Over(const Color& top, const Color& bottom);
 template <> struct FieldCodec<Color> {
     static void Read(Color& c, const Json& j, ReadContext&) { c = ReadColor(j); }
     static std::string Kind() { return "colour [r, g, b], [r, g, b, a] or \"#RRGGBB\""; }
+    static Json Schema() {
+        return {{"anyOf",
+                 {{{"type", "array"},
+                   {"items", {{"type", "number"}, {"minimum", 0}, {"maximum", 1}}},
+                   {"minItems", 3},
+                   {"maxItems", 4}},
+                  {{"type", "string"}, {"pattern", "^#[0-9A-Fa-f]{6}([0-9A-Fa-f]{2})?$"}}}}};
+    }
     static Json Write(const Color& c, WriteContext&) { return Json::array({c.r, c.g, c.b, c.a}); }
     static void Copy(const Color& from, Color& to, CopyContext&) { to = from; }
 };

@@ -36,6 +36,11 @@ private:
 template <> struct FieldCodec<Gradient> {
     static void Read(Gradient& g, const Json& j, ReadContext& ctx);
     static std::string Kind() { return "gradient {keys: [{position, color}, ...]}"; }
+    static Json Schema() {
+        return {{"type", "object"},
+                {"properties", {{"keys", {{"type", "array"}, {"items", {{"type", "object"}}}}}}},
+                {"additionalProperties", false}};
+    }
     static Json Write(const Gradient& g, WriteContext& ctx);
     static void Copy(const Gradient& from, Gradient& to, CopyContext&) { to = from; }
 };

@@ -57,6 +57,7 @@ struct MaterialAssets {
 template <> struct FieldCodec<std::shared_ptr<Material>> {
     static void Read(std::shared_ptr<Material>& m, const Json& j, ReadContext& ctx);
     static std::string Kind() { return "material file path, {color, ...} or null"; }
+    static Json Schema() { return {{"type", {"string", "object", "null"}}}; }
     static Json Write(const std::shared_ptr<Material>& m, WriteContext& ctx);
     // A copied renderer shares an asset and gets its own copy of anything else.
     static void Copy(const std::shared_ptr<Material>& from, std::shared_ptr<Material>& to,

@@ -35,6 +35,7 @@ template <> struct FieldCodec<MeshFileRef> {
     // The path of a glTF file in the content folder, or null for none.
     static void Read(MeshFileRef& mesh, const Json& j, ReadContext& ctx);
     static std::string Kind() { return "glTF file path or null"; }
+    static Json Schema() { return {{"type", {"string", "null"}}}; }
     static Json Write(const MeshFileRef& mesh, WriteContext&);
     static void Copy(const MeshFileRef& from, MeshFileRef& to, CopyContext&) { to = from; }
 };

@@ -20,6 +20,18 @@ std::string FieldCodec<MeshKind>::Kind() {
     return "one of " + names;
 }
 
+Json FieldCodec<MeshKind>::Schema() {
+    // Read without regard to case.
+    std::string pattern;
+    for (const char* name : kMeshNames) {
+        pattern += pattern.empty() ? "^(" : "|";
+        for (const char* c = name; *c != 0; ++c) {
+            pattern += fmt::format("[{}{}]", *c, static_cast<char>(std::toupper(*c)));
+        }
+    }
+    return {{"type", "string"}, {"pattern", pattern + ")$"}};
+}
+
 void FieldCodec<MeshKind>::Read(MeshKind& kind, const Json& j, ReadContext&) {
     if (!j.is_string()) {
         ThrowWrongType("a mesh: \"cube\", \"sphere\", \"capsule\", \"plane\" or \"cylinder\"", j);

@@ -18,6 +18,7 @@ template <> struct FieldCodec<MeshKind> {
     // "cube", "sphere", "capsule", "plane" or "cylinder".
     static void Read(MeshKind& kind, const Json& j, ReadContext&);
     static std::string Kind();
+    static Json Schema();
     static Json Write(const MeshKind& kind, WriteContext&);
     static void Copy(const MeshKind& from, MeshKind& to, CopyContext&) { to = from; }
 };

@@ -30,6 +30,7 @@ template <> struct FieldCodec<Sprite> {
     // A path string, or null for none.
     static void Read(Sprite& sprite, const Json& j, ReadContext& ctx);
     static std::string Kind() { return "PNG file path or null"; }
+    static Json Schema() { return {{"type", {"string", "null"}}}; }
     static Json Write(const Sprite& sprite, WriteContext&);
     static void Copy(const Sprite& from, Sprite& to, CopyContext&) { to = from; }
 };

@@ -13,13 +13,6 @@
 namespace Engine {
 
 namespace {
-// More than any game ships; a longer list would only make the start-up check slow.
-constexpr size_t kMaxScenes = 1000;
-// The fixed step's range: below it a frame would take too many steps to finish, above it
-// the physics would be too coarse to keep contacts.
-constexpr double kMinFixedStep = 0.001;
-constexpr double kMaxFixedStep = 0.1;
-
 // The members project.json may have. A module that reads a section of its own through
 // Raw() adds its name here.
 constexpr std::string_view kKnownKeys[] = {"scenes",    "tags",   "layers",   "physics",
@@ -190,8 +183,8 @@ Project Project::Load(const std::filesystem::path& contentDir) {
         const Json& sc = j["screen"];
         if (!sc.is_array() || sc.size() != 2 || !sc[0].is_number_integer() ||
             !sc[1].is_number_integer() || sc[0].get<std::int64_t>() < 1 ||
-            sc[1].get<std::int64_t>() < 1 || sc[0].get<std::int64_t>() > 100000 ||
-            sc[1].get<std::int64_t>() > 100000) {
+            sc[1].get<std::int64_t>() < 1 || sc[0].get<std::int64_t>() > kMaxScreenSide ||
+            sc[1].get<std::int64_t>() > kMaxScreenSide) {
             fail("/screen", "expected [width, height] in pixels");
         }
         p.screen_ = glm::ivec2(sc[0].get<int>(), sc[1].get<int>());

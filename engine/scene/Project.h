@@ -19,6 +19,14 @@ public:
         std::filesystem::path file; // relative to the content folder
     };
 
+    // What project.json may hold. More scenes than any game ships would only make the
+    // start-up check slow; below the fixed step's range a frame would take too many steps to
+    // finish, above it the physics would be too coarse to keep contacts.
+    static constexpr size_t kMaxScenes = 1000;
+    static constexpr double kMinFixedStep = 0.001;
+    static constexpr double kMaxFixedStep = 0.1;
+    static constexpr int kMaxScreenSide = 100000;
+
     Project() = default;
     // Throws ContentException.
     static Project Load(const std::filesystem::path& contentDir);
@@ -27,6 +35,7 @@ public:
     const std::vector<SceneEntry>& BuildList() const { return scenes_; }
     int SceneIndex(std::string_view name) const;
     bool HasTag(std::string_view tag) const;
+    const std::vector<std::string>& Tags() const { return tags_; }
     // -1 when there is no layer of that name.
     int LayerIndex(std::string_view name) const;
     const std::string& LayerName(int index) const { return layers_[static_cast<size_t>(index)]; }

@@ -119,6 +119,7 @@ template <class T> struct IsList : std::false_type {};
 template <class T> struct IsList<std::vector<T>> : std::true_type {};
 
 template <class T> struct Fields;
+template <class T> Json FieldSchema();
 
 struct FieldInfo {
     std::string name;
@@ -136,6 +137,8 @@ struct FieldInfo {
     // How a value of the field is written in a file ("number", "list of [x, y, z]"), for the
     // reference of components a designer reads.
     std::string (*kind)() = nullptr;
+    // The JSON Schema of the field's type, without its limits (FieldSchema.h).
+    Json (*schema)() = nullptr;
 };
 
 // The argument an operation takes when content calls it with one.
@@ -194,6 +197,7 @@ template <class T> struct Fields {
         FieldInfo info;
         info.name = std::move(name);
         info.kind = &FieldCodec<F>::Kind;
+        info.schema = &FieldSchema<F>;
         info.read = [member](void* self, const Json& j, ReadContext& ctx) {
             FieldCodec<F>::Read(static_cast<T*>(self)->*member, j, ctx);
         };
@@ -347,3 +351,5 @@ template <class T> bool RegisterComponent(std::string name, std::string descript
 // The codecs of the field types, which need everything above.
 #include "engine/scene/FieldCodecs.h"
 #include "engine/scene/RefCodec.h"
+// The schemas of the field types, which every Field() above takes the address of.
+#include "engine/scene/FieldSchema.h"

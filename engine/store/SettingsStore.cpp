@@ -5,6 +5,7 @@
 #include "engine/scene/ContentError.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/RegularFile.h"
+#include "engine/store/Persist.h"
 #include "engine/store/SettingsFiles.h"
 #include "engine/store/SettingsText.h"
 
@@ -239,6 +240,7 @@ bool SettingsStore::FlushIfDirty() {
                       "), so it may not survive a power cut");
     }
     dirty_ = false;
+    PersistWrites();
     if (failures_ > 0) {
         Log::Info(fmt::format("Settings saved to {} again, after {} failed attempt{}",
                               file_.string(), failures_, failures_ == 1 ? "" : "s"));

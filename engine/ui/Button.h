@@ -21,6 +21,14 @@ struct ButtonCall {
 template <> struct FieldCodec<ButtonCall> {
     static void Read(ButtonCall& call, const Json& j, ReadContext& ctx);
     static std::string Kind() { return "binding {target, operation}"; }
+    static Json Schema() {
+        return {{"type", "object"},
+                {"properties",
+                 {{"target", {{"type", {"string", "null"}}}},
+                  {"operation", {{"$ref", "#/definitions/operation"}}}}},
+                {"required", {"operation"}},
+                {"additionalProperties", false}};
+    }
     static Json Write(const ButtonCall& call, WriteContext& ctx);
     static void Copy(const ButtonCall& from, ButtonCall& to, CopyContext& ctx);
 };

@@ -24,6 +24,15 @@ std::string FieldCodec<DeactivateType>::Kind() {
     return "one of " + names;
 }
 
+Json FieldCodec<DeactivateType>::Schema() {
+    Json names = Json::array();
+    for (const auto& [name, value] : kNames) {
+        names.push_back(name);
+    }
+    // A number is read as the value itself.
+    return {{"anyOf", {{{"enum", names}}, {{"type", "integer"}}}}};
+}
+
 void FieldCodec<DeactivateType>::Read(DeactivateType& v, const Json& j, ReadContext& ctx) {
     if (j.is_string()) {
         const std::string name = j.get<std::string>();

@@ -24,6 +24,7 @@ namespace Engine {
 template <> struct FieldCodec<Orvel::Director::DeactivateType> {
     static void Read(Orvel::Director::DeactivateType& v, const Json& j, ReadContext& ctx);
     static std::string Kind();
+    static Json Schema();
     static Json Write(const Orvel::Director::DeactivateType& v, WriteContext& ctx);
     static void Copy(const Orvel::Director::DeactivateType& a, Orvel::Director::DeactivateType& b,
                      CopyContext&) {

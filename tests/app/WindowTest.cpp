@@ -1,11 +1,14 @@
 #include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <vector>
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -450,6 +453,62 @@ TEST_F(WindowHost, AHitOnAnObstacleThrowsTheFigure) {
     ASSERT_FALSE(hit.Empty());
     EXPECT_GT(standing.Find(Torso).count, 50) << "the figure is not drawn";
     EXPECT_LT(hit.Brightness(0, 0, 1, 1), standing.Brightness(0, 0, 1, 1) * 0.8);
+}
+
+// The readers' contrast between the lightest and the darkest pixels of a box of a frame
+// (fractions of it): a text with its rim against what is directly behind it.
+double TextContrast(const Frame& f, double x0, double y0, double x1, double y1) {
+    std::vector<double> lum;
+    auto linear = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    for (int y = static_cast<int>(y0 * f.h); y < static_cast<int>(y1 * f.h); ++y) {
+        for (int x = static_cast<int>(x0 * f.w); x < static_cast<int>(x1 * f.w); ++x) {
+            const Rgb c = f.At(x, y);
+            lum.push_back(0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b));
+        }
+    }
+    if (lum.size() < 100) {
+        return 0;
+    }
+    std::sort(lum.begin(), lum.end());
+    // The extremes, not single pixels: the brightest and the darkest 3 %.
+    const size_t n = lum.size() * 3 / 100;
+    double dark = 0, light = 0;
+    for (size_t i = 0; i < n; ++i) {
+        dark += lum[i];
+        light += lum[lum.size() - 1 - i];
+    }
+    return (light / static_cast<double>(n) + 0.05) / (dark / static_cast<double>(n) + 0.05);
+}
+
+// The hit in the window: at the frame of impact the picture is the thrown figure's (no
+// panel shade over it), a second later the fail panel covers it. The title and the balance
+// at the impact, the panel's text and button after it, read at 4.5 : 1 or more against what
+// is directly behind them.
+TEST_F(WindowHost, TheHitIsSeenBeforeThePanelAndTheHudReads) {
+    // Level 1 held still into its block: headless the body meets it in frame 267.
+    const std::string script = R"({"frameSeconds": 0.0166667, "events": [
+        {"frame": 267, "do": "screenshot", "file": ")" +
+                               Shot("impact.png") + R"("},
+        {"frame": 328, "do": "screenshot", "file": ")" +
+                               Shot("later.png") + R"("}
+    ]})";
+    const auto input = TestSupport::BundledContent() / "input" / "obstacle-fail.json";
+    ASSERT_EQ(Play({"--frames", "330", "--input", input.string()}, script), 0)
+        << TestSupport::ReadFile(File("out.txt"));
+    const Frame impact = Frame::Load(File("impact.png"));
+    const Frame later = Frame::Load(File("later.png"));
+    ASSERT_FALSE(impact.Empty());
+    ASSERT_FALSE(later.Empty());
+    EXPECT_LT(later.Brightness(0, 0.15, 1, 1), impact.Brightness(0, 0.15, 1, 1) * 0.75)
+        << "the panel's shade is not there a second later, or was there at the impact";
+    EXPECT_GE(TextContrast(impact, 0.2, 0.05, 0.8, 0.09), 4.5) << "the title";
+    EXPECT_GE(TextContrast(impact, 0.84, 0.015, 0.96, 0.055), 4.5) << "the balance";
+    // Under the panel's shade the HUD is dimmed on purpose; the panel's own text reads.
+    EXPECT_GE(TextContrast(later, 0.2, 0.37, 0.8, 0.43), 4.5) << "the panel's text";
+    EXPECT_GE(TextContrast(later, 0.3, 0.58, 0.7, 0.63), 4.5) << "the button's caption";
 }
 
 // F2 shows the frame-rate box at the top left once a second of real time has been measured,

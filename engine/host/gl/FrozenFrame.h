@@ -1,6 +1,7 @@
 #pragma once
 
-#include <epoxy/gl.h>
+#include "engine/host/gl/Gl.h"
+
 #include <glm/glm.hpp>
 
 namespace Engine {

@@ -9,8 +9,7 @@ namespace Engine {
 
 namespace {
 
-const char* const kVertex = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
+const char* const kVertex = R"(layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 aCentreAndSize;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
@@ -29,8 +28,7 @@ void main() {
 )";
 
 // A round spot with a soft rim, so a quad never shows its corners.
-const char* const kFragment = R"(#version 330 core
-in vec2 vCorner;
+const char* const kFragment = R"(in vec2 vCorner;
 in vec4 vColor;
 in vec3 vWorld;
 uniform vec3 uEye;

@@ -85,6 +85,16 @@ PauseMenu::Choice GlPresenter::DrawPaused(PauseMenu& menu, PlayerSettings& setti
 }
 
 void GlPresenter::RenderOverlay() {
+    if (!notice_.empty()) {
+        // A red bar over the top of the window, above the menu too, cut at its edge.
+        ImDrawList* list = ImGui::GetForegroundDrawList();
+        const float width = ImGui::GetIO().DisplaySize.x;
+        const float height = ImGui::GetFontSize() * 2.0f;
+        list->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), IM_COL32(190, 20, 20, 240));
+        list->PushClipRect(ImVec2(0, 0), ImVec2(width - 6, height));
+        list->AddText(ImVec2(8, height * 0.25f), IM_COL32(255, 255, 255, 255), notice_.c_str());
+        list->PopClipRect();
+    }
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

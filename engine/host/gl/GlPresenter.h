@@ -31,6 +31,7 @@ public:
     void RenderOverlay() override;
     bool SaveScreenshot(const std::filesystem::path& file) override;
     void ToggleDebugShapes() override;
+    void SetNotice(const std::string& text) override { notice_ = text; }
 
 private:
     // Dear ImGui's context, its fonts and its GL back end, made first and ended last.
@@ -46,6 +47,7 @@ private:
     ImGuiOverlay boxes_;
     Platform& platform_;
     WindowDrawing* drawing_ = nullptr;
+    std::string notice_;
     FrozenFrame frozen_;
     // The game frame the kept picture shows; -1 for none (the debug shapes switched since).
     int frozenAt_ = -1;

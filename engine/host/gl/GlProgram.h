@@ -1,6 +1,7 @@
 #pragma once
 
-#include <epoxy/gl.h>
+#include "engine/host/gl/Gl.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -12,8 +13,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One linked vertex + fragment program. Compiling fails loudly (ShaderError), never into a
-// program that draws nothing.
+// The first lines of every shader: the sources are written once, in the GLSL that OpenGL
+// 3.3 core and WebGL 2 (GLSL ES 3.00) share, and this says which of the two it is.
+#if defined(__EMSCRIPTEN__)
+inline constexpr const char* kGlslHeader = "#version 300 es\nprecision highp float;\n"
+                                           "precision highp sampler2DShadow;\n";
+#else
+inline constexpr const char* kGlslHeader = "#version 330 core\n";
+#endif
+
+// One linked vertex + fragment program, its sources after kGlslHeader. Compiling fails loudly
+// (ShaderError), never into a program that draws nothing.
 class GlProgram {
 public:
     GlProgram(const std::string& name, const char* vertexSource, const char* fragmentSource);

@@ -3,6 +3,7 @@
 #include "engine/host/gl/GlShaders.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/render/Environment.h"
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ GlScene::GlScene() {
     glGenTextures(1, &shadowTexture_);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -107,7 +108,8 @@ GlScene::GlScene() {
     glGenFramebuffers(1, &shadowFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum noColour = GL_NONE;
+    glDrawBuffers(1, &noColour);
     glReadBuffer(GL_NONE);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -167,7 +169,7 @@ GlScene::~GlScene() {
     glDeleteTextures(1, &shadowTexture_);
 }
 
-void GlScene::Gather(Runtime& runtime, const glm::mat4& view) {
+void GlScene::Gather(Runtime& runtime, const glm::mat4& view, float fogEnd) {
     opaque_.clear();
     transparent_.clear();
     for (Scene* scene : {&runtime.PersistentScene(), &runtime.ActiveScene()}) {
@@ -187,7 +189,21 @@ void GlScene::Gather(Runtime& runtime, const glm::mat4& view) {
                 if (item.color.a <= 0.0f) {
                     continue;
                 }
-                item.depth = (view * item.model[3]).z;
+                const glm::vec3 inView(view * item.model[3]);
+                item.depth = inView.z;
+                if (!r->FileMesh()) {
+                    // A unit mesh lies within its scaled axes' diagonal (the capsule and the
+                    // cylinder are two units tall, hence no halving). What stands behind the
+                    // camera may still cast a shadow into the picture: only far behind goes.
+                    const float radius =
+                        std::sqrt(glm::dot(glm::vec3(item.model[0]), glm::vec3(item.model[0])) +
+                                  glm::dot(glm::vec3(item.model[1]), glm::vec3(item.model[1])) +
+                                  glm::dot(glm::vec3(item.model[2]), glm::vec3(item.model[2])));
+                    if (glm::length(inView) - radius > fogEnd ||
+                        inView.z < -radius - kShadowExtent) {
+                        continue;
+                    }
+                }
                 (item.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
             }
         }
@@ -265,7 +281,12 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     const glm::vec3 eye(cameraToWorld[3]);
     const glm::vec3 forward = glm::normalize(glm::vec3(cameraToWorld[2]));
 
-    Gather(runtime, view);
+    const Environment* environment = Environment::Current();
+    const glm::vec3 horizon = environment ? glm::vec3(environment->Horizon().ToVec4()) : kHorizon;
+    const glm::vec3 zenith = environment ? glm::vec3(environment->Zenith().ToVec4()) : kZenith;
+    const float fogStart = environment ? environment->FogStart() : kFogStart;
+    const float fogEnd = std::min(environment ? environment->FogEnd() : kFogEnd, farPlane);
+    Gather(runtime, view, fogEnd);
     const glm::mat4 lightViewProjection =
         SunViewProjection(eye + forward * kShadowFocusAhead, kShadowSize);
     glEnable(GL_DEPTH_TEST);
@@ -287,8 +308,17 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     sky_->Use();
     SetMatrix(sky_->Uniform("uInverseViewProjection"), glm::inverse(viewProjection));
     SetVec3(sky_->Uniform("uEye"), eye);
-    SetVec3(sky_->Uniform("uHorizon"), kHorizon);
-    SetVec3(sky_->Uniform("uZenith"), kZenith);
+    SetVec3(sky_->Uniform("uHorizon"), horizon);
+    SetVec3(sky_->Uniform("uZenith"), zenith);
+    // The far ground is lit by the sky and the sun from above, without shadows.
+    const glm::vec3 groundLight = kSkyAmbient + kSunColor * kSunDirection.y;
+    const glm::vec4 ground =
+        environment && environment->Ground().a > 0.0f
+            ? glm::vec4(glm::vec3(environment->Ground().ToVec4()) * groundLight, 1.0f)
+            : glm::vec4(0.0f);
+    glUniform4fv(sky_->Uniform("uGround"), 1, glm::value_ptr(ground));
+    glUniform1f(sky_->Uniform("uGroundHeight"), environment ? environment->GroundHeight() : 0.0f);
+    glUniform2f(sky_->Uniform("uFog"), fogStart, fogEnd);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_DEPTH_TEST);
@@ -302,8 +332,9 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     SetVec3(lit_->Uniform("uSunColor"), kSunColor);
     SetVec3(lit_->Uniform("uSkyAmbient"), kSkyAmbient);
     SetVec3(lit_->Uniform("uGroundAmbient"), kGroundAmbient);
-    SetVec3(lit_->Uniform("uFogColor"), kHorizon);
-    glUniform2f(lit_->Uniform("uFog"), kFogStart, std::min(kFogEnd, farPlane));
+    // The fog takes the horizon's colour, so the far ground meets the sky.
+    SetVec3(lit_->Uniform("uFogColor"), horizon);
+    glUniform2f(lit_->Uniform("uFog"), fogStart, fogEnd);
     glUniform1f(lit_->Uniform("uShadowTexel"), 1.0f / static_cast<float>(kShadowSize));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
@@ -328,8 +359,7 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glDepthMask(GL_TRUE);
-    particles_->Draw(viewProjection, cameraToWorld,
-                     {kHorizon, kFogStart, std::min(kFogEnd, farPlane)});
+    particles_->Draw(viewProjection, cameraToWorld, {horizon, fogStart, fogEnd});
     if (debugShapes) {
         DrawDebugLines(viewProjection);
     }

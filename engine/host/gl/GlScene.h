@@ -50,7 +50,9 @@ private:
         glm::vec4 color;
     };
 
-    void Gather(Runtime& runtime, const glm::mat4& view);
+    // What the camera can see: renderers wholly beyond the fog or well behind the camera are
+    // left out (they would draw as the horizon's colour, or nothing).
+    void Gather(Runtime& runtime, const glm::mat4& view, float fogEnd);
     // The GL mesh of a renderer: a unit mesh, or its glTF mesh uploaded on first sight.
     const GpuMesh* MeshOf(const Renderer& renderer);
     static GpuMesh Upload(const std::vector<MeshVertex>& vertices);

@@ -2,7 +2,7 @@
 
 namespace Engine::GlShaders {
 
-const char* const kLitVertex = R"(#version 330 core
+const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
@@ -21,7 +21,7 @@ void main() {
 }
 )";
 
-const char* const kLitFragment = R"(#version 330 core
+const char* const kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
@@ -70,7 +70,7 @@ void main() {
 }
 )";
 
-const char* const kDepthVertex = R"(#version 330 core
+const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uModel;
 uniform mat4 uLightViewProjection;
@@ -79,13 +79,13 @@ void main() {
 }
 )";
 
-const char* const kDepthFragment = R"(#version 330 core
+const char* const kDepthFragment = R"(
 void main() {}
 )";
 
 // One triangle over the whole viewport; each pixel's colour comes from the direction the
 // camera sees through it, so the horizon stays where the world's is.
-const char* const kSkyVertex = R"(#version 330 core
+const char* const kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
@@ -94,22 +94,33 @@ void main() {
 }
 )";
 
-const char* const kSkyFragment = R"(#version 330 core
+const char* const kSkyFragment = R"(
 in vec2 vNdc;
 uniform mat4 uInverseViewProjection;
 uniform vec3 uEye;
 uniform vec3 uHorizon;
 uniform vec3 uZenith;
+uniform vec4 uGround;
+uniform float uGroundHeight;
+uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
     vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
     vec3 ray = normalize(far.xyz / far.w - uEye);
     float up = clamp(ray.y, 0.0, 1.0);
-    fragColor = vec4(mix(uHorizon, uZenith, sqrt(up)), 1.0);
+    vec3 sky = mix(uHorizon, uZenith, sqrt(up));
+    // Below the horizon the ray meets the level's ground, fogged as the lit scene is, so it
+    // runs out to where the sky begins; drawn here it costs no more than the sky itself.
+    if (uGround.a > 0.0 && ray.y < 0.0 && uEye.y > uGroundHeight) {
+        float distance = (uGroundHeight - uEye.y) / ray.y;
+        float fog = clamp((distance - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+        sky = mix(uGround.rgb, uHorizon, fog * fog);
+    }
+    fragColor = vec4(sky, 1.0);
 }
 )";
 
-const char* const kLineVertex = R"(#version 330 core
+const char* const kLineVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProjection;
@@ -120,7 +131,7 @@ void main() {
 }
 )";
 
-const char* const kLineFragment = R"(#version 330 core
+const char* const kLineFragment = R"(
 in vec4 vColor;
 out vec4 fragColor;
 void main() {

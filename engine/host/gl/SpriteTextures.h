@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/host/gl/Gl.h"
 #include "engine/render/Sprite.h"
 
-#include <epoxy/gl.h>
 #include <string>
 #include <unordered_map>
 

@@ -55,6 +55,8 @@ void PushScriptStep(SDL_Window* window, const WindowScript::Step& step) {
             PushKey(window, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE);
         } else if (step.key == "f2") {
             PushKey(window, SDLK_F2, SDL_SCANCODE_F2, KMOD_NONE);
+        } else if (step.key == "f5") {
+            PushKey(window, SDLK_F5, SDL_SCANCODE_F5, KMOD_NONE);
         } else {
             PushKey(window, SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL);
         }
@@ -117,6 +119,9 @@ std::optional<HostEvent> TranslateSdlEvent(const SDL_Event& event, bool touch,
         }
         if (key == SDLK_F2) {
             return HostEvent{HostEvent::Kind::FrameRateBox};
+        }
+        if (key == SDLK_F5) {
+            return HostEvent{HostEvent::Kind::Reload};
         }
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "engine/host/window/Window.h"
 
 #include "engine/core/Log.h"
+#include "engine/host/ContentWatch.h"
 #include "engine/host/FrameDriver.h"
 #include "engine/host/PlayerSettings.h"
 #include "engine/host/gl/GlPresenter.h"
@@ -254,9 +255,21 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
         pointer = platform.Touch() ? SimulatedInput::Kind::Touch : SimulatedInput::Kind::Mouse;
     }
     FrameDriver driver(runtime, platform, presenter.get(), options, pointer);
+    std::optional<ContentWatch> watch;
+    if (options.watch) {
+        watch.emplace(runtime.Config().contentDir, std::vector<std::string>{"scenes", "prefabs"});
+        if (const auto& problem = watch->Problem()) {
+            Log::Warning("--watch: " + *problem + "; F5 still reloads");
+        }
+    }
     if (driver.Start()) {
         for (Uint64 start = SDL_GetPerformanceCounter(); driver.Frame();
              start = SDL_GetPerformanceCounter()) {
+            if (watch) {
+                for (const std::string& file : watch->Changed()) {
+                    driver.ContentChanged(file);
+                }
+            }
             if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) {
                 // Nothing to show: wait for the window to come back instead of spinning.
                 SDL_WaitEventTimeout(nullptr, 100);

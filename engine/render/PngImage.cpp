@@ -69,15 +69,24 @@ glm::ivec2 PngImage::Size(std::string_view bytes, const std::string& name) {
     }
     // Every chunk must lie within the bytes present: stb_image grows its buffer to a chunk's
     // stated length before it looks at the data (a 200-byte file asked for 2 GiB).
+    bool seenData = false;
     for (size_t at = 8; at + 8 <= bytes.size();) {
         const uint32_t length = word(at);
         if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) {
             throw FieldError("the sprite '" + name + "' has a chunk of " + std::to_string(length) +
                              " bytes that runs past the end of the file");
         }
-        if (bytes.substr(at + 4, 4) == "IEND") {
+        const std::string_view type = bytes.substr(at + 4, 4);
+        if (type == "IEND") {
             break;
         }
+        // stb_image copies an image data chunk into a buffer it allocates only for a chunk
+        // with bytes in it: an empty first one would be copied to no buffer at all.
+        if (type == "IDAT" && length == 0 && !seenData) {
+            throw FieldError("the sprite '" + name +
+                             "' has an empty image data chunk before any image data");
+        }
+        seenData = seenData || (type == "IDAT" && length > 0);
         at += 12 + static_cast<size_t>(length);
     }
     int x = 0;

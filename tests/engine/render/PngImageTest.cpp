@@ -19,7 +19,10 @@ TEST(PngImage, DecodesTheBytesReadAndRefusesWhatIsCutShortOrForged) {
     wide.replace(16, 4, std::string("\x7f\xff\xff\xff", 4)); // 2^31 - 1 pixels across
     // A chunk after the header that claims 2 GiB in a file of a few hundred bytes.
     std::string claims = png.substr(0, 33) + std::string("\x7f\xff\xff\xf0IDAT", 8) + "xyz";
+    // An empty image data chunk first, which stb_image would copy to a buffer never made.
+    std::string empty = png.substr(0, 33) + std::string("\0\0\0\0IDAT\0\0\0\0\x82", 13);
     const std::pair<std::string, const char*> bad[] = {
+        {empty, "has an empty image data chunk before any image data"},
         {claims, "has a chunk of 2147483632 bytes that runs past the end of the file"},
         {png.substr(0, png.size() / 2), "runs past the end of the file"},
         {png.substr(0, 20), "the sprite 'x.png' is not a PNG file"},

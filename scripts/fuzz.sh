@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs libFuzzer targets built in build/fuzz (or FUZZ_BIN) for SECONDS each:
+# Runs libFuzzer targets built in build/fuzz (or FUZZ_BIN) for SECONDS each, an input
+# slower than FUZZ_TIMEOUT seconds (10) counting as a failure:
 #   scripts/fuzz.sh SECONDS [TARGET...]   (default: every target)
 # and prints each one's executions and coverage; a target whose coverage is implausibly
 # small for what it reads (its code is not instrumented) fails the run.
@@ -50,7 +51,7 @@ for t in "${targets[@]}"; do
   dict=-dict=fuzz/json.dict
   [[ $t != fuzz_sprite ]] || dict=-dict=fuzz/png.dict
   # shellcheck disable=SC2046
-  if ! "${FUZZ_BIN:-build/fuzz}/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+  if ! "${FUZZ_BIN:-build/fuzz}/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout="${FUZZ_TIMEOUT:-10}" \
       -rss_limit_mb=2048 -max_len=65536 "$dict" \
       -artifact_prefix=build/fuzz/crashes/$name- \
       "$corpus" "fuzz/seeds/$name" $(seeds_for "$t") >"$log" 2>&1; then

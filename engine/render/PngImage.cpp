@@ -67,6 +67,19 @@ glm::ivec2 PngImage::Size(std::string_view bytes, const std::string& name) {
                          std::to_string(h) + " pixels (1 to " + std::to_string(kMaxSide) +
                          " each way)");
     }
+    // Every chunk must lie within the bytes present: stb_image grows its buffer to a chunk's
+    // stated length before it looks at the data (a 200-byte file asked for 2 GiB).
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+        const uint32_t length = word(at);
+        if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) {
+            throw FieldError("the sprite '" + name + "' has a chunk of " + std::to_string(length) +
+                             " bytes that runs past the end of the file");
+        }
+        if (bytes.substr(at + 4, 4) == "IEND") {
+            break;
+        }
+        at += 12 + static_cast<size_t>(length);
+    }
     int x = 0;
     int y = 0;
     int channels = 0;

@@ -17,8 +17,11 @@ TEST(PngImage, DecodesTheBytesReadAndRefusesWhatIsCutShortOrForged) {
 
     std::string wide = png;
     wide.replace(16, 4, std::string("\x7f\xff\xff\xff", 4)); // 2^31 - 1 pixels across
+    // A chunk after the header that claims 2 GiB in a file of a few hundred bytes.
+    std::string claims = png.substr(0, 33) + std::string("\x7f\xff\xff\xf0IDAT", 8) + "xyz";
     const std::pair<std::string, const char*> bad[] = {
-        {png.substr(0, png.size() / 2), "cannot decode the sprite 'x.png'"},
+        {claims, "has a chunk of 2147483632 bytes that runs past the end of the file"},
+        {png.substr(0, png.size() / 2), "runs past the end of the file"},
         {png.substr(0, 20), "the sprite 'x.png' is not a PNG file"},
         {wide, "is 2147483647 x"},
         {"", "the sprite 'x.png' is not a PNG file"},

@@ -72,8 +72,8 @@ web-serve: web
 web-test: web build
 	@node --experimental-websocket --test tests/web/
 
-# Vendored sources (third_party/) keep their own style.
-SOURCES = git ls-files '*.cpp' '*.h' ':!:third_party/*'
+# Every C++ file; third_party/.clang-format leaves the vendored sources in their authors' style.
+SOURCES = git ls-files '*.cpp' '*.h'
 
 format:
 	@$(SOURCES) | xargs clang-format -i

@@ -59,13 +59,11 @@ namespace Bench {
 
 glm::vec3 CoinAt(const Size& s, int i) {
     const int perLane = std::max(1, s.coins / 3);
-    return {kLanes[i % 3], 1.0f,
-            5.0f + static_cast<float>(i / 3) * (kScaleLength - 10) / perLane};
+    return {kLanes[i % 3], 1.0f, 5.0f + static_cast<float>(i / 3) * (kScaleLength - 10) / perLane};
 }
 glm::vec3 BoxAt(const Size& s, int i) {
     const int perLane = std::max(1, s.boxes / 3);
-    return {kLanes[i % 3], 0.5f,
-            7.0f + static_cast<float>(i / 3) * (kScaleLength - 14) / perLane};
+    return {kLanes[i % 3], 0.5f, 7.0f + static_cast<float>(i / 3) * (kScaleLength - 14) / perLane};
 }
 
 std::string LevelFile(const Size& s) {

@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
-    const Bench::Size size = Bench::kScaleSizes[sizeName == "small" ? 0 : sizeName == "medium" ? 1 : 2];
+    const Bench::Size size = Bench::kScaleSizes[sizeName == "small"    ? 0
+                                                : sizeName == "medium" ? 1
+                                                                       : 2];
     const std::string sizeLabel = fmt::format("{}/{}/{}", size.coins, size.boxes, size.ticks);
     if (!ThreadSeconds()) {
         std::fprintf(stderr, "scale_frames: this system gives no processor time of one thread\n");

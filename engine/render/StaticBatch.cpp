@@ -104,10 +104,9 @@ void StaticBatch::Check(const StaticBatch& batch) {
         }
         total += *count;
         if (total > kMaxVertices) {
-            throw InvalidField("_pieces", "the pieces hold more than " +
-                                              std::to_string(kMaxVertices / 3) +
-                                              " triangles together (at piece " +
-                                              std::to_string(i) + ")");
+            throw InvalidField("_pieces",
+                               "the pieces hold more than " + std::to_string(kMaxVertices / 3) +
+                                   " triangles together (at piece " + std::to_string(i) + ")");
         }
     }
 }
@@ -162,9 +161,9 @@ BatchGeometry StaticBatch::Build(const std::vector<Piece>& pieces,
                 continue;
             }
             const glm::mat3 turn = glm::mat3_cast(piece.rotation);
-            const glm::mat3 shape = turn * glm::mat3(glm::vec3(piece.scale.x, 0, 0),
-                                                     glm::vec3(0, piece.scale.y, 0),
-                                                     glm::vec3(0, 0, piece.scale.z));
+            const glm::mat3 shape =
+                turn * glm::mat3(glm::vec3(piece.scale.x, 0, 0), glm::vec3(0, piece.scale.y, 0),
+                                 glm::vec3(0, 0, piece.scale.z));
             // Normals through the inverse transpose, so a squashed sphere still shades round;
             // a scale of zero on some axis leaves the turned normal.
             const bool flat = piece.scale.x == 0 || piece.scale.y == 0 || piece.scale.z == 0;

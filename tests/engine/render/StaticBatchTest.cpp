@@ -1,6 +1,6 @@
+#include "engine/render/StaticBatch.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/MeshData.h"
-#include "engine/render/StaticBatch.h"
 #include "tests/engine/ui/SceneText.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,7 +11,8 @@ namespace {
 using Engine::BatchGeometry;
 using Engine::StaticBatch;
 
-StaticBatch::Piece Cube(glm::vec3 position, glm::vec3 scale = glm::vec3(1), Engine::Color color = {}) {
+StaticBatch::Piece Cube(glm::vec3 position, glm::vec3 scale = glm::vec3(1),
+                        Engine::Color color = {}) {
     StaticBatch::Piece p;
     p.position = position;
     p.scale = scale;
@@ -24,8 +25,11 @@ StaticBatch::Piece Cube(glm::vec3 position, glm::vec3 scale = glm::vec3(1), Engi
 TEST(StaticBatch, MergesPiecesIntoChunksBySquareWithSpheresAroundThem) {
     const size_t cube = Engine::BuildUnitMesh(Engine::MeshKind::Cube).size();
     const std::vector<StaticBatch::Piece> pieces = {
-        Cube({40, 0, 5}),  Cube({-3, 0, 70}, {2, 4, 2}), Cube({5, 0, 6}),
-        Cube({-40, 0, 1}), Cube({10, 0, 8}, {1, 1, 1}, {1, 0, 0, 1}),
+        Cube({40, 0, 5}),
+        Cube({-3, 0, 70}, {2, 4, 2}),
+        Cube({5, 0, 6}),
+        Cube({-40, 0, 1}),
+        Cube({10, 0, 8}, {1, 1, 1}, {1, 0, 0, 1}),
     };
     const BatchGeometry g = StaticBatch::Build(pieces, {}, 32);
     ASSERT_EQ(g.vertices.size(), pieces.size() * cube);
@@ -146,9 +150,9 @@ TEST(Frustum, TellsSpheresWhollyOutsideFromThoseThatTouchIt) {
         bool outside;
     };
     const Case cases[] = {
-        {{0, 0, -50}, 1, false},   {{0, 0, 10}, 1, true},     {{0, 0, 10}, 12, false},
-        {{60, 0, -50}, 1, true},   {{60, 0, -50}, 8, false},  {{0, -60, -50}, 1, true},
-        {{0, 0, -102}, 1, true},   {{0, 0, -100.5f}, 1, false}, {{0, 0, -0.2f}, 0.5f, true},
+        {{0, 0, -50}, 1, false}, {{0, 0, 10}, 1, true},       {{0, 0, 10}, 12, false},
+        {{60, 0, -50}, 1, true}, {{60, 0, -50}, 8, false},    {{0, -60, -50}, 1, true},
+        {{0, 0, -102}, 1, true}, {{0, 0, -100.5f}, 1, false}, {{0, 0, -0.2f}, 0.5f, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(f.Outside(c.centre, c.radius), c.outside)

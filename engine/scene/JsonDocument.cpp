@@ -480,8 +480,7 @@ private:
     std::vector<std::uint32_t> order_;
 };
 
-JsonDocument::JsonDocument(std::string_view text, const std::string& label,
-                           const JsonKind& kind) {
+JsonDocument::JsonDocument(std::string_view text, const std::string& label, const JsonKind& kind) {
     size_t stopped = 0;
     if (text.size() <= kind.maxBytes && text.size() < std::numeric_limits<std::uint32_t>::max()) {
         JsonDocumentParser parser(*this, text, kind.maxDepth);

@@ -27,9 +27,7 @@ public:
     bool IsArray() const { return node_->kind == Kind::Array; }
     bool IsObject() const { return node_->kind == Kind::Object; }
     // A number written without a fraction or an exponent that fits 64 bits.
-    bool IsInteger() const {
-        return node_->kind == Kind::Integer || node_->kind == Kind::Unsigned;
-    }
+    bool IsInteger() const { return node_->kind == Kind::Integer || node_->kind == Kind::Unsigned; }
 
     bool Bool() const { return node_->number.i != 0; }
     std::string_view String() const { return {node_->text, node_->count}; }

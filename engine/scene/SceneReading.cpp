@@ -370,7 +370,8 @@ private:
             }
             return *slot ? FindBelow(**slot, p) : nullptr;
         };
-        SceneObject& instance = BuildObject(prefab, prefab.doc.Root(), "", parent, inner, depth + 1);
+        SceneObject& instance =
+            BuildObject(prefab, prefab.doc.Root(), "", parent, inner, depth + 1);
         root = &instance;
         ApplyObjectSettings(file, entry, ptr, instance);
         if (JsonValue overrides; entry.Find("overrides", overrides)) {
@@ -453,8 +454,8 @@ private:
         FileRead read = ReadRegularFile(path, JsonKinds::kPrefab.maxBytes);
         if (read.status != FileRead::Status::Ok) {
             Fail(file, ptr,
-                 fmt::format("prefab '{}': cannot read the {}: {}", label,
-                             JsonKinds::kPrefab.what, read.reason));
+                 fmt::format("prefab '{}': cannot read the {}: {}", label, JsonKinds::kPrefab.what,
+                             read.reason));
         }
         try {
             files_.push_back(

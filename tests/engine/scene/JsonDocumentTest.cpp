@@ -41,56 +41,27 @@ TEST(JsonDocument, AcceptsAndRefusesExactlyWhatTheCommonReaderDoes) {
     const std::string cases[] = {
         // accepted
         R"({"b": 1, "a": [true, false, null], "c": {"x": "y"}})",
-        R"(  {"objects": [], "name": "Main"}  )",
-        "[]",
-        "{}",
-        "\"text\"",
-        "-0",
-        "0",
-        "18446744073709551615",  // the largest unsigned
-        "18446744073709551616",  // one more: a double
-        "-9223372036854775808",  // the most negative integer
-        "-9223372036854775809",  // one less: a double
+        R"(  {"objects": [], "name": "Main"}  )", "[]", "{}", "\"text\"", "-0", "0",
+        "18446744073709551615",             // the largest unsigned
+        "18446744073709551616",             // one more: a double
+        "-9223372036854775808",             // the most negative integer
+        "-9223372036854775809",             // one less: a double
         "[1.5, -2.25e3, 1E2, 0.1, 1e-400]", // the last one rounds to zero
         R"(["\u00e9\ud83d\ude00\n\t\"\\\/", "é😀", "a\u0000b"])",
         "\xEF\xBB\xBF{\"a\": 1}", // a byte order mark
-        R"({"z": 1, "Z": 2, "é": 3, "e": 4, "": 5})",
-        nested4,
+        R"({"z": 1, "Z": 2, "é": 3, "e": 4, "": 5})", nested4,
         // refused
-        "",
-        "   ",
-        "{",
-        "[1,]",
-        R"({"a": 1,})",
-        R"({"a" 1})",
-        R"({a: 1})",
-        "[01]",
-        "[1.]",
-        "[.5]",
-        "[+1]",
-        "[1e]",
-        "[-]",
-        "[tru]",
-        "[nul]",
-        "[1] [2]",
-        "[1e400]",
-        R"({"a": 1, "a": 2})",
+        "", "   ", "{", "[1,]", R"({"a": 1,})", R"({"a" 1})", R"({a: 1})", "[01]", "[1.]", "[.5]",
+        "[+1]", "[1e]", "[-]", "[tru]", "[nul]", "[1] [2]", "[1e400]", R"({"a": 1, "a": 2})",
         "\xEF\xBB\xBF{\"a\": 1, \"a\": 2}", // the mark does not let a duplicate through
-        nested5,
-        "\xEF\xBB\xBF" + nested5,
-        std::string("[1, \0 2]", 8),
-        "[\"\x01\"]",
+        nested5, "\xEF\xBB\xBF" + nested5, std::string("[1, \0 2]", 8), "[\"\x01\"]",
         "[\"\xC0\xAF\"]",         // an overlong '/'
         "[\"\xED\xA0\x80\"]",     // a surrogate in UTF-8
         "[\"\xF4\x90\x80\x80\"]", // above U+10FFFF
         "[\"\xE2\x82\"]",         // cut short
         R"(["\ud83d"])",          // a high surrogate alone
         R"(["\ude00"])",          // a low surrogate alone
-        R"(["\ud83d\u0041"])",
-        R"(["\x"])",
-        R"(["\u12G4"])",
-        "[\"open",
-        "{\"k\": 1}\n// comment",
+        R"(["\ud83d\u0041"])", R"(["\x"])", R"(["\u12G4"])", "[\"open", "{\"k\": 1}\n// comment",
         std::string(5000, ' ') + "1", // larger than the kind allows
     };
     for (const std::string& text : cases) {

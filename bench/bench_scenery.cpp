@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
     SDL_GetDisplayUsableBounds(0, &usable);
     const glm::ivec2 size =
         Engine::FitWindowSize(runtime.ScreenSize(), {usable.w, usable.h}, 0.85f);
-    SDL_Window* window = SDL_CreateWindow("bench_scenery", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                          SDL_WINDOW_OPENGL);
+    SDL_Window* window =
+        SDL_CreateWindow("bench_scenery", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                         size.y, SDL_WINDOW_OPENGL);
     SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
     if (gl == nullptr) {
         std::printf("bench_scenery: no OpenGL 3.3 core context (%s), nothing measured\n",
@@ -171,8 +171,7 @@ int main(int argc, char** argv) {
             allDiff.insert(allDiff.end(), diff.begin(), diff.end());
         }
         const double cost = Median(allDiff);
-        std::printf("%8s %12.3f %12.3f %12.3f\n", "all", Median(allWith), Median(allWithout),
-                    cost);
+        std::printf("%8s %12.3f %12.3f %12.3f\n", "all", Median(allWith), Median(allWithout), cost);
         std::printf("scenery per frame: %.3f ms (median of %zu pairs), budget %.1f ms: %s\n", cost,
                     allDiff.size(), kBudgetMs, cost <= kBudgetMs ? "met" : "MISSED");
         exitCode = cost <= kBudgetMs ? 0 : 1;

@@ -4,10 +4,10 @@
 
 namespace Runner {
 
-// Ctrl-C (SIGINT) and SIGTERM, while the object lives, end a headless run after the frame
-// that is running, so it ends as a finished run does: its files flushed, its temporary
-// data folder removed. The first of them is caught; a second one ends the process at once,
-// for a run that does not stop.
+// Ctrl-C (SIGINT) and SIGTERM, while the object lives, end a run (headless or in a window)
+// after the frame that is running, so it ends as a finished run does: the save and its
+// files flushed, its temporary data folder removed. The first of them is caught; a second
+// one ends the process at once, for a run that does not stop.
 class StopSignals {
 public:
     StopSignals();

@@ -1,11 +1,7 @@
 #include "engine/host/Headless.h"
 
-#include "engine/core/Log.h"
-#include "engine/core/Time.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"
-
-#include <string>
 
 namespace Engine {
 
@@ -39,17 +35,11 @@ public:
 
 } // namespace
 
-int RunHeadless(Runtime& runtime, const HeadlessOptions& options,
-                const volatile std::sig_atomic_t* stopSignal) {
+int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
     HeadlessPlatform platform;
     FrameDriver driver(runtime, platform, nullptr, options, std::nullopt);
-    const auto stopped = [stopSignal] { return stopSignal != nullptr && *stopSignal != 0; };
     if (driver.Start()) {
-        while (!stopped() && driver.Frame()) {
-        }
-        if (stopped()) {
-            Log::Info("Stopped by signal " + std::to_string(*stopSignal) + " after " +
-                      std::to_string(Time::FrameCount()) + " frames");
+        while (driver.Frame()) {
         }
     }
     return driver.Finish();

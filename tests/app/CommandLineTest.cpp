@@ -135,7 +135,7 @@ class ExitCodes : public testing::TestWithParam<BadInvocation> {};
 TEST_P(ExitCodes, BadInvocationsSayWhatIsWrongOnOneLine) {
     const BadInvocation& c = GetParam();
     if (c.window && !TestSupport::HasVirtualDisplay()) {
-        GTEST_SKIP() << "xvfb-run is not installed";
+        GTEST_SKIP() << "Xvfb is not installed";
     }
     TestSupport::TempDir dir;
     dir.Write("content/project.json", "{ \"scenes\": [");

@@ -208,6 +208,11 @@ std::optional<std::string> DisplayProblem() {
 }
 
 int RunWindow(Runtime& runtime, const WindowOptions& options) {
+    // A caller that stops the run on a signal has its own handlers, which SDL would otherwise
+    // replace with its quit event: the run is to end as stopped, not as closed.
+    if (options.stopSignal != nullptr) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("Cannot start the window: ") + SDL_GetError());
         return 1;

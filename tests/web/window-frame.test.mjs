@@ -9,7 +9,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { launch, serve } from "./browser.mjs";
 import { comparePictures, decodePng } from "./picture.mjs";
-import { nativeRunner, run, scratch, webOutput } from "./support.mjs";
+import { nativeRunner, root, run, scratch, webOutput } from "./support.mjs";
 
 const width = 540;
 const height = 960;
@@ -41,7 +41,7 @@ const comparison = {
     tolerance: 5,
 };
 
-const hasDisplay = (await run("sh", ["-c", "command -v xvfb-run"])).status === 0;
+const hasDisplay = (await run("sh", ["-c", "command -v Xvfb"])).status === 0;
 let dir;
 
 before(async () => {
@@ -62,9 +62,8 @@ async function windowFrames() {
         ],
     };
     await writeFile(path.join(dir, "window.json"), JSON.stringify(script));
-    const display = String(100 + Math.floor(Math.random() * 20000));
-    const result = await run("xvfb-run", [
-        "-a", "-n", display, "-s", "-screen 0 1280x1024x24", nativeRunner, "play", "--window",
+    const result = await run(path.join(root, "tests/support/virtual-display.sh"), [
+        nativeRunner, "play", "--window",
         "--data-dir", path.join(dir, "window data"), "--log-file", path.join(dir, "window.log"),
         "--frames", String(frame + 1), "--window-script", path.join(dir, "window.json"),
     ]);
@@ -103,7 +102,7 @@ async function pageFrame() {
 }
 
 test("the page's frame of the running level matches the window's at the same frame", {
-    skip: !hasDisplay && "xvfb-run is not installed (scripts/install-deps.sh installs it)",
+    skip: !hasDisplay && "Xvfb is not installed (scripts/install-deps.sh installs it)",
 }, async () => {
     const [[window, windowEarlier], page] = await Promise.all([windowFrames(), pageFrame()]);
     assert.equal(window.width, width, "the window did not take the page's size");

@@ -113,7 +113,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     auto* check = app.add_subcommand(
         "check", "Play every level scene headless with the autopilot, one row per level");
     check->footer("Exit status: 0 every level checked was beaten, 1 a level failed or does not "
-                  "load, 2 a wrong command line.");
+                  "load, 2 a wrong command line, 130 or 143 stopped by Ctrl-C or SIGTERM (between "
+                  "two frames, the level's temporary folder removed).");
     // Found once: every command's --content defaults to it.
     const std::optional<std::filesystem::path> bundled = BundledContentFolder();
     const std::string bundledText = bundled ? bundled->string() : std::string();

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/host/AppFocus.h"
+#include "engine/host/BuildListCheck.h"
 #include "engine/host/FrameDriver.h"
 #include "engine/host/Headless.h"
 #include "engine/host/gl/GlPresenter.h"
@@ -147,8 +148,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void RunnerStart() {
     game = new Game();
     try {
         Engine::Project project = Engine::Project::Load(kContent);
-        if (auto error = Engine::ValidateBuildList(project)) {
-            Fail("Bad content: " + error->Describe());
+        if (const auto errors = Engine::ValidateBuildList(project); !errors.empty()) {
+            std::string lines;
+            for (const Engine::ContentError& error : errors) {
+                lines += (lines.empty() ? "Bad content: " : "\nBad content: ") + error.Describe();
+            }
+            Fail(lines);
             return;
         }
         Engine::RuntimeConfig config;

@@ -29,12 +29,14 @@ TEST(ReadDouble, ReadsJsonNumbersToTheNearestDouble) {
     };
     for (const Case& c : cases) {
         double out = -1;
-        ASSERT_TRUE(Engine::ReadDouble(c.text.data(), c.text.data() + c.text.size(), out)) << c.text;
+        ASSERT_TRUE(Engine::ReadDouble(c.text.data(), c.text.data() + c.text.size(), out))
+            << c.text;
         EXPECT_EQ(out, c.value) << c.text;
     }
     for (const std::string bad : {"", "1.5x", "1 2", "--1", "."}) {
         double out = 0;
-        EXPECT_FALSE(Engine::ReadDouble(bad.data(), bad.data() + bad.size(), out)) << '"' << bad << '"';
+        EXPECT_FALSE(Engine::ReadDouble(bad.data(), bad.data() + bad.size(), out))
+            << '"' << bad << '"';
     }
 }
 

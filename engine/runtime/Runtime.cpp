@@ -22,6 +22,10 @@ std::vector<void (*)()>& StaticResets() {
     static std::vector<void (*)()> resets;
     return resets;
 }
+std::vector<void (*)()>& CacheClears() {
+    static std::vector<void (*)()> clears;
+    return clears;
+}
 
 // Frames longer than this are cut, so a stall does not set off a burst of physics steps.
 constexpr double kMaxFrameTime = 1.0 / 3.0;
@@ -35,6 +39,17 @@ bool RegisterSystemFactory(SystemFactory factory) {
 bool RegisterStaticReset(void (*reset)()) {
     StaticResets().push_back(reset);
     return true;
+}
+
+bool RegisterCacheClear(void (*clear)()) {
+    CacheClears().push_back(clear);
+    return true;
+}
+
+void ClearRuntimeCaches() {
+    for (auto clear : CacheClears()) {
+        clear();
+    }
 }
 
 Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)) {

@@ -107,13 +107,14 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     auto* play = app.add_subcommand("play", "Play from the bootstrap scene");
     play->footer("Exit status: 0 success, 1 the work failed (bad content, a file not written, a "
                  "frame not reached, no content found), 2 a wrong command line, 130 or 143 a "
-                 "headless run stopped by Ctrl-C or SIGTERM (after its frame, its temporary "
-                 "folder removed).");
+                 "run stopped by Ctrl-C or SIGTERM (after its frame, the save written, a "
+                 "headless run's temporary folder removed).");
 
     auto* check = app.add_subcommand(
         "check", "Play every level scene headless with the autopilot, one row per level");
     check->footer("Exit status: 0 every level checked was beaten, 1 a level failed or does not "
-                  "load, 2 a wrong command line.");
+                  "load, 2 a wrong command line, 130 or 143 stopped by Ctrl-C or SIGTERM (between "
+                  "two frames, the level's temporary folder removed).");
     // Found once: every command's --content defaults to it.
     const std::optional<std::filesystem::path> bundled = BundledContentFolder();
     const std::string bundledText = bundled ? bundled->string() : std::string();

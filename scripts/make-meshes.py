@@ -3,9 +3,9 @@
 
 Hat.gltf: the character's party hat, a cone one unit across and one unit tall standing on
 the origin, with a rolled brim, smooth normals.
-The scenery's pieces, few triangles each and flat-shaded (every triangle its own normal), all
+The scenery's pieces, few triangles each and flat-shaded (every triangle its own normal, 6 to 28 triangles), all
 about one unit across: Pine.gltf (two stacked seven-sided cones standing on the origin,
-1 tall), Crown.gltf (a once-divided icosahedron round the origin, a tree's crown or a bush),
+1 tall), Crown.gltf (an icosahedron round the origin, a tree's crown or a bush),
 Rock.gltf (a lumpy icosahedron resting on the origin) and Roof.gltf (a gable roof, 1 wide
 in x, 1 deep in z, its ridge 1 above the origin along z).
 Run from the repository root: python3 scripts/make-meshes.py
@@ -91,19 +91,7 @@ def icosahedron():
 
 def crown():
     points, faces = icosahedron()
-
-    def middle(a, b):
-        m = [(a[k] + b[k]) / 2 for k in range(3)]
-        length = math.sqrt(sum(x * x for x in m))
-        return tuple(x / length for x in m)
-
-    out = []
-    for i, j, k in faces:
-        a, b, c = points[i], points[j], points[k]
-        ab, bc, ca = middle(a, b), middle(b, c), middle(c, a)
-        for tri in ((a, ab, ca), (ab, b, bc), (ca, bc, c), (ab, bc, ca)):
-            out.append(tuple(tuple(0.5 * x for x in p) for p in tri))
-    return flat(out)
+    return flat([tuple(tuple(0.5 * x for x in points[i]) for i in face) for face in faces])
 
 
 def rock():

@@ -180,6 +180,14 @@ BatchGeometry StaticBatch::Build(const std::vector<Piece>& pieces,
                 high = glm::max(high, b.position);
                 out.vertices.push_back(b);
             }
+            // A mirroring scale turns the triangles inside out: wind them back, since the
+            // batch's back faces are not drawn.
+            if (glm::determinant(shape) < 0) {
+                for (size_t v = out.vertices.size() - mesh->size(); v + 2 < out.vertices.size();
+                     v += 3) {
+                    std::swap(out.vertices[v + 1], out.vertices[v + 2]);
+                }
+            }
         }
         chunk.count = static_cast<int>(out.vertices.size()) - chunk.first;
         if (chunk.count == 0) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace {
 
@@ -135,7 +136,7 @@ class ExitCodes : public testing::TestWithParam<BadInvocation> {};
 TEST_P(ExitCodes, BadInvocationsSayWhatIsWrongOnOneLine) {
     const BadInvocation& c = GetParam();
     if (c.window && !TestSupport::HasVirtualDisplay()) {
-        GTEST_SKIP() << "xvfb-run is not installed";
+        GTEST_SKIP() << "Xvfb is not installed";
     }
     TestSupport::TempDir dir;
     dir.Write("content/project.json", "{ \"scenes\": [");
@@ -231,7 +232,9 @@ TEST(CommandLine, TheAutopilotStopsAfterTheLastLevel) {
     EXPECT_EQ(text.find("Level start " + std::to_string(levels + 1)), std::string::npos) << text;
 }
 
-// A DISPLAY with nothing behind it: the program says so and plays headless, at once.
+// A DISPLAY with nothing behind it: the program says so and plays headless, at once, and
+// the console has the program's lines only (no display library's, even without
+// XDG_RUNTIME_DIR, which the Wayland library complains about when it is tried).
 TEST(CommandLine, AStaleDisplayRunsHeadlessWithAMessage) {
     TestSupport::TempDir dir;
     const auto start = std::chrono::steady_clock::now();
@@ -239,11 +242,18 @@ TEST(CommandLine, AStaleDisplayRunsHeadlessWithAMessage) {
     const auto run =
         RunRunner({"play", "--frames", "120", "--data-dir", (dir.Path() / "data").string()},
                   "ASAN_OPTIONS=detect_leaks=0 timeout 30 env -u WAYLAND_DISPLAY -u "
-                  "SDL_VIDEODRIVER DISPLAY=:4242");
+                  "SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:4242");
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("runner: no usable display ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("runner: no usable display (no video driver starts on "
+                              "DISPLAY=:4242: "),
+              std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("): running headless\n"), std::string::npos) << run.output;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.starts_with("runner: ")) << "not the program's: " << line;
+    }
     EXPECT_LT(seconds.count(), 20.0);
 }
 

@@ -118,6 +118,11 @@ void GlBatches::DrawLit(const Frustum& view, glm::vec3 eye, float fogEnd,
                         const LitUniforms& u) const {
     drawnVertices_ = 0;
     drawCalls_ = 0;
+    // Pieces are closed meshes seen from outside: their far sides would only be shaded to be
+    // drawn over. The camera's z flip turns outward faces clockwise on screen.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
     for (const Drawn& d : drawn_) {
         const glm::mat4 model = d.batch->GetTransform().LocalToWorld();
         const float scale = LargestScale(model);
@@ -135,6 +140,8 @@ void GlBatches::DrawLit(const Frustum& view, glm::vec3 eye, float fogEnd,
             },
             drawCalls_);
     }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
 }
 
 void GlBatches::DrawShadows(const Frustum& sun, GLint modelUniform) const {

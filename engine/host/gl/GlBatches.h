@@ -37,7 +37,7 @@ public:
     // sun's box.
     void DrawShadows(const Frustum& sun, GLint model) const;
 
-    // Vertices the last lit pass drew, and its draw calls (for the drawing's own checks).
+    // Vertices the last lit pass drew, and its draw calls.
     int DrawnVertices() const { return drawnVertices_; }
     int DrawCalls() const { return drawCalls_; }
 

@@ -33,6 +33,8 @@ public:
     // Draws into `viewport` (x, y, width, height in framebuffer pixels, origin bottom left)
     // of the current framebuffer, the picture having the logical screen's aspect ratio.
     void Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes);
+    // The static batches as the last frame drew them.
+    const GlBatches& Batches() const { return *batches_; }
 
 private:
     struct GpuMesh {

@@ -39,7 +39,27 @@ std::vector<BadInvocation> BadInvocations() {
          {"foo"},
          2,
          "runner: unknown command 'foo'; the commands are 'play', 'check' and 'components'"},
-        {"UnknownOption", {"play", "--bogus"}, 2, "--bogus"},
+        {"UnknownOption",
+         {"play", "--bogus"},
+         2,
+         "runner: unknown option '--bogus' (see 'runner play --help')"},
+        {"CheckUnknownOption",
+         {"check", "--bogus", "--level", "1"},
+         2,
+         "runner: unknown option '--bogus' (see 'runner check --help')"},
+        {"ExtraWords",
+         {"play", "first", "second"},
+         2,
+         "runner: unexpected argument 'first'; the command takes options only"},
+        {"MissingValue", {"play", "--record"}, 2, "runner: --record needs a value"},
+        {"OptionTwice",
+         {"check", "--level", "1", "--level", "2"},
+         2,
+         "runner: --level is given more than once (see 'runner check --help')"},
+        {"LevelPastTheBuildList",
+         {"check", "--level", "999"},
+         2,
+         "runner: --level 999: the level scenes are 1 to"},
         {"UnknownTopOption", {"--bogus"}, 2, "unknown option '--bogus'"},
         {"VersionWithMore", {"--version", "extra"}, 2, "--version takes nothing else"},
         {"ShortVersionWithMore", {"-V", "play"}, 2, "--version takes nothing else"},
@@ -77,7 +97,7 @@ std::vector<BadInvocation> BadInvocations() {
         {"ComponentsUnknownOption",
          {"components", "--bogus"},
          2,
-         "--bogus (see 'runner components --help')"},
+         "unknown option '--bogus' (see 'runner components --help')"},
         {"ComponentsBadContent",
          {"components", "--content", "{dir}/content"},
          1,
@@ -169,11 +189,24 @@ TEST(CommandLine, VersionAndHelpSucceed) {
         EXPECT_EQ(run.exitCode, 0) << flag;
         EXPECT_EQ(run.output, std::string("runner ") + RUNNER_VERSION + "\n");
     }
-    EXPECT_EQ(RunRunner({"--help"}).exitCode, 0);
     const auto help = RunRunner({"play", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("in a window until it is closed; headless 3600"), std::string::npos)
         << help.output;
+    // Every command's help ends with its exit statuses; those that play say how a signal ends.
+    for (const auto& [args, stopped] :
+         {std::pair{std::vector<std::string>{"--help"}, true},
+          std::pair{std::vector<std::string>{"play", "--help"}, true},
+          std::pair{std::vector<std::string>{"check", "--help"}, true},
+          std::pair{std::vector<std::string>{"components", "--help"}, false}}) {
+        const auto run = RunRunner(args);
+        EXPECT_EQ(run.exitCode, 0) << args[0];
+        EXPECT_NE(run.output.find("Exit status: 0 "), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(", 2 a wrong command line"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("130 or 143") != std::string::npos, stopped) << run.output;
+        // Paths are named as what they are.
+        EXPECT_EQ(run.output.find("TEXT"), std::string::npos) << run.output;
+    }
 }
 
 // The help names the save the window would use: the XDG data folder, or the home's when

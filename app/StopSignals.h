@@ -20,6 +20,8 @@ public:
     // The exit status that says the process was stopped by the signal: 128 + its number
     // (130 for SIGINT, 143 for SIGTERM), as the shell reports it.
     static int ExitCode(int signal) { return 128 + signal; }
+    // "SIGINT" or "SIGTERM", for the message that says why the program stopped.
+    static const char* Name(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 private:
     struct sigaction previousInterrupt_ {};

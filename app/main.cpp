@@ -11,6 +11,7 @@
 #include "app/StopSignals.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/host/BuildListCheck.h"
 #include "engine/host/Headless.h"
 #ifndef RUNNER_NO_WINDOW
 #include "engine/host/window/Window.h"
@@ -148,8 +149,13 @@ int Play(const Runner::PlayOptions& o) {
 
     try {
         Engine::Project project = Engine::Project::Load(config.contentDir);
-        if (auto error = Engine::ValidateBuildList(project)) {
-            std::fprintf(stderr, "runner: bad content: %s\n", error->Describe().c_str());
+        // A fresh folder of a tool run has no check to recall, and none worth keeping.
+        const std::filesystem::path record =
+            scratch ? std::filesystem::path() : config.dataDir / "content-check";
+        if (const auto errors = Engine::ValidateBuildList(project, record); !errors.empty()) {
+            for (const Engine::ContentError& error : errors) {
+                std::fprintf(stderr, "runner: bad content: %s\n", error.Describe().c_str());
+            }
             return Runner::ExitFailure;
         }
         std::unique_ptr<Engine::InputDevice> device;

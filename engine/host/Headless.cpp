@@ -1,22 +1,6 @@
 #include "engine/host/Headless.h"
 
-#include "engine/scene/Project.h"
-#include "engine/scene/SceneFiles.h"
-
 namespace Engine {
-
-std::optional<ContentError> ValidateBuildList(const Project& project) {
-    for (size_t i = 0; i < project.BuildList().size(); ++i) {
-        const auto& entry = project.BuildList()[i];
-        try {
-            // Built and thrown away: no creation call runs, so nothing happens in the game.
-            SceneFiles::Load(project, entry.file, entry.name, static_cast<int>(i));
-        } catch (const ContentException& e) {
-            return e.Error();
-        }
-    }
-    return std::nullopt;
-}
 
 namespace {
 

@@ -18,10 +18,6 @@ namespace Engine {
 // run draws nothing, so a screenshot asked for fails the run.
 using HeadlessOptions = HostOptions;
 
-// Checks that every scene of the build list loads, so bad content is reported before
-// anything runs. Returns the first error.
-std::optional<ContentError> ValidateBuildList(const Project& project);
-
 // Runs the bootstrap scene for the given number of frames with frames of exactly
 // 1 / target frame rate (or the lengths given), then the quit calls. Returns the process exit code.
 int RunHeadless(Runtime& runtime, const HeadlessOptions& options);

@@ -1,5 +1,6 @@
 #include "engine/scene/JsonDocument.h"
 
+#include "engine/core/FloatText.h"
 #include "engine/core/HexDigit.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/JsonText.h"
@@ -286,15 +287,7 @@ private:
             }
         }
         double d = 0;
-        const auto [end, ec] = std::from_chars(first, last, d);
-        if (ec == std::errc::result_out_of_range) {
-            // Too small comes back as an error too; strtod rounds it as the parser does.
-            const std::string copy(first, last);
-            d = std::strtod(copy.c_str(), nullptr);
-        } else if (ec != std::errc() || end != last) {
-            return false;
-        }
-        if (!std::isfinite(d)) {
+        if (!ReadDouble(first, last, d) || !std::isfinite(d)) {
             return false;
         }
         node.kind = Kind::Float;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
@@ -262,5 +264,43 @@ INSTANTIATE_TEST_SUITE_P(Program, StopSignal,
                                          StopCase{"WindowInterrupt", SIGINT, 130, true},
                                          StopCase{"WindowTerminate", SIGTERM, 143, true}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// `runner check` stopped in the middle of a level: it ends between two frames, removes the
+// level's data folder, prints no row for the level it did not play out, says where it
+// stopped and exits with the signal's status.
+TEST(StopSignal, ACheckStopsBetweenFramesAndLeavesNoFolder) {
+    for (const auto& [signal, exitCode, name] :
+         {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+        TestSupport::TempDir dir;
+        const auto tmp = dir.Path() / "tmp";
+        std::filesystem::create_directories(tmp);
+        const auto output = dir.Path() / "out.txt";
+        const pid_t pid = Start({RUNNER_BINARY, "check"}, tmp, output);
+        ASSERT_GT(pid, 0);
+        // Level 1 is checked, level 2 is being played in its folder.
+        const bool playing = WaitFor([&] {
+            return TestSupport::ReadFile(output).find("\n1     ") != std::string::npos &&
+                   !std::filesystem::is_empty(tmp);
+        });
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string text = TestSupport::ReadFile(output);
+        ASSERT_TRUE(playing) << text;
+        ASSERT_TRUE(WIFEXITED(status)) << name << " ended it by itself: " << text;
+        EXPECT_EQ(WEXITSTATUS(status), exitCode) << text;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << name << ": a level's folder is left";
+        const std::regex stopped("runner: stopped by " + std::string(name) +
+                                 "; level (\\d+) and the levels after it were not checked\n$");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, stopped)) << text;
+        // Every level before the one stopped has its row, and that one has none.
+        const int level = std::stoi(m[1]);
+        for (int i = 1; i <= level; ++i) {
+            const bool row = text.find(fmt::format("\n{:<5} ", i)) != std::string::npos;
+            EXPECT_EQ(row, i < level) << "level " << i << ": " << text;
+        }
+    }
+}
 
 } // namespace

@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 SECONDS ?= 60
 
 .PHONY: deps configure build play app test asan bench fuzz install package format format-check clean \
-	web web-serve web-test
+	web web-serve web-test web-bench
 
 deps:
 	@scripts/install-deps.sh
@@ -71,6 +71,13 @@ web-serve: web
 # Node, every level beaten under Node; and the page in headless Chromium, driven by touch.
 web-test: web build
 	@node --experimental-websocket --test tests/web/
+
+# The level logic natively (release) and under Node, side by side: the scaling benchmark's
+# large level, per frame, and the ratio against its goal.
+web-bench: web
+	@$(MAKE) --no-print-directory configure PRESET=release
+	@cmake --build --preset release --target scale_frames -j $(JOBS)
+	@node scripts/web-bench.mjs $(ARGS)
 
 # Every C++ file; third_party/.clang-format leaves the vendored sources in their authors' style.
 SOURCES = git ls-files '*.cpp' '*.h'

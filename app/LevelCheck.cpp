@@ -5,6 +5,7 @@
 #include "app/DataFolder.h"
 #include "app/LevelAhead.h"
 #include "app/LevelMap.h"
+#include "app/StopSignals.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -44,6 +45,7 @@ struct Row {
     double poseError = 0;
     int poses = 0;
     bool beaten = false;
+    bool stopped = false; // by a signal, before the level's end: not checked
     // The autopilot's word on poses it could not reach, and the relays never triggered.
     std::vector<std::string> notes;
 };
@@ -132,6 +134,10 @@ Row CheckLevel(const std::filesystem::path& content, int index, LevelMap* map) {
     if (runtime.LoadSceneNow(0)) {
         for (int frame = 0; frame < kFrameLimit && !listener.completed && !listener.failed;
              ++frame) {
+            if (StopSignals::Received() != 0) {
+                row.stopped = true;
+                break;
+            }
             runtime.RunFrame();
             if (runtime.LastContentError()) {
                 break;
@@ -237,6 +243,9 @@ int RunCheck(const CheckOptions& options) {
                      count - 1);
         return ExitUsage;
     }
+    // Ctrl-C or SIGTERM stops the check between two frames; the level's data folder is
+    // removed as the level returns, and no row is printed for a level not played out.
+    const StopSignals signals;
     // The log of the games played would drown the rows; only errors are shown.
     auto console = std::make_shared<Engine::ConsoleSink>();
     console->minLevel = Engine::LogLevel::Error;
@@ -265,7 +274,18 @@ int RunCheck(const CheckOptions& options) {
     std::printf("%-5s %-14s %-28s %-46s %7s %7s %10s\n", "index", "scene", "title", "result",
                 "frames", "coins", "pose error");
     bool allBeaten = true;
+    const auto stopped = [](int level) {
+        const int signal = StopSignals::Received();
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "runner: stopped by %s; level %d and the levels after it were not checked\n",
+                     StopSignals::Name(signal), level);
+        return StopSignals::ExitCode(signal);
+    };
     for (int i = options.level.value_or(1); i <= options.level.value_or(count - 1); ++i) {
+        if (StopSignals::Received() != 0) {
+            return stopped(i);
+        }
         const auto& entry = project.BuildList()[static_cast<size_t>(i)];
         Row row;
         LevelMap map;
@@ -275,6 +295,9 @@ int RunCheck(const CheckOptions& options) {
             row = CheckLevel(options.content, i, options.map ? &map : nullptr);
         } catch (const Engine::ContentException& e) {
             row.result = "does not load: " + e.Error().Describe();
+        }
+        if (row.stopped) {
+            return stopped(i);
         }
         allBeaten = allBeaten && row.beaten;
         const std::string pose =

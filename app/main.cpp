@@ -11,6 +11,7 @@
 #include "app/StopSignals.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/host/BuildListCheck.h"
 #include "engine/host/Headless.h"
 #ifndef RUNNER_NO_WINDOW
 #include "engine/host/window/Window.h"
@@ -106,13 +107,11 @@ int Play(const Runner::PlayOptions& o) {
     if (auto exit = ChooseHost(o, window)) {
         return *exit;
     }
-    // A window has SDL's own handling of Ctrl-C and SIGTERM (they close it). Headless they
-    // end the run after the frame in progress, and it ends as at its last frame; caught from
-    // here on, so one that comes while the content loads still leaves nothing behind.
-    std::optional<Runner::StopSignals> signals;
-    if (!window) {
-        signals.emplace();
-    }
+    // Ctrl-C and SIGTERM end the run after the frame in progress, and it ends as at its last
+    // frame (the player's coins and level saved), with the status that says it was stopped;
+    // caught from here on, so one that comes while the content loads still leaves nothing
+    // behind.
+    const Runner::StopSignals signals;
     // Known before the run, not after it: a recording that cannot be kept is a run lost.
     if (o.record) {
         if (auto problem = Engine::CheckWritable(*o.record)) {
@@ -150,8 +149,13 @@ int Play(const Runner::PlayOptions& o) {
 
     try {
         Engine::Project project = Engine::Project::Load(config.contentDir);
-        if (auto error = Engine::ValidateBuildList(project)) {
-            std::fprintf(stderr, "runner: bad content: %s\n", error->Describe().c_str());
+        // A fresh folder of a tool run has no check to recall, and none worth keeping.
+        const std::filesystem::path record =
+            scratch ? std::filesystem::path() : config.dataDir / "content-check";
+        if (const auto errors = Engine::ValidateBuildList(project, record); !errors.empty()) {
+            for (const Engine::ContentError& error : errors) {
+                std::fprintf(stderr, "runner: bad content: %s\n", error.Describe().c_str());
+            }
             return Runner::ExitFailure;
         }
         std::unique_ptr<Engine::InputDevice> device;
@@ -201,6 +205,11 @@ int Play(const Runner::PlayOptions& o) {
             std::fflush(stdout);
             return o.record ? WriteRecording(*input, *o.record, exitCode) : exitCode;
         };
+        // A run that a signal stopped says so, whatever else its end found.
+        const auto stopped = [](int exitCode) {
+            const int signal = Runner::StopSignals::Received();
+            return signal != 0 ? Runner::StopSignals::ExitCode(signal) : exitCode;
+        };
 #ifndef RUNNER_NO_WINDOW
         if (window) {
             Engine::WindowOptions options;
@@ -225,7 +234,8 @@ int Play(const Runner::PlayOptions& o) {
             }
             options.saveScene = o.saveScene;
             options.frameSeconds = std::move(frameSeconds);
-            return finish(Engine::RunWindow(runtime, options));
+            options.stopSignal = &Runner::StopSignals::Received();
+            return stopped(finish(Engine::RunWindow(runtime, options)));
         }
 #endif
         Engine::HeadlessOptions options;
@@ -234,12 +244,8 @@ int Play(const Runner::PlayOptions& o) {
         options.frameSeconds = std::move(frameSeconds);
         options.restartLevel = Runner::RestartLevel;
         options.restartFrames = std::move(restartFrames);
-        const int exitCode =
-            finish(Engine::RunHeadless(runtime, options, &Runner::StopSignals::Received()));
-        if (const int signal = Runner::StopSignals::Received(); signal != 0) {
-            return Runner::StopSignals::ExitCode(signal);
-        }
-        return exitCode;
+        options.stopSignal = &Runner::StopSignals::Received();
+        return stopped(finish(Engine::RunHeadless(runtime, options)));
     } catch (const Engine::ContentException& e) {
         std::fprintf(stderr, "runner: bad content: %s\n", e.Error().Describe().c_str());
         return Runner::ExitFailure;

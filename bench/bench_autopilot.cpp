@@ -9,7 +9,6 @@
 #include "bench/AllocationCounter.h"
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -17,11 +16,7 @@
 
 namespace {
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using Bench::ThreadSeconds;
 
 // The autopilot as the runtime's input device, with the processor time of its polls added
 // up (the input system polls it once a frame).

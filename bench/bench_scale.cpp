@@ -1,22 +1,17 @@
-// A level built from a scene file at three sizes: a kinematic capsule carried along a path
-// at 10 units per second, N coins (trigger spheres that destroy their object when entered),
-// M static boxes in three lanes, each with a trigger sensor in front of it, K components
-// with trivial per-frame work, a camera and a progress slider. Per-frame loop time, load,
+// The scale level (bench/ScaleLevel.h) at its three sizes. Per-frame loop time, load,
 // unload and restart times, allocations per frame; bare Bullet's step on the same objects
 // and a plain loop over the same per-frame work beside them, with the ratios printed at the
 // end. Also: frames that destroy one object in scenes of growing size, and loading levels
 // of growing collider counts against parsing their files.
 #include "engine/core/Time.h"
-#include "engine/physics/Collider.h"
-#include "engine/plugins/PathFollower.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/TypeRegistry.h"
-#include "engine/ui/Slider.h"
 
 #include "bench/AllocationCounter.h"
 #include "bench/BareBulletLevel.h"
 #include "bench/Ratios.h"
+#include "bench/ScaleLevel.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <ctime>
@@ -36,141 +31,14 @@ namespace {
 
 using Bench::allocations;
 
-// ---- the bench's own components (the game's are not what is measured here) ----
-
-// A coin: its object goes when something enters it.
-struct BenchCoin final : Engine::Component {
-    void OnTriggerEnter(Engine::Collider&) override {
-        Engine::Runtime::Current().Destroy(GetSceneObject());
-    }
-};
-ENGINE_REGISTER_COMPONENT(BenchCoin, "Bench.Coin")
-
-// Carries the runner along its path at the run speed and shows the progress on a slider.
-struct BenchRun final : Engine::Component {
-    void OnCreate() override { follower_ = GetComponent<Engine::PathFollower>(); }
-    void OnPhysicsStep() override {
-        if (auto* f = follower_.Get()) {
-            f->AdvanceBy(Bench::kRunSpeed * Engine::Time::FixedStep());
-        }
-    }
-    void OnFrame() override {
-        auto* f = follower_.Get();
-        if (auto* s = _slider.Get(); s != nullptr && f != nullptr) {
-            s->SetValue(f->Distance() / f->Length());
-        }
-    }
-    static void Reflect(Engine::Fields<BenchRun>& f) { f.Field("_slider", &BenchRun::_slider); }
-    Engine::Ref<Engine::Slider> _slider;
-    Engine::Ref<Engine::PathFollower> follower_;
-};
-ENGINE_REGISTER_COMPONENT(BenchRun, "Bench.Run")
-
-// Trivial per-frame work.
-struct BenchTick final : Engine::Component {
-    void OnFrame() override { ++ticks; }
-    long ticks = 0;
-};
-ENGINE_REGISTER_COMPONENT(BenchTick, "Bench.Tick")
-
-// ---- the level ----
-
-constexpr float kLength = 620.0f; // a minute of running, and a little more
-constexpr int kFrames = 3600;     // a minute at 60 frames per second
-constexpr float kLanes[3] = {-1.5f, 0.0f, 1.5f};
-
-struct Size {
-    int coins, boxes, ticks;
-};
-
-glm::vec3 CoinAt(const Size& s, int i) {
-    const int perLane = std::max(1, s.coins / 3);
-    return {kLanes[i % 3], 1.0f, 5.0f + static_cast<float>(i / 3) * (kLength - 10) / perLane};
-}
-glm::vec3 BoxAt(const Size& s, int i) {
-    const int perLane = std::max(1, s.boxes / 3);
-    return {kLanes[i % 3], 0.5f, 7.0f + static_cast<float>(i / 3) * (kLength - 14) / perLane};
-}
-
-std::string Vec(glm::vec3 v) {
-    return fmt::format("[{}, {}, {}]", v.x, v.y, v.z);
-}
-
-std::string LevelFile(const Size& s) {
-    std::ostringstream out;
-    out << R"({"objects": [
-  {"name": "Runner", "transform": {"position": [0, 1, 0]}, "components": [
-    {"type": "PathFollower", "_points": [[0, 1, 0], [0, 1, )"
-        << kLength << R"(]], "_followSpeed": 10},
-    {"type": "Bench.Run", "_slider": "Canvas/Progress"},
-    {"type": "Rigidbody", "_isKinematic": true},
-    {"type": "CapsuleCollider", "_radius": 0.4, "_height": 1.8}],
-   "children": [{"name": "Main Camera", "tag": "MainCamera",
-     "transform": {"position": [0, 6, -8], "rotation": [25, 0, 0]},
-     "components": [{"type": "Camera"}]}]},
-  {"name": "Ground", "transform": {"position": [0, -0.5, )"
-        << kLength / 2 << R"(], "scale": [10, 1, )" << kLength + 10 << R"(]},
-   "components": [{"type": "BoxCollider"}]},
-  {"name": "Canvas", "components": [{"type": "UI.Canvas"}, {"type": "UI.RectTransform"}],
-   "children": [{"name": "Progress", "components": [
-       {"type": "UI.RectTransform", "_sizeDelta": [760, 36]},
-       {"type": "UI.Slider", "_fillRect": "Canvas/Progress/Fill"}],
-     "children": [{"name": "Fill", "components": [{"type": "UI.RectTransform"}]}]}]},
-  {"name": "Coins", "children": [)";
-    for (int i = 0; i < s.coins; ++i) {
-        out << (i ? ",\n" : "\n") << R"(    {"name": "Coin", "transform": {"position": )"
-            << Vec(CoinAt(s, i))
-            << R"(}, "components": [{"type": "SphereCollider", "_isTrigger": true, "_radius": )"
-               R"(0.5}, {"type": "Bench.Coin"}]})";
-    }
-    out << R"(]},
-  {"name": "Boxes", "children": [)";
-    for (int i = 0; i < s.boxes; ++i) {
-        out << (i ? ",\n" : "\n") << R"(    {"name": "Box", "transform": {"position": )"
-            << Vec(BoxAt(s, i)) << R"(}, "components": [{"type": "BoxCollider"}],)"
-            << R"( "children": [{"name": "Sensor", "transform": {"position": [0, 0, -1.5]},)"
-            << R"( "components": [{"type": "BoxCollider", "_isTrigger": true,)"
-            << R"( "_size": [1, 1, 2]}]}]})";
-    }
-    out << R"(]},
-  {"name": "Workers", "children": [)";
-    for (int i = 0; i < s.ticks; ++i) {
-        out << (i ? ",\n" : "\n") << R"(    {"name": "W", "components": [{"type": "Bench.Tick"}]})";
-    }
-    out << "]}\n]}\n";
-    return out.str();
-}
-
-// A content folder holding one level, removed with the object.
-class LevelContent {
-public:
-    explicit LevelContent(const std::string& scene) {
-        std::random_device rd;
-        dir_ = std::filesystem::temp_directory_path() / ("runner-bench-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir_ / "scenes");
-        std::ofstream(dir_ / "project.json") << R"({"scenes": ["scenes/Level.json"]})";
-        std::ofstream(dir_ / "scenes" / "Level.json") << scene;
-        text_ = scene;
-    }
-    ~LevelContent() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    LevelContent(const LevelContent&) = delete;
-    LevelContent& operator=(const LevelContent&) = delete;
-    const std::filesystem::path& Dir() const { return dir_; }
-    const std::string& Text() const { return text_; }
-
-    std::unique_ptr<Engine::Runtime> Start() const {
-        Engine::RuntimeConfig config;
-        config.contentDir = dir_;
-        return std::make_unique<Engine::Runtime>(config);
-    }
-
-private:
-    std::filesystem::path dir_;
-    std::string text_;
-};
+using Bench::BoxAt;
+using Bench::CoinAt;
+using Bench::LevelContent;
+using Bench::LevelFile;
+using Bench::Size;
+using Bench::Vec;
+constexpr float kLength = Bench::kScaleLength;
+constexpr int kFrames = Bench::kScaleFrames;
 
 Size SizeOf(const benchmark::State& state) {
     return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
@@ -208,6 +76,11 @@ void BM_ScaleFrame(benchmark::State& state) {
     state.counters["coins_taken"] =
         static_cast<double>(objectsBefore - runtime->ActiveScene().Objects().size());
 }
+
+// Loads, unloads and restarts timed per round; enough rounds that one slow round (the
+// machine is shared) does not decide a ratio.
+constexpr int kLoadRounds = 10;
+const std::string kLoadSuffix = fmt::format("/iterations:{}/manual_time", kLoadRounds);
 
 // Times loading the content's first scene from an empty one, up to its first frames.
 void TimeLoads(benchmark::State& state, const LevelContent& content) {
@@ -310,16 +183,19 @@ void BM_ScaleJsonParse(benchmark::State& state) {
 BENCHMARK(BM_ScaleFrame)->SCALE_SIZES->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaleBareBulletStep)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScalePlainLoop)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScaleLoad)->SCALE_SIZES->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScaleLoad)
+    ->SCALE_SIZES->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kLoadRounds);
 BENCHMARK(BM_ScaleJsonParse)->SCALE_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleUnload)
     ->SCALE_SIZES->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(kLoadRounds);
 BENCHMARK(BM_ScaleRestart)
     ->SCALE_SIZES->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(kLoadRounds);
 
 // ---- destroying one object in scenes of growing size ----
 
@@ -384,7 +260,7 @@ BENCHMARK(BM_LoadColliders)
     ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(kLoadRounds);
 BENCHMARK(BM_ParseColliders)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // ---- the ratios ----
@@ -393,7 +269,7 @@ std::string Sized(const std::string& name, const std::string& size) {
     return name + "/" + size +
            (name.find("Load") != std::string::npos || name.find("Unload") != std::string::npos ||
                     name.find("Restart") != std::string::npos
-                ? "/iterations:3/manual_time"
+                ? kLoadSuffix
                 : "");
 }
 
@@ -439,14 +315,14 @@ std::vector<Bench::Ratio> Ratios() {
     const std::string counts[3] = {"1000", "10000", "100000"};
     for (int i = 1; i < 3; ++i) {
         r.push_back({fmt::format("load {} / {} colliders", counts[i], counts[i - 1]),
-                     {"BM_LoadColliders/" + counts[i] + "/iterations:3/manual_time"},
-                     {"BM_LoadColliders/" + counts[i - 1] + "/iterations:3/manual_time"},
+                     {"BM_LoadColliders/" + counts[i] + kLoadSuffix},
+                     {"BM_LoadColliders/" + counts[i - 1] + kLoadSuffix},
                      {},
                      11});
     }
     for (const std::string& c : counts) {
         r.push_back({"load / json parse, " + c + " colliders",
-                     {"BM_LoadColliders/" + c + "/iterations:3/manual_time"},
+                     {"BM_LoadColliders/" + c + kLoadSuffix},
                      {"BM_ParseColliders/" + c},
                      {},
                      1.5});

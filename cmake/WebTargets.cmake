@@ -17,6 +17,14 @@ file(CREATE_LINK ${CMAKE_SOURCE_DIR}/content ${CMAKE_CURRENT_BINARY_DIR}/content
 target_link_options(runner_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1
                     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1)
 
+# The scale level's frames under Node, as scale_frames times them natively.
+add_executable(scale_frames_node bench/scale_frames.cpp bench/ScaleLevel.cpp)
+set_target_properties(scale_frames_node PROPERTIES OUTPUT_NAME scale-frames SUFFIX .js)
+target_link_libraries(scale_frames_node PRIVATE runner_game runner_engine CLI11::CLI11
+                      runner_warnings)
+target_link_options(scale_frames_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1
+                    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1)
+
 # Dear ImGui 1.86 (MIT licence, third_party/imgui/LICENSE.txt), the version Debian ships for
 # the window: the core and the OpenGL 3 back end, which draws with WebGL 2 here.
 set(RUNNER_IMGUI_DIR ${CMAKE_SOURCE_DIR}/third_party/imgui)

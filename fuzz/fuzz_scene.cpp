@@ -1,11 +1,14 @@
 // The scene loader, from text, in a small project of its own: a file it refuses gives one
 // error with a reason; a file it accepts saves, and the saved file loads back to the same
-// scene (it saves to the same text again).
+// scene (it saves to the same text again). The loader's JSON reader takes the same texts as
+// the common one, as the same values, and refuses the others with the same error.
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/JsonDocument.h"
 #include "engine/scene/SceneFiles.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -27,10 +30,28 @@ Engine::Runtime& Project() {
     return *runtime;
 }
 
+// The value as text, or the error.
+std::string ReadBy(bool document, std::string_view text) {
+    try {
+        if (document) {
+            const Engine::JsonDocument doc(text, "Fuzz.json", Engine::JsonKinds::kScene);
+            return "value " + doc.Root().ToJson().dump();
+        }
+        return "value " + Engine::ParseJson(text, "Fuzz.json", Engine::JsonKinds::kScene).dump();
+    } catch (const Engine::ContentException& e) {
+        return "error " + e.Error().Describe();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Engine::Runtime& runtime = Project();
+    if (const std::string common = ReadBy(false, Fuzz::Text(data, size)),
+        doc = ReadBy(true, Fuzz::Text(data, size));
+        common != doc) {
+        Fuzz::Broken("the JSON readers disagree", common + "\n" + doc);
+    }
     std::unique_ptr<Engine::Scene> scene;
     try {
         scene = Engine::SceneFiles::LoadText(runtime.GetProject(), Fuzz::Text(data, size),

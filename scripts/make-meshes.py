@@ -3,6 +3,11 @@
 
 Hat.gltf: the character's party hat, a cone one unit across and one unit tall standing on
 the origin, with a rolled brim, smooth normals.
+The scenery's pieces, few triangles each and flat-shaded (every triangle its own normal, 6 to 24 triangles), all
+about one unit across: Pine.gltf (two stacked six-sided cones standing on the origin,
+1 tall), Crown.gltf (an icosahedron round the origin, a tree's crown or a bush),
+Rock.gltf (a lumpy icosahedron resting on the origin) and Roof.gltf (a gable roof, 1 wide
+in x, 1 deep in z, its ridge 1 above the origin along z).
 Run from the repository root: python3 scripts/make-meshes.py
 """
 import base64
@@ -37,6 +42,77 @@ def hat(segments=24):
         c1 = vertex((0.5 * math.cos(a1), 0, 0.5 * math.sin(a1)), (0, -1, 0))
         indices += [centre, c0, c1]
     return positions, normals, indices
+
+
+def flat(triangles):
+    """Positions, normals and indices of triangles (each three points, counter-clockwise seen
+    from outside), every triangle with its own face normal."""
+    positions, normals, indices = [], [], []
+    for a, b, c in triangles:
+        u = [b[k] - a[k] for k in range(3)]
+        v = [c[k] - a[k] for k in range(3)]
+        n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        length = math.sqrt(sum(x * x for x in n)) or 1
+        n = tuple(round(x / length, 5) for x in n)
+        for p in (a, b, c):
+            indices.append(len(positions))
+            positions.append(tuple(round(x, 5) for x in p))
+            normals.append(n)
+    return positions, normals, indices
+
+
+def cone(radius, bottom, top, sides, turn=0.0):
+    ring = [(radius * math.cos(turn + 2 * math.pi * i / sides), bottom, radius * math.sin(turn + 2 * math.pi * i / sides))
+            for i in range(sides)]
+    tip = (0, top, 0)
+    centre = (0, bottom, 0)
+    out = []
+    for i in range(sides):
+        a, b = ring[i], ring[(i + 1) % sides]
+        out.append((tip, b, a))
+        out.append((centre, a, b))
+    return out
+
+
+def pine():
+    return flat(cone(0.5, 0.0, 0.7, 6) + cone(0.36, 0.38, 1.0, 6, turn=0.52))
+
+
+def icosahedron():
+    t = (1 + math.sqrt(5)) / 2
+    points = [(-1, t, 0), (1, t, 0), (-1, -t, 0), (1, -t, 0), (0, -1, t), (0, 1, t), (0, -1, -t), (0, 1, -t),
+              (t, 0, -1), (t, 0, 1), (-t, 0, -1), (-t, 0, 1)]
+    faces = [(0, 11, 5), (0, 5, 1), (0, 1, 7), (0, 7, 10), (0, 10, 11), (1, 5, 9), (5, 11, 4), (11, 10, 2), (10, 7, 6),
+             (7, 1, 8), (3, 9, 4), (3, 4, 2), (3, 2, 6), (3, 6, 8), (3, 8, 9), (4, 9, 5), (2, 4, 11), (6, 2, 10),
+             (8, 6, 7), (9, 8, 1)]
+    unit = [tuple(c / math.sqrt(sum(x * x for x in p)) for c in p) for p in points]
+    return unit, faces
+
+
+def crown():
+    points, faces = icosahedron()
+    return flat([tuple(tuple(0.5 * x for x in points[i]) for i in face) for face in faces])
+
+
+def rock():
+    points, faces = icosahedron()
+    # Each corner pushed in or out by a fixed amount, so every rock is the same lump; the
+    # levels turn and scale it.
+    bumps = [1.0, 0.82, 0.95, 1.12, 0.88, 1.05, 0.9, 1.15, 0.8, 1.0, 1.08, 0.86]
+    lumpy = [(0.5 * p[0] * s, 0.5 * (p[1] * s * 0.7 + 0.62), 0.5 * p[2] * s) for p, s in zip(points, bumps)]
+    return flat([(lumpy[a], lumpy[b], lumpy[c]) for a, b, c in faces])
+
+
+def roof():
+    a, b = (-0.5, 0, -0.5), (0.5, 0, -0.5)
+    c, d = (0.5, 0, 0.5), (-0.5, 0, 0.5)
+    top_back, top_front = (0, 1, -0.5), (0, 1, 0.5)
+    return flat([
+        (a, top_back, b),                  # gable at the back
+        (d, c, top_front),                 # gable at the front
+        (b, top_back, top_front), (b, top_front, c),   # the slope to +x
+        (a, d, top_front), (a, top_front, top_back),   # the slope to -x
+    ])
 
 
 def write(name, positions, normals, indices):
@@ -78,3 +154,7 @@ def write(name, positions, normals, indices):
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     write("Hat", *hat())
+    write("Pine", *pine())
+    write("Crown", *crown())
+    write("Rock", *rock())
+    write("Roof", *roof())

@@ -7,6 +7,7 @@ Usage: scripts/make_levels.py [CONTENT_DIR]
 """
 import json
 import os
+import random
 import sys
 
 CONTENT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "content")
@@ -227,8 +228,107 @@ PALETTES = {
 }
 
 
+# What stands beside the track, per palette: the kinds of things and how often each comes.
+SCENERY = {
+    "Meadow": [("tree", 5), ("pine", 2), ("bush", 3), ("rock", 2), ("house", 1)],
+    "Desert": [("cactus", 4), ("rock", 4), ("mesa", 1), ("bush", 1)],
+    "Dusk": [("tree", 4), ("house", 2), ("rock", 2), ("bush", 2)],
+    "Snow": [("snowpine", 5), ("rock", 4), ("house", 1)],
+    "City": [("building", 5), ("tree", 3), ("bush", 2)],
+}
+# The colours of the scenery's parts, per palette.
+SCENERY_COLORS = {
+    "Meadow": {"leaves": [[0.22, 0.5, 0.22], [0.3, 0.58, 0.2], [0.45, 0.62, 0.2]], "trunk": [0.45, 0.3, 0.18],
+               "rock": [[0.55, 0.56, 0.58], [0.62, 0.6, 0.56]], "wall": [[0.93, 0.9, 0.82], [0.85, 0.8, 0.7]],
+               "roof": [[0.7, 0.28, 0.22], [0.5, 0.3, 0.25]]},
+    "Desert": {"leaves": [[0.36, 0.56, 0.3], [0.45, 0.6, 0.32]], "trunk": [0.5, 0.38, 0.24],
+               "rock": [[0.78, 0.5, 0.32], [0.72, 0.45, 0.3], [0.85, 0.62, 0.42]], "wall": [[0.9, 0.8, 0.62]],
+               "roof": [[0.75, 0.55, 0.35]]},
+    "Dusk": {"leaves": [[0.42, 0.25, 0.45], [0.55, 0.3, 0.42], [0.3, 0.28, 0.45]], "trunk": [0.3, 0.2, 0.25],
+             "rock": [[0.45, 0.4, 0.5], [0.52, 0.44, 0.5]], "wall": [[0.95, 0.8, 0.62], [0.85, 0.7, 0.65]],
+             "roof": [[0.35, 0.22, 0.35], [0.55, 0.25, 0.3]]},
+    "Snow": {"leaves": [[0.12, 0.35, 0.28], [0.16, 0.4, 0.3]], "trunk": [0.35, 0.25, 0.2], "snow": [0.97, 0.98, 1.0],
+             "rock": [[0.6, 0.64, 0.7], [0.7, 0.73, 0.78]], "wall": [[0.6, 0.35, 0.25]], "roof": [[0.95, 0.96, 0.98]]},
+    "City": {"leaves": [[0.28, 0.52, 0.3]], "trunk": [0.4, 0.3, 0.22],
+             "rock": [[0.6, 0.6, 0.62]], "wall": [[0.62, 0.66, 0.72], [0.72, 0.7, 0.66], [0.5, 0.55, 0.64], [0.8, 0.78, 0.74]],
+             "roof": [[0.35, 0.38, 0.42], [0.45, 0.42, 0.4]]},
+}
+SCENERY_MESHES = ["meshes/Pine.gltf", "meshes/Crown.gltf", "meshes/Rock.gltf", "meshes/Roof.gltf"]
+
+
+def scenery(name, start=-40, end=340):
+    """What stands beside the track of a palette's levels, from `start` to `end` along it: one
+    static batch of pieces (no colliders), standing on the ground 1 below the track, beside
+    the dead zones, thinning out towards the fog. The same for every level of the palette."""
+    rng = random.Random("scenery-" + name)
+    colors = SCENERY_COLORS[name]
+    kinds = [kind for kind, weight in SCENERY[name] for _ in range(weight)]
+    pieces = []
+
+    def r(v):
+        return [round(c, 2) for c in v]
+
+    def piece(mesh, position, scale, color, yaw=0.0):
+        entry = {"mesh": mesh, "position": r(position), "scale": r(scale), "color": r(color)}
+        if yaw:
+            entry["rotation"] = [0, round(yaw), 0]
+        pieces.append(entry)
+
+    def pick(key):
+        return rng.choice(colors[key])
+
+    def place(kind, x, z):
+        s = rng.uniform(0.8, 1.3)
+        yaw = rng.uniform(0, 360)
+        if kind == "tree":
+            piece("cube", [x, 0.7 * s, z], [0.3 * s, 1.4 * s, 0.3 * s], colors["trunk"], yaw)
+            piece("meshes/Crown.gltf", [x, 2.1 * s, z], [2.2 * s, 2.0 * s, 2.2 * s], pick("leaves"), yaw)
+        elif kind == "bush":
+            piece("meshes/Crown.gltf", [x, 0.35 * s, z], [1.4 * s, 0.9 * s, 1.4 * s], pick("leaves"), yaw)
+        elif kind == "pine":
+            piece("cube", [x, 0.35 * s, z], [0.3 * s, 0.7 * s, 0.3 * s], colors["trunk"], yaw)
+            piece("meshes/Pine.gltf", [x, 0.5 * s, z], [2.0 * s, 3.6 * s, 2.0 * s], pick("leaves"), yaw)
+        elif kind == "snowpine":
+            # Down to the snow, with snow on its top: no trunk shows under the branches.
+            piece("meshes/Pine.gltf", [x, 0, z], [2.0 * s, 4.1 * s, 2.0 * s], pick("leaves"), yaw)
+            piece("meshes/Pine.gltf", [x, 2.35 * s, z], [0.95 * s, 1.3 * s, 0.95 * s], colors["snow"], yaw)
+        elif kind == "rock":
+            piece("meshes/Rock.gltf", [x, -0.1, z], [1.6 * s, 1.1 * s, 1.3 * s], pick("rock"), yaw)
+        elif kind == "mesa":
+            piece("meshes/Rock.gltf", [x, -0.3, z], [7 * s, 4 * s, 6 * s], pick("rock"), yaw)
+        elif kind == "cactus":
+            green = pick("leaves")
+            piece("cube", [x, 1.2 * s, z], [0.45 * s, 2.4 * s, 0.45 * s], green)
+            side = rng.choice([-1, 1])
+            piece("cube", [x + side * 0.45 * s, 1.2 * s, z], [0.6 * s, 0.3 * s, 0.3 * s], green)
+            piece("cube", [x + side * 0.65 * s, 1.6 * s, z], [0.3 * s, 0.9 * s, 0.3 * s], green)
+        elif kind == "house":
+            w, d, h = 2.6 * s, 3.0 * s, 1.9 * s
+            # Square to the track, so the row of houses reads as a village street.
+            piece("cube", [x, h / 2, z], [w, h, d], pick("wall"))
+            piece("meshes/Roof.gltf", [x, h, z], [w + 0.3, 1.2 * s, d + 0.3], pick("roof"))
+        elif kind == "building":
+            w, d = rng.uniform(4, 7), rng.uniform(4, 7)
+            h = rng.uniform(3, 9) * (1 if abs(x) > 20 else 0.6)
+            piece("cube", [x, h / 2, z], [w, h, d], pick("wall"))
+            piece("cube", [x, h + 0.2, z], [w * 0.8, 0.4, d * 0.8], pick("roof"))
+
+    for side in (-1, 1):
+        z = start
+        while z < end:
+            z += rng.uniform(3, 6)
+            kind = rng.choice(kinds)
+            # Beside the dead zones (they end 6 from the middle), nearer ones more often.
+            clear = 14 if kind in ("building", "mesa") else 9
+            x = side * min(clear + rng.expovariate(1 / 9), 60)
+            place(kind, x, z)
+    return {"name": "Scenery", "transform": {"position": [0, -1, 0]},
+            "components": [{"type": "StaticBatch", "_meshes": SCENERY_MESHES, "_pieces": pieces, "_chunkSize": 32}]}
+
+
 def world(name):
-    """The world prefab of a palette: the sky, the fog and the ground out to the horizon."""
+    """The world prefab of a palette: the sky, the fog, the ground out to the horizon and the
+    scenery beside the track."""
     palette = PALETTES[name]
     return {
         "name": "World",
@@ -237,6 +337,7 @@ def world(name):
                         # Out to the fog on every side, 1 below the track: it meets the sky at
                         # the horizon (drawn with the sky, so it costs no frame time of its own).
                         "_ground": palette["ground"] + [1], "_groundHeight": -1}],
+        "children": [scenery(name)],
     }
 
 
@@ -496,9 +597,33 @@ def levels():
 
 
 def write(path, data):
+    # Long lists of small records (the scenery's pieces) one record a line, so the files stay
+    # short and a diff shows which piece changed.
+    compact = []
+
+    def mark(value):
+        if isinstance(value, dict):
+            return {k: (mark_list(v) if k == "_pieces" else mark(v)) for k, v in value.items()}
+        if isinstance(value, list):
+            return [mark(v) for v in value]
+        return value
+
+    def mark_list(items):
+        compact.append(items)
+        return f"@@compact{len(compact) - 1}@@"
+
+    text = json.dumps(mark(data), indent=2)
+    lines = []
+    for line in text.split("\n"):
+        for i, items in enumerate(compact):
+            tag = f'"@@compact{i}@@"'
+            if tag in line:
+                pad = " " * (len(line) - len(line.lstrip()) + 2)
+                body = ",\n".join(pad + json.dumps(item) for item in items)
+                line = line.replace(tag, "[\n" + body + "\n" + pad[:-2] + "]" if items else "[]")
+        lines.append(line)
     with open(path, "w") as f:
-        json.dump(data, f, indent=2)
-        f.write("\n")
+        f.write("\n".join(lines) + "\n")
 
 
 def main():

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/host/AppFocus.h"
+#include "engine/host/BuildListCheck.h"
 #include "engine/host/FrameDriver.h"
 #include "engine/host/Headless.h"
 #include "engine/host/gl/GlPresenter.h"
@@ -21,6 +22,7 @@
 #include <emscripten/html5.h>
 #include <fmt/format.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace {
@@ -46,6 +48,15 @@ EM_JS(void, RunnerShowError, (const char* text), {
         canvas.hidden = true;
     }
 });
+// For the page's tests, a run fixed from outside: `window.runnerTest`, set before the page
+// loads, as JSON text (empty when there is none).
+EM_JS(int, RunnerTestRunLength, (), {
+    const run = typeof window === "object" ? window["runnerTest"] : undefined;
+    return run ? lengthBytesUTF8(JSON.stringify(run)) + 1 : 0;
+});
+EM_JS(void, RunnerTestRunCopy, (char* out, int size), {
+    stringToUTF8(JSON.stringify(window["runnerTest"]), out, size);
+});
 // clang-format on
 
 struct Game {
@@ -60,6 +71,27 @@ struct Game {
 };
 
 Game* game = nullptr;
+
+// A test's run: {"frames": N, "windowScript": {...}}. The window script (its frame lengths,
+// pointer and keys) plays as the window plays it; after `frames` frames the game stops
+// with its last frame left on the canvas, where the test reads it.
+void ReadTestRun(Engine::HostOptions& options) {
+    const int size = RunnerTestRunLength();
+    if (size == 0) {
+        return;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    RunnerTestRunCopy(text.data(), size);
+    text.resize(static_cast<std::size_t>(size - 1));
+    const std::string label = "window.runnerTest";
+    const nlohmann::json run = nlohmann::json::parse(text);
+    if (run.contains("frames")) {
+        options.frames = run.at("frames").get<int>();
+    }
+    if (run.contains("windowScript")) {
+        options.script = Engine::WindowScript::Parse(run.at("windowScript").dump(), label);
+    }
+}
 
 void Fail(const std::string& message) {
     RunnerShowError(message.c_str());
@@ -116,14 +148,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE void RunnerStart() {
     game = new Game();
     try {
         Engine::Project project = Engine::Project::Load(kContent);
-        if (auto error = Engine::ValidateBuildList(project)) {
-            Fail("Bad content: " + error->Describe());
+        if (const auto errors = Engine::ValidateBuildList(project); !errors.empty()) {
+            std::string lines;
+            for (const Engine::ContentError& error : errors) {
+                lines += (lines.empty() ? "Bad content: " : "\nBad content: ") + error.Describe();
+            }
+            Fail(lines);
             return;
         }
         Engine::RuntimeConfig config;
         config.contentDir = kContent;
         config.dataDir = kData;
         game->runtime = std::make_unique<Engine::Runtime>(config);
+        ReadTestRun(game->options);
     } catch (const Engine::ContentException& e) {
         Fail("Bad content: " + e.Error().Describe());
         return;
@@ -163,8 +200,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void RunnerStart() {
     emscripten_set_main_loop(Frame, 0, 0);
 }
 
-// What the page's tests read: game frames and frames shown, whether the menu is open and the page
-// has focus (what the analytics stand-ins are told), the coin balance, where the character is.
+// What the page's tests read: game frames and frames shown, whether the run is over, whether
+// the menu is open and the page has focus (what the analytics stand-ins are told), the coin
+// balance, where the character is, the size in points the game lays out for.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* RunnerProbe() {
     static std::string text;
     if (game == nullptr || !game->runtime || !game->driver) {
@@ -178,11 +216,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* RunnerProbe() {
         character = true;
     }
     text = fmt::format(
-        R"({{"frames":{},"shown":{},"paused":{},"focused":{},"scene":"{}","gold":{},)"
-        R"("character":{},"x":{},"z":{}}})",
-        Engine::Time::FrameCount(), game->shown, game->driver->Paused() ? "true" : "false",
-        Engine::AppFocus::Focused() ? "true" : "false", runtime.ActiveScene().Name(),
-        runtime.Store().GetInt("Gold"), character ? "true" : "false", at.x, at.z);
+        R"({{"frames":{},"shown":{},"over":{},"paused":{},"focused":{},"scene":"{}","gold":{},)"
+        R"("character":{},"x":{},"z":{},"points":[{},{}]}})",
+        Engine::Time::FrameCount(), game->shown, game->over ? "true" : "false",
+        game->driver->Paused() ? "true" : "false", Engine::AppFocus::Focused() ? "true" : "false",
+        runtime.ActiveScene().Name(), runtime.Store().GetInt("Gold"), character ? "true" : "false",
+        at.x, at.z, game->platform->SizeInPoints().x, game->platform->SizeInPoints().y);
     return text.c_str();
 }
 

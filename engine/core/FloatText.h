@@ -12,4 +12,9 @@ inline constexpr int kFloatTextSize = 64;
 // `buffer`, which the view points into; allocates nothing.
 std::string_view ShortestFloatText(char (&buffer)[kFloatTextSize], float value, bool plain = false);
 
+// The double that decimal text (digits, an optional point and exponent, as JSON writes
+// numbers) stands for, rounded to nearest; a value too small comes back as the nearest
+// subnormal or zero, too large as infinity. False when the text is not all one number.
+bool ReadDouble(const char* first, const char* last, double& out);
+
 } // namespace Engine

@@ -262,7 +262,14 @@ bool FrameDriver::DrawPaused() {
 }
 
 bool FrameDriver::Frame() {
-    if (!started_ || exitCode_ != 0 || (options_.frames > 0 && frame_ >= options_.frames)) {
+    if (!started_ || stopped_ || exitCode_ != 0 ||
+        (options_.frames > 0 && frame_ >= options_.frames)) {
+        return false;
+    }
+    if (options_.stopSignal != nullptr && *options_.stopSignal != 0) {
+        stopped_ = true;
+        Log::Info("Stopped by signal " + std::to_string(*options_.stopSignal) + " after " +
+                  std::to_string(Time::FrameCount()) + " frames");
         return false;
     }
     if (const auto now = platform_.Seconds(); now && frame_ > 0) {

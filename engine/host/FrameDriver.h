@@ -9,6 +9,7 @@
 #include "engine/input/SimulatedInput.h"
 #include "engine/runtime/Runtime.h"
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ struct HostOptions {
     // instead of ending the run. Losing focus does not pause, so an edit made in another
     // window is seen at once.
     bool watch = false;
+    // Set (by a signal handler) to a signal's number, it ends the run after the frame in
+    // progress, as the run ends after its last frame: the quit calls, the checks, the scene
+    // written. None: only the run's own end.
+    const volatile std::sig_atomic_t* stopSignal = nullptr;
 };
 
 // The part of every host that is not the host's own: one frame shown at a time, pausing
@@ -60,7 +65,8 @@ public:
     // Loads the bootstrap scene and applies the player's settings; false when it fails.
     bool Start();
     // One frame shown: the script's due steps, the host's events, then a game frame, or the
-    // frozen frame under the pause menu. False when the run is over.
+    // frozen frame under the pause menu. False when the run is over (or stopped by a signal,
+    // before anything of the frame is done).
     bool Frame();
     // The quit calls, the checks of what was asked for, the scene written. The exit code.
     int Finish();
@@ -102,6 +108,7 @@ private:
     LevelRestart restarts_;
     int exitCode_ = 0;
     bool started_ = false;
+    bool stopped_ = false; // by options_.stopSignal
     int frame_ = 0;
     size_t nextStep_ = 0;
     bool screenshotTaken_ = false;

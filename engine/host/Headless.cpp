@@ -1,26 +1,6 @@
 #include "engine/host/Headless.h"
 
-#include "engine/core/Log.h"
-#include "engine/core/Time.h"
-#include "engine/scene/Project.h"
-#include "engine/scene/SceneFiles.h"
-
-#include <string>
-
 namespace Engine {
-
-std::optional<ContentError> ValidateBuildList(const Project& project) {
-    for (size_t i = 0; i < project.BuildList().size(); ++i) {
-        const auto& entry = project.BuildList()[i];
-        try {
-            // Built and thrown away: no creation call runs, so nothing happens in the game.
-            SceneFiles::Load(project, entry.file, entry.name, static_cast<int>(i));
-        } catch (const ContentException& e) {
-            return e.Error();
-        }
-    }
-    return std::nullopt;
-}
 
 namespace {
 
@@ -39,17 +19,11 @@ public:
 
 } // namespace
 
-int RunHeadless(Runtime& runtime, const HeadlessOptions& options,
-                const volatile std::sig_atomic_t* stopSignal) {
+int RunHeadless(Runtime& runtime, const HeadlessOptions& options) {
     HeadlessPlatform platform;
     FrameDriver driver(runtime, platform, nullptr, options, std::nullopt);
-    const auto stopped = [stopSignal] { return stopSignal != nullptr && *stopSignal != 0; };
     if (driver.Start()) {
-        while (!stopped() && driver.Frame()) {
-        }
-        if (stopped()) {
-            Log::Info("Stopped by signal " + std::to_string(*stopSignal) + " after " +
-                      std::to_string(Time::FrameCount()) + " frames");
+        while (driver.Frame()) {
         }
     }
     return driver.Finish();

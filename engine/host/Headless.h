@@ -9,25 +9,17 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentError.h"
 
-#include <csignal>
 #include <optional>
 
 namespace Engine {
 
 // A headless run's options: `frames` (0 until the game quits), `saveScene`, a recorded
-// run's `frameSeconds` and menu restarts. A headless run draws nothing, so a screenshot
-// asked for fails the run.
+// run's `frameSeconds` and menu restarts, the `stopSignal` that ends it early. A headless
+// run draws nothing, so a screenshot asked for fails the run.
 using HeadlessOptions = HostOptions;
-
-// Checks that every scene of the build list loads, so bad content is reported before
-// anything runs. Returns the first error.
-std::optional<ContentError> ValidateBuildList(const Project& project);
 
 // Runs the bootstrap scene for the given number of frames with frames of exactly
 // 1 / target frame rate (or the lengths given), then the quit calls. Returns the process exit code.
-// `stopSignal`, set (by a signal handler) to a signal's number, ends the run after the frame
-// in progress, as it ends after its last frame.
-int RunHeadless(Runtime& runtime, const HeadlessOptions& options,
-                const volatile std::sig_atomic_t* stopSignal = nullptr);
+int RunHeadless(Runtime& runtime, const HeadlessOptions& options);
 
 } // namespace Engine

@@ -32,18 +32,25 @@ Json FieldCodec<MeshKind>::Schema() {
     return {{"type", "string"}, {"pattern", pattern + ")$"}};
 }
 
+std::optional<MeshKind> MeshKindNamed(std::string_view name) {
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (size_t i = 0; i < std::size(kMeshNames); ++i) {
+        if (lower == kMeshNames[i]) {
+            return static_cast<MeshKind>(i);
+        }
+    }
+    return std::nullopt;
+}
+
 void FieldCodec<MeshKind>::Read(MeshKind& kind, const Json& j, ReadContext&) {
     if (!j.is_string()) {
         ThrowWrongType("a mesh: \"cube\", \"sphere\", \"capsule\", \"plane\" or \"cylinder\"", j);
     }
-    std::string name = j.get<std::string>();
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (size_t i = 0; i < std::size(kMeshNames); ++i) {
-        if (name == kMeshNames[i]) {
-            kind = static_cast<MeshKind>(i);
-            return;
-        }
+    if (const auto named = MeshKindNamed(j.get<std::string>())) {
+        kind = *named;
+        return;
     }
     throw FieldError("unknown mesh \"" + j.get<std::string>() +
                      "\" (cube, sphere, capsule, plane or cylinder)");

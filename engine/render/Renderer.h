@@ -6,6 +6,8 @@
 #include "engine/scene/TypeRegistry.h"
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace Engine {
 
@@ -13,6 +15,9 @@ namespace Engine {
 // across; the capsule and the cylinder stand two units tall along y, as a capsule
 // collider's defaults do; the plane is one unit square in x and z, facing +y.
 enum class MeshKind { Cube, Sphere, Capsule, Plane, Cylinder };
+
+// The unit mesh of that name ("cube", "sphere", ...; any case), or none.
+std::optional<MeshKind> MeshKindNamed(std::string_view name);
 
 template <> struct FieldCodec<MeshKind> {
     // "cube", "sphere", "capsule", "plane" or "cylinder".

@@ -23,6 +23,10 @@ std::vector<void (*)()>& StaticResets() {
     static std::vector<void (*)()> resets;
     return resets;
 }
+std::vector<void (*)()>& CacheClears() {
+    static std::vector<void (*)()> clears;
+    return clears;
+}
 
 // Frames longer than this are cut, so a stall does not set off a burst of physics steps.
 constexpr double kMaxFrameTime = 1.0 / 3.0;
@@ -36,6 +40,17 @@ bool RegisterSystemFactory(SystemFactory factory) {
 bool RegisterStaticReset(void (*reset)()) {
     StaticResets().push_back(reset);
     return true;
+}
+
+bool RegisterCacheClear(void (*clear)()) {
+    CacheClears().push_back(clear);
+    return true;
+}
+
+void ClearRuntimeCaches() {
+    for (auto clear : CacheClears()) {
+        clear();
+    }
 }
 
 Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)) {
@@ -62,12 +77,17 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)) {
     for (SystemFactory factory : SystemFactories()) {
         systems_.push_back(factory(*this));
     }
-    // Room for what a busy frame lists (objects switched on, calls for later), so that the
-    // first frames that do it allocate nothing either.
+    // Room for what a busy frame lists (objects switched on or destroyed, calls for later), so that
+    // the first frames that do it allocate nothing either.
     walk_.reserve(64);
     activating_.reserve(256);
     delayed_.reserve(64);
     firstFrameQueue_.reserve(256);
+    objectsToDestroy_.reserve(64);
+    componentsToDestroy_.reserve(64);
+    destroyScratch_.reserve(64);
+    destroyStack_.reserve(64);
+    destroyComponents_.reserve(256);
 }
 
 Runtime::~Runtime() {

@@ -54,14 +54,19 @@ bool RegisterStaticReset(void (*reset)());
 // Called from static initialisers: a cache of content read once per runtime (material
 // assets, clip files). It is emptied when a runtime starts and when it ends, so nothing
 // it holds outlives the runtime that read it.
+bool RegisterCacheClear(void (*clear)());
 template <void (*Clear)()> bool RegisterRuntimeCache() {
     struct Clearer final : System {
         ~Clearer() override { Clear(); }
     };
     RegisterStaticReset(Clear);
+    RegisterCacheClear(Clear);
     return RegisterSystemFactory(
         [](Runtime&) -> std::unique_ptr<System> { return std::make_unique<Clearer>(); });
 }
+// Empties those caches now: content loaded outside a runtime (the build list's check) reads
+// the files as they stand, not as an earlier load found them.
+void ClearRuntimeCaches();
 
 // The engine's process, composing what the layers below it provide: the project and its
 // scenes (engine/scene), the settings store (engine/store), the frame loop over the

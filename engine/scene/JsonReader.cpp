@@ -22,9 +22,15 @@ namespace {
 class Checker {
 public:
     Checker(std::string_view text, const std::string& label, const JsonKind& kind)
-        : c_(text), label_(label), kind_(kind) {}
+        : text_(text), c_(text), label_(label), kind_(kind) {}
 
     void Run() {
+        // The parser allows a byte order mark; the checks must not stop at it.
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") {
+            for (int i = 0; i < 3; ++i) {
+                c_.Advance();
+            }
+        }
         c_.SkipSpace();
         if (!Value()) {
             return;
@@ -150,6 +156,7 @@ private:
         return f.object ? Member() : Value();
     }
 
+    std::string_view text_;
     JsonCursor c_;
     const std::string& label_;
     const JsonKind& kind_;

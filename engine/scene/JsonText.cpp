@@ -25,8 +25,6 @@ void JsonCursor::SkipSpace() {
     }
 }
 
-namespace {
-
 void AppendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -44,7 +42,27 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-} // namespace
+
+char SimpleEscape(char letter) {
+    switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+        return letter;
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return '\0';
+    }
+}
 
 bool JsonCursor::ReadString(std::string* out) {
     if (Peek() != '"') {
@@ -82,28 +100,13 @@ bool JsonCursor::ReadString(std::string* out) {
         Advance();
         const char e = Peek();
         Advance();
-        char plain = 0;
+        if (const char plain = SimpleEscape(e); plain != '\0') {
+            if (out) {
+                *out += plain;
+            }
+            continue;
+        }
         switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-            plain = e;
-            break;
-        case 'b':
-            plain = '\b';
-            break;
-        case 'f':
-            plain = '\f';
-            break;
-        case 'n':
-            plain = '\n';
-            break;
-        case 'r':
-            plain = '\r';
-            break;
-        case 't':
-            plain = '\t';
-            break;
         case 'u': {
             std::uint32_t cp = 0;
             if (!hex4(cp)) {
@@ -133,9 +136,6 @@ bool JsonCursor::ReadString(std::string* out) {
         }
         default:
             return false;
-        }
-        if (out) {
-            *out += plain;
         }
     }
     return false;

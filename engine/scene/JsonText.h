@@ -1,9 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace Engine {
+
+// A code point (at most U+10FFFF) appended in UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
+// The character a one-letter escape stands for (the 'n' of "\\n"); '\0' for any other
+// letter, 'u' included.
+char SimpleEscape(char letter);
 
 // A cursor over JSON text that keeps line and column (columns count characters, not
 // UTF-8 continuation bytes). Shared by the reader's checks and the position lookup.

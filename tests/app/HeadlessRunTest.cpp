@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
@@ -103,20 +105,21 @@ TEST(HeadlessRun, TheSummaryCountsAFailedLevelOnce) {
     EXPECT_NE(text.find("info\tLevel failed\n"), std::string::npos) << text;
 }
 
-// Starts the program with its standard output and error in `output`; returns its process.
-pid_t Start(const std::vector<std::string>& args, const std::filesystem::path& tmp,
+// Starts `argv` (a program and its arguments) with its standard output and error in
+// `output` and TMPDIR at `tmp`; returns its process.
+pid_t Start(std::vector<std::string> argv, const std::filesystem::path& tmp,
             const std::filesystem::path& output) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         if (!entry.starts_with("TMPDIR=") && !entry.starts_with("DISPLAY=") &&
-            !entry.starts_with("WAYLAND_DISPLAY=")) {
+            !entry.starts_with("WAYLAND_DISPLAY=") && !entry.starts_with("ASAN_OPTIONS=")) {
             env.push_back(entry);
         }
     }
     env.push_back("TMPDIR=" + tmp.string());
-    std::vector<std::string> argv{RUNNER_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
+    // The display's libraries keep memory until exit, which is theirs.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> argvPointers;
     for (auto& a : argv) {
         argvPointers.push_back(a.data());
@@ -172,44 +175,81 @@ struct StopCase {
     const char* name;
     int signal;
     int exitCode;
+    bool window;
 };
 
 class StopSignal : public testing::TestWithParam<StopCase> {};
 
-// Ctrl-C or SIGTERM in the middle of a headless run: the frame in progress ends, the run
-// ends as at its last frame (its summary, its recording written), its temporary data
-// folder is removed, and the exit status says which signal stopped it.
-TEST_P(StopSignal, EndsTheRunAndRemovesItsTemporaryFolder) {
+// Ctrl-C or SIGTERM in the middle of a run, headless or in a window: the frame in progress
+// ends, the run ends as at its last frame (its summary, its recording written, the coins
+// it earned saved), a headless run's temporary data folder is removed, and the exit
+// status says which signal stopped it.
+TEST_P(StopSignal, EndsTheRunAsItsLastFrameWould) {
     const StopCase& c = GetParam();
+    if (c.window && !TestSupport::HasVirtualDisplay()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
     TestSupport::TempDir dir;
     const auto tmp = dir.Path() / "tmp";
     std::filesystem::create_directories(tmp);
     const auto log = dir.Path() / "log.txt";
     const auto record = dir.Path() / "record.json";
     const auto output = dir.Path() / "out.txt";
-    const pid_t pid = Start({"play", "--headless", "--frames", "0", "--log-file", log.string(),
-                             "--record", record.string()},
-                            tmp, output);
+    const auto data = dir.Path() / "data";
+    const auto pidFile = dir.Path() / "pid";
+    std::vector<std::string> args{RUNNER_BINARY, "play",       "--frames", "0",
+                                  "--log-file",  log.string(), "--record", record.string()};
+    if (c.window) {
+        // The window plays in the folder it is given; the autopilot plays it, so it earns.
+        args.insert(args.end(), {"--window", "--autopilot", "--data-dir", data.string()});
+        // The signal goes to the program, not to the display's script around it.
+        args.insert(args.begin(),
+                    {RUNNER_VIRTUAL_DISPLAY, "sh", "-c",
+                     "echo $$ > " + TestSupport::ShellQuote(pidFile.string()) + "; exec \"$@\"",
+                     "sh"});
+    } else {
+        args.push_back("--headless");
+    }
+    const pid_t pid = Start(args, tmp, output);
     ASSERT_GT(pid, 0);
-    // Stopped while it plays: once the first level has started.
+    pid_t program = pid;
+    // Stopped while it plays: once the first level has started, and in the window once
+    // a coin has been saved, so there is something to keep.
     const bool playing = WaitFor([&] {
-        return TestSupport::ReadFile(log).find("info\tLevel start 1\n") != std::string::npos;
+        if (TestSupport::ReadFile(log).find("info\tLevel start 1\n") == std::string::npos) {
+            return false;
+        }
+        return !c.window ||
+               TestSupport::ReadFile(data / "settings.json").find("\"Gold\"") != std::string::npos;
     });
-    EXPECT_FALSE(std::filesystem::is_empty(tmp)) << "the run plays in a folder of its own";
-    kill(pid, c.signal);
+    int goldBefore = 0;
+    if (c.window) {
+        std::ifstream(pidFile) >> program;
+        goldBefore = Gold(data);
+    } else {
+        EXPECT_FALSE(std::filesystem::is_empty(tmp)) << "the run plays in a folder of its own";
+    }
+    kill(program, c.signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(playing) << TestSupport::ReadFile(output);
     ASSERT_TRUE(WIFEXITED(status))
         << "ended by the signal itself: " << TestSupport::ReadFile(output);
-    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
-    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the temporary data folder is left behind";
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << TestSupport::ReadFile(output);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "a temporary folder is left behind";
     const std::string text = TestSupport::ReadFile(log);
     EXPECT_NE(text.find("info\tStopped by signal " + std::to_string(c.signal) + " after "),
               std::string::npos)
         << text;
     const Summary s = SummaryOf(TestSupport::ReadFile(output));
     EXPECT_GT(s.frames, 0) << TestSupport::ReadFile(output);
+    if (c.window) {
+        // The save keeps what was earned: a coin counts once it has flown to the counter,
+        // so a fresh folder's balance is at most the coins collected, and none is lost.
+        EXPECT_GT(goldBefore, 0);
+        EXPECT_GE(Gold(data), goldBefore);
+        EXPECT_LE(Gold(data), s.coins);
+    }
     // The recording ends where the run was stopped: its quit comes after the last frame run.
     const auto script = nlohmann::json::parse(TestSupport::ReadFile(record), nullptr, false);
     ASSERT_FALSE(script.is_discarded());
@@ -218,9 +258,49 @@ TEST_P(StopSignal, EndsTheRunAndRemovesItsTemporaryFolder) {
     EXPECT_EQ(script["events"].back()["frame"], s.frames - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(HeadlessRun, StopSignal,
-                         testing::Values(StopCase{"Interrupt", SIGINT, 130},
-                                         StopCase{"Terminate", SIGTERM, 143}),
+INSTANTIATE_TEST_SUITE_P(Program, StopSignal,
+                         testing::Values(StopCase{"HeadlessInterrupt", SIGINT, 130, false},
+                                         StopCase{"HeadlessTerminate", SIGTERM, 143, false},
+                                         StopCase{"WindowInterrupt", SIGINT, 130, true},
+                                         StopCase{"WindowTerminate", SIGTERM, 143, true}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// `runner check` stopped in the middle of a level: it ends between two frames, removes the
+// level's data folder, prints no row for the level it did not play out, says where it
+// stopped and exits with the signal's status.
+TEST(StopSignal, ACheckStopsBetweenFramesAndLeavesNoFolder) {
+    for (const auto& [signal, exitCode, name] :
+         {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+        TestSupport::TempDir dir;
+        const auto tmp = dir.Path() / "tmp";
+        std::filesystem::create_directories(tmp);
+        const auto output = dir.Path() / "out.txt";
+        const pid_t pid = Start({RUNNER_BINARY, "check"}, tmp, output);
+        ASSERT_GT(pid, 0);
+        // Level 1 is checked, level 2 is being played in its folder.
+        const bool playing = WaitFor([&] {
+            return TestSupport::ReadFile(output).find("\n1     ") != std::string::npos &&
+                   !std::filesystem::is_empty(tmp);
+        });
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string text = TestSupport::ReadFile(output);
+        ASSERT_TRUE(playing) << text;
+        ASSERT_TRUE(WIFEXITED(status)) << name << " ended it by itself: " << text;
+        EXPECT_EQ(WEXITSTATUS(status), exitCode) << text;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << name << ": a level's folder is left";
+        const std::regex stopped("runner: stopped by " + std::string(name) +
+                                 "; level (\\d+) and the levels after it were not checked\n$");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, stopped)) << text;
+        // Every level before the one stopped has its row, and that one has none.
+        const int level = std::stoi(m[1]);
+        for (int i = 1; i <= level; ++i) {
+            const bool row = text.find(fmt::format("\n{:<5} ", i)) != std::string::npos;
+            EXPECT_EQ(row, i < level) << "level " << i << ": " << text;
+        }
+    }
+}
 
 } // namespace

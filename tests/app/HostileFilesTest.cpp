@@ -337,6 +337,36 @@ TEST(HostileFilesTest, ContentThatMustBeRefusedGivesOneLineAndExitsWithOne) {
     }
 }
 
+// Every misspelt build-list entry is named at start, one line each with its place, not only
+// the first (the others would be met only when the game got there).
+TEST(HostileFilesTest, EveryMisspeltBuildListEntryIsOneLineAtStart) {
+    Content content;
+    content.Write("project.json", "{\"scenes\": [\"scenes/Main.json\",\n  \"scenes/Mian.json\",\n"
+                                  "  \"scenes/Level.jsn\"]}");
+    const Content::Result r = content.Run();
+    EXPECT_EQ(r.exitCode, 1) << r.errors;
+    EXPECT_EQ(r.errors,
+              "runner: bad content: project.json:2:3: field '/scenes/1': "
+              "'scenes/Mian.json': cannot read the scene file: No such file or directory; "
+              "did you mean 'scenes/Main.json'?\n"
+              "runner: bad content: project.json:3:3: field '/scenes/2': "
+              "'scenes/Level.jsn': cannot read the scene file: No such file or directory\n");
+}
+
+// A start remembers the content it checked in the data folder, and the next start with the
+// same content skips the loads; content changed in between is checked again in full.
+TEST(HostileFilesTest, ContentChangedSinceAGoodStartIsRefusedAtTheNextStart) {
+    Content content;
+    ASSERT_EQ(content.Run().exitCode, 0);
+    EXPECT_TRUE(fs::exists(content.Data() / "content-check"));
+    ASSERT_EQ(content.Run().exitCode, 0);
+    content.Write("prefabs/Part.json", "{\"name\": \"Part\",\n \"tag\": \"Nobody\"}");
+    const Content::Result r = content.Run();
+    EXPECT_EQ(r.exitCode, 1) << r.errors;
+    EXPECT_EQ(r.errors, "runner: bad content: prefabs/Part.json:2:2: field '/tag': unknown tag "
+                        "'Nobody' (tags are listed in project.json)\n");
+}
+
 // Settings files the program cannot read: it sets each aside byte for byte, starts with
 // empty settings and exits normally, and the next start is clean.
 TEST(HostileFilesTest, ABadSettingsFileIsAlwaysSetAsideAndThePlayerCanPlayAgain) {

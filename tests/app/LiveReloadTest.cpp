@@ -29,7 +29,7 @@ class LiveReload : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TestSupport::HasVirtualDisplay()) {
-            GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
         }
         std::filesystem::copy(TestSupport::BundledContent(), Path("content"),
                               std::filesystem::copy_options::recursive);

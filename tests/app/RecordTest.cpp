@@ -145,7 +145,7 @@ TEST_F(Record, TheRecordingIsWrittenSafely) {
 // the restart, and replayed headless it ends in the same scene.
 TEST_F(Record, AWindowRunReplaysHeadlessToTheSameScene) {
     if (!TestSupport::HasVirtualDisplay()) {
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     }
     std::ofstream(File("window.json")) << R"({"events": [
         {"frame": 10, "do": "mouse-down", "at": [244, 600]},

@@ -170,7 +170,7 @@ class WindowHost : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TestSupport::HasVirtualDisplay()) {
-            GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
         }
         // The pictures are checked against level 1's track: every run starts there.
         TestSupport::SaveLevelId(File("data"), TestSupport::BundledLevelId("Level1"));

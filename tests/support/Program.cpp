@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <sys/wait.h>
 
@@ -39,15 +38,13 @@ ProgramResult RunShell(const std::string& command) {
 }
 
 std::string VirtualDisplay() {
-    // xvfb-run -a takes the first free display from its start number; tests starting at
-    // the same moment would race for the same one, so each starts its search elsewhere.
-    const unsigned start = 100 + std::random_device{}() % 20000;
-    return "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -n " + std::to_string(start) +
-           " -s '-screen 0 1280x1024x24'";
+    // A display of the run's own, whose number the server picks (tests start at the same
+    // moment and must not race for one).
+    return "ASAN_OPTIONS=detect_leaks=0 " + ShellQuote(RUNNER_VIRTUAL_DISPLAY);
 }
 
 bool HasVirtualDisplay() {
-    return RunShell("command -v xvfb-run").exitCode == 0;
+    return RunShell("command -v Xvfb").exitCode == 0;
 }
 
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,

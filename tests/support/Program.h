@@ -26,10 +26,10 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
 ProgramResult RunRunner(const std::vector<std::string>& args, const std::string& environment = "");
 
 // The prefix (for `environment`) that runs a program on a fresh virtual display of
-// 1280 x 1024 with xvfb-run. The display's libraries keep memory until exit, which is theirs,
-// so the leak check is off there.
+// 1280 x 1024 of its own (tests/support/virtual-display.sh). The display's libraries keep
+// memory until exit, which is theirs, so the leak check is off there.
 std::string VirtualDisplay();
-// False when xvfb-run is not installed (scripts/install-deps.sh installs it).
+// False when Xvfb is not installed (scripts/install-deps.sh installs it).
 bool HasVirtualDisplay();
 
 // Runs a command line with the shell.

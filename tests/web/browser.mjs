@@ -81,7 +81,8 @@ export async function launch({ width = 540, height = 960 } = {}) {
             browser.close();
             child.kill();
             await new Promise((r) => child.once("exit", r));
-            await rm(profile, { recursive: true, force: true });
+            // Chromium's helper processes may still be writing to the profile as it exits.
+            await rm(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
         },
     };
 }

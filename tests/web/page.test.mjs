@@ -1,12 +1,14 @@
 // The page in a real browser (headless Chromium, SwiftShader's WebGL 2), driven with the
 // DevTools protocol's own touch events: a press and drag starts the level and moves the
-// character, a hidden page opens the pause menu, a reload keeps the coins, and the running
-// level is a lit scene.
+// character, a hidden page opens the pause menu, a reload keeps the coins, the running
+// level is a lit scene, the settings page's Fullscreen takes the page to fullscreen, and the
+// game and its interface stay inside the screen's safe area.
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { launch, serve } from "./browser.mjs";
+import { decodePng, regionColour } from "./picture.mjs";
 import { webOutput } from "./support.mjs";
 
 const width = 540;
@@ -28,6 +30,21 @@ async function touch(type, x, y) {
     await page.send("Input.dispatchTouchEvent", {
         type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }],
     });
+}
+
+async function key(name, code) {
+    for (const type of ["keyDown", "keyUp"]) {
+        await page.send("Input.dispatchKeyEvent", { type, key: name, code: name, windowsVirtualKeyCode: code });
+    }
+}
+const escape = () => key("Escape", 27);
+
+// A tap as a finger makes it, held over two frames.
+async function tap([x, y]) {
+    await touch("touchStart", x, y);
+    await playFrames(2);
+    await touch("touchEnd", x, y);
+    await playFrames(3);
 }
 
 async function open() {
@@ -89,13 +106,14 @@ test("the page hidden opens the pause menu, which stays open when it is shown ag
     assert.equal(paused.focused, false, "the app did not go to the background (analytics not told)");
     assert.equal(shown.focused, true, "the app did not come back to the foreground");
     // Esc closes the menu, as in the window.
-    await page.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Escape", code: "Escape", windowsVirtualKeyCode: 27 });
-    await page.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Escape", code: "Escape", windowsVirtualKeyCode: 27 });
+    await escape();
     await playFrames(3);
     assert.equal((await probe()).paused, false, "Esc did not resume");
 });
 
-test("the running level is a lit scene, as in the window", async () => {
+// Played by touch in real time, so not frame for frame the window's (window-frame.test.mjs
+// compares those): a lit picture at least.
+test("the running level is a lit scene", async () => {
     await playFrames(30);
     const { data } = await page.send("Page.captureScreenshot", { format: "png" });
     const png = Buffer.from(data, "base64");
@@ -128,7 +146,7 @@ test("a reload after collecting coins shows the same balance", async () => {
     await page.waitFor("JSON.parse(UTF8ToString(Module._RunnerProbe())).gold > 0", "a coin", 90);
     await touch("touchEnd");
     // Frozen under the menu, so no coin comes after the balance is read.
-    await page.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Escape", code: "Escape", windowsVirtualKeyCode: 27 });
+    await escape();
     await page.waitFor("JSON.parse(UTF8ToString(Module._RunnerProbe())).paused", "the pause menu");
     const gold = (await probe()).gold;
     await page.waitFor("Module.runnerSaved()", "the save to reach IndexedDB");
@@ -136,4 +154,72 @@ test("a reload after collecting coins shows the same balance", async () => {
     await page.waitFor("typeof Module === 'object' && Module._RunnerProbe && " +
                        "JSON.parse(UTF8ToString(Module._RunnerProbe())).frames > 5", "the reloaded page", 60);
     assert.equal((await probe()).gold, gold, "the balance was not kept across the reload");
+});
+
+// The pause menu's buttons in points of the 540 x 960 page (its layout follows the picture's
+// height, as in the window).
+const settingsButton = [270, 547];
+const fullscreenBox = [81, 628];
+
+test("the settings page's Fullscreen takes the page to fullscreen on the tap, and out again", async () => {
+    const isFullscreen = "document.fullscreenElement !== null && document.fullscreenElement.id === 'page'";
+    const saved = "JSON.parse(FS.readFile('/data/settings.json', { encoding: 'utf8' })).ints.Fullscreen";
+    await escape();
+    await page.waitFor("JSON.parse(UTF8ToString(Module._RunnerProbe())).paused", "the pause menu");
+    await tap(settingsButton);
+    assert.equal(await page.evaluate(isFullscreen), false, "fullscreen before the tap");
+    await tap(fullscreenBox);
+    await page.waitFor(isFullscreen, "fullscreen after the tap on Fullscreen", 10);
+    await page.waitFor(`${saved} === 1`, "the setting to be saved");
+    await tap(fullscreenBox);
+    await page.waitFor("document.fullscreenElement === null", "fullscreen to end after the second tap", 10);
+    await page.waitFor(`${saved} === 0`, "the setting to be saved");
+    // Back to the main page, then to the game.
+    await escape();
+    await playFrames(3);
+    await escape();
+    await page.waitFor("!JSON.parse(UTF8ToString(Module._RunnerProbe())).paused", "the game to resume");
+});
+
+test("the game and its interface stay inside the screen's safe area", async () => {
+    // A phone's notch above, its home bar below, and uneven sides, so each edge is seen.
+    const insets = { top: 48, bottom: 34, left: 10, right: 20 };
+    await page.send("Emulation.setSafeAreaInsetsOverride", { insets });
+    try {
+        await playFrames(5);
+        const rect = await page.evaluate(`(() => {
+            const r = document.getElementById("canvas").getBoundingClientRect();
+            return [r.left, r.top, r.right, r.bottom];
+        })()`);
+        assert.deepEqual(rect, [insets.left, insets.top, width - insets.right, height - insets.bottom],
+                         "the canvas is not the safe area");
+        const inside = [width - insets.left - insets.right, height - insets.top - insets.bottom];
+        assert.deepEqual((await probe()).points, inside, "the game does not lay out for the safe area");
+        // The whole interface drawn: the level's, and the pause menu over it.
+        await escape();
+        await page.waitFor("JSON.parse(UTF8ToString(Module._RunnerProbe())).paused", "the pause menu");
+        await playFrames(5);
+        const { data } = await page.send("Page.captureScreenshot", { format: "png" });
+        const picture = decodePng(Buffer.from(data, "base64"));
+        const f = (x, y) => [x / width, y / height];
+        const outside = {
+            top: [...f(0, 0), ...f(width, insets.top)],
+            bottom: [...f(0, height - insets.bottom), ...f(width, height)],
+            left: [...f(0, 0), ...f(insets.left, height)],
+            right: [...f(width - insets.right, 0), ...f(width, height)],
+        };
+        for (const [edge, box] of Object.entries(outside)) {
+            const { mean } = regionColour(picture, box);
+            assert.ok(Math.max(...mean) < 1, `drawn outside the safe area at the ${edge}: rgb(${mean})`);
+        }
+        // The picture reaches the safe area's top and bottom edges (the letterbox is at its sides).
+        for (const y of [insets.top + 1, height - insets.bottom - 2]) {
+            const { mean } = regionColour(picture, [...f(width * 0.25, y), ...f(width * 0.75, y + 1)]);
+            assert.ok(Math.max(...mean) > 20, `nothing drawn at the safe area's edge, row ${y}: rgb(${mean})`);
+        }
+        await escape();
+        await page.waitFor("!JSON.parse(UTF8ToString(Module._RunnerProbe())).paused", "the game to resume");
+    } finally {
+        await page.send("Emulation.setSafeAreaInsetsOverride", { insets: {} });
+    }
 });

@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/render/Environment.h"
+#include "engine/render/Frustum.h"
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
@@ -74,6 +75,7 @@ GlScene::GlScene() {
     sky_ = std::make_unique<GlProgram>("sky", kSkyVertex, kSkyFragment);
     lines_ = std::make_unique<GlProgram>("debug line", kLineVertex, kLineFragment);
     particles_ = std::make_unique<GlParticles>();
+    batches_ = std::make_unique<GlBatches>();
     litModel_ = lit_->Uniform("uModel");
     litNormal_ = lit_->Uniform("uNormalMatrix");
     litColor_ = lit_->Uniform("uColor");
@@ -228,6 +230,7 @@ void GlScene::DrawShadowMap(const glm::mat4& lightViewProjection) {
         glBindVertexArray(mesh.vao);
         glDrawArrays(GL_TRIANGLES, 0, mesh.count);
     }
+    batches_->DrawShadows(Frustum::Of(lightViewProjection), model);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -287,6 +290,7 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     const float fogStart = environment ? environment->FogStart() : kFogStart;
     const float fogEnd = std::min(environment ? environment->FogEnd() : kFogEnd, farPlane);
     Gather(runtime, view, fogEnd);
+    batches_->Prepare();
     const glm::mat4 lightViewProjection =
         SunViewProjection(eye + forward * kShadowFocusAhead, kShadowSize);
     glEnable(GL_DEPTH_TEST);
@@ -302,9 +306,33 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport.x, viewport.y, viewport.z, viewport.w);
-
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    lit_->Use();
+    SetMatrix(lit_->Uniform("uViewProjection"), viewProjection);
+    SetMatrix(lit_->Uniform("uLightViewProjection"), lightViewProjection);
+    SetVec3(lit_->Uniform("uEye"), eye);
+    SetVec3(lit_->Uniform("uSunDirection"), kSunDirection);
+    SetVec3(lit_->Uniform("uSunColor"), kSunColor);
+    SetVec3(lit_->Uniform("uSkyAmbient"), kSkyAmbient);
+    SetVec3(lit_->Uniform("uGroundAmbient"), kGroundAmbient);
+    // The fog takes the horizon's colour, so the far ground meets the sky.
+    SetVec3(lit_->Uniform("uFogColor"), horizon);
+    glUniform2f(lit_->Uniform("uFog"), fogStart, fogEnd);
+    glUniform1f(lit_->Uniform("uShadowTexel"), 1.0f / static_cast<float>(kShadowSize));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glUniform1i(lit_->Uniform("uShadow"), 0);
+    // The colour a mesh without colours of its own reads (GL's default is black).
+    glVertexAttrib3f(2, 1.0f, 1.0f, 1.0f);
+    for (const Item& item : opaque_) {
+        DrawItem(item);
+    }
+    batches_->DrawLit(Frustum::Of(viewProjection), eye, fogEnd, {litModel_, litNormal_, litColor_});
+    // The sky last among the opaque, behind everything at the far plane: its pixels under
+    // the track and the scenery are never shaded.
     glDepthMask(GL_FALSE);
-    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     sky_->Use();
     SetMatrix(sky_->Uniform("uInverseViewProjection"), glm::inverse(viewProjection));
     SetVec3(sky_->Uniform("uEye"), eye);
@@ -321,27 +349,9 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     glUniform2f(sky_->Uniform("uFog"), fogStart, fogEnd);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
-
     lit_->Use();
-    SetMatrix(lit_->Uniform("uViewProjection"), viewProjection);
-    SetMatrix(lit_->Uniform("uLightViewProjection"), lightViewProjection);
-    SetVec3(lit_->Uniform("uEye"), eye);
-    SetVec3(lit_->Uniform("uSunDirection"), kSunDirection);
-    SetVec3(lit_->Uniform("uSunColor"), kSunColor);
-    SetVec3(lit_->Uniform("uSkyAmbient"), kSkyAmbient);
-    SetVec3(lit_->Uniform("uGroundAmbient"), kGroundAmbient);
-    // The fog takes the horizon's colour, so the far ground meets the sky.
-    SetVec3(lit_->Uniform("uFogColor"), horizon);
-    glUniform2f(lit_->Uniform("uFog"), fogStart, fogEnd);
-    glUniform1f(lit_->Uniform("uShadowTexel"), 1.0f / static_cast<float>(kShadowSize));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glUniform1i(lit_->Uniform("uShadow"), 0);
-    for (const Item& item : opaque_) {
-        DrawItem(item);
-    }
     // Blended over what is behind them, without hiding each other.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

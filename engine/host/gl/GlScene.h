@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/host/gl/GlBatches.h"
 #include "engine/host/gl/GlParticles.h"
 #include "engine/host/gl/GlProgram.h"
 #include "engine/render/Color.h"
@@ -18,9 +19,10 @@ namespace Engine {
 class Renderer;
 
 // Draws the loaded scenes with OpenGL 3.3 core: every active renderer's mesh in its
-// material's colour, lit per pixel by one sun (with a shadow map) and an ambient sky,
-// faded into distance fog over a sky gradient; transparent renderers last, far to near.
-// Construction compiles the shaders and throws ShaderError when the driver refuses them.
+// material's colour and the static batches' merged meshes, lit per pixel by one sun (with a shadow
+// map) and an ambient sky, faded into distance fog over a sky gradient; transparent renderers last,
+// far to near. Construction compiles the shaders and throws ShaderError when the driver refuses
+// them.
 class GlScene {
 public:
     GlScene();
@@ -31,6 +33,8 @@ public:
     // Draws into `viewport` (x, y, width, height in framebuffer pixels, origin bottom left)
     // of the current framebuffer, the picture having the logical screen's aspect ratio.
     void Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes);
+    // The static batches as the last frame drew them.
+    const GlBatches& Batches() const { return *batches_; }
 
 private:
     struct GpuMesh {
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<GlProgram> sky_;
     std::unique_ptr<GlProgram> lines_;
     std::unique_ptr<GlParticles> particles_;
+    std::unique_ptr<GlBatches> batches_;
     GLint litModel_ = -1;
     GLint litNormal_ = -1;
     GLint litColor_ = -1;

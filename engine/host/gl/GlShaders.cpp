@@ -5,16 +5,20 @@ namespace Engine::GlShaders {
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+// Merged meshes carry each piece's colour; a renderer's mesh has none and reads white.
+layout(location = 2) in vec3 aColor;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
+out vec3 vColor;
 out vec4 vLight;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
+    vColor = aColor;
     vNormal = uNormalMatrix * aNormal;
     vLight = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
@@ -24,6 +28,7 @@ void main() {
 const char* const kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
+in vec3 vColor;
 in vec4 vLight;
 uniform vec4 uColor;
 uniform vec3 uEye;
@@ -64,7 +69,7 @@ void main() {
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 halfway = normalize(normalize(toEye) + uSunDirection);
     float specular = pow(max(dot(n, halfway), 0.0), 40.0) * 0.18 * lit;
-    vec3 color = uColor.rgb * (ambient + uSunColor * diffuse * lit) + uSunColor * specular;
+    vec3 color = uColor.rgb * vColor * (ambient + uSunColor * diffuse * lit) + uSunColor * specular;
     float fog = clamp((length(toEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
     fragColor = vec4(mix(color, uFogColor, fog * fog), uColor.a);
 }

@@ -1,6 +1,5 @@
 #include "engine/host/web/WebPlatform.h"
 
-#include "engine/core/Log.h"
 #include "engine/host/FrameDriver.h"
 #include "engine/host/PlayerSettings.h"
 #include "engine/store/Persist.h"
@@ -19,6 +18,37 @@ namespace {
 // clang-format off
 EM_JS(int, RunnerHasTouch, (), {
     return (navigator.maxTouchPoints > 0 || "ontouchstart" in window) ? 1 : 0;
+});
+
+// The page element (the canvas's frame, inside the safe area) fills the screen or leaves it.
+// Browsers allow fullscreen only while a gesture is in force: the tap on the settings page
+// still is when the frame after it asks. Should the browser refuse all the same (a saved
+// setting at start), the player's next tap or key asks again, unless the setting is off by
+// then.
+EM_JS(void, RunnerSetFullscreen, (int on), {
+    Module["runnerFullscreen"] = on != 0;
+    const page = document.getElementById("page");
+    if (!on) {
+        if (document.fullscreenElement && document.exitFullscreen) {
+            document.exitFullscreen().catch(function() {});
+        }
+        return;
+    }
+    if (!page || !page.requestFullscreen || document.fullscreenElement) {
+        return;
+    }
+    page.requestFullscreen().catch(function() {
+        const kinds = ["pointerup", "keydown"];
+        const again = function() {
+            kinds.forEach(function(k) { window.removeEventListener(k, again, true); });
+            if (Module["runnerFullscreen"] && !document.fullscreenElement) {
+                page.requestFullscreen().catch(function(e) {
+                    console.warn("The browser refused fullscreen: " + e);
+                });
+            }
+        };
+        kinds.forEach(function(k) { window.addEventListener(k, again, true); });
+    });
 });
 // clang-format on
 
@@ -208,25 +238,12 @@ std::optional<double> WebPlatform::Seconds() const {
 }
 
 void WebPlatform::ApplyDisplaySettings(const PlayerSettings& settings) {
-    // Vsync is the browser's (animation frames); fullscreen needs a gesture, so the
-    // request waits for the next one (the tap on the settings page is one).
+    // Vsync is the browser's (animation frames).
     if (settings.fullscreen == fullscreen_) {
         return;
     }
     fullscreen_ = settings.fullscreen;
-    if (fullscreen_) {
-        EmscriptenFullscreenStrategy strategy{};
-        strategy.scaleMode = EMSCRIPTEN_FULLSCREEN_SCALE_DEFAULT;
-        strategy.canvasResolutionScaleMode = EMSCRIPTEN_FULLSCREEN_CANVAS_SCALE_NONE;
-        strategy.filteringMode = EMSCRIPTEN_FULLSCREEN_FILTERING_DEFAULT;
-        const EMSCRIPTEN_RESULT result =
-            emscripten_request_fullscreen_strategy("#page", EM_TRUE, &strategy);
-        if (result != EMSCRIPTEN_RESULT_SUCCESS && result != EMSCRIPTEN_RESULT_DEFERRED) {
-            Log::Warning("The browser refused fullscreen (" + std::to_string(result) + ")");
-        }
-    } else {
-        emscripten_exit_fullscreen();
-    }
+    RunnerSetFullscreen(fullscreen_ ? 1 : 0);
 }
 
 void WebPlatform::BeginOverlayFrame() {

@@ -34,7 +34,9 @@ std::optional<std::string> DisplayProblem();
 // interface, the immediate-mode overlay, F1 for debug shapes, Esc for the pause menu,
 // Ctrl+Q to quit. The game's logical screen keeps its size and is letterboxed into the
 // window. Frames last as long as they really take, paced to the player's frame cap (by
-// default the game's target rate) with vsync. Returns the process exit code.
+// default the game's target rate) with vsync. Ctrl-C and SIGTERM close the window as a
+// quit does, unless `stopSignal` is given: then they are the caller's. Returns the process
+// exit code.
 int RunWindow(Runtime& runtime, const WindowOptions& options);
 
 } // namespace Engine

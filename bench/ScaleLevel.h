@@ -1,0 +1,54 @@
+#pragma once
+
+// The scaling benchmark's level, built from a scene file at three sizes: a kinematic capsule
+// carried along a path at 10 units per second, N coins (trigger spheres that destroy their
+// object when entered), M static boxes in three lanes, each with a trigger sensor in front
+// of it, K components with trivial per-frame work, a camera and a progress slider. Shared by
+// bench_scale and scale_frames (the same level's frames natively and under Node).
+#include "engine/runtime/Runtime.h"
+
+#include <filesystem>
+#include <fmt/format.h>
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+
+namespace Bench {
+
+constexpr float kScaleLength = 620.0f; // a minute of running, and a little more
+constexpr int kScaleFrames = 3600;     // a minute at 60 frames per second
+
+struct Size {
+    int coins, boxes, ticks;
+};
+// Small, medium and large.
+constexpr Size kScaleSizes[3] = {{100, 20, 100}, {1000, 100, 1000}, {10000, 1000, 10000}};
+
+glm::vec3 CoinAt(const Size& s, int i);
+glm::vec3 BoxAt(const Size& s, int i);
+
+inline std::string Vec(glm::vec3 v) {
+    return fmt::format("[{}, {}, {}]", v.x, v.y, v.z);
+}
+
+// The level's scene file.
+std::string LevelFile(const Size& s);
+
+// A content folder holding one level, removed with the object.
+class LevelContent {
+public:
+    explicit LevelContent(const std::string& scene);
+    ~LevelContent();
+    LevelContent(const LevelContent&) = delete;
+    LevelContent& operator=(const LevelContent&) = delete;
+    const std::filesystem::path& Dir() const { return dir_; }
+    const std::string& Text() const { return text_; }
+
+    std::unique_ptr<Engine::Runtime> Start() const;
+
+private:
+    std::filesystem::path dir_;
+    std::string text_;
+};
+
+} // namespace Bench

@@ -1,0 +1,188 @@
+#include "engine/host/BuildListCheck.h"
+#include "engine/host/ProgramIdentity.h"
+#include "tests/support/TestRuntime.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRecalled =
+    "The content is as this program checked it before: the build list is not loaded again";
+
+// Two scenes, a prefab and a material, and a data folder for the check's record.
+struct Checked {
+    Checked() {
+        Write("project.json", R"({"scenes": ["scenes/A.json", "scenes/B.json"]})");
+        Write("scenes/A.json", R"({"objects": [{"prefab": "prefabs/P.json"}]})");
+        Write("scenes/B.json", R"({"objects": [{"name": "Thing", "components": [
+            {"type": "Renderer", "_mesh": "cube", "_material": "materials/M.json"}]}]})");
+        Write("prefabs/P.json", R"({"name": "Part", "transform": {"position": [1, 0, 0]}})");
+        Write("materials/M.json", R"({"color": [1, 0, 0, 1]})");
+    }
+    fs::path Content() const { return dir.Path() / "content"; }
+    fs::path Record() const { return dir.Path() / "data/content-check"; }
+    void Write(const std::string& relative, const std::string& text) const {
+        dir.Write("content/" + relative, text);
+    }
+    // The check's errors; `recalled` says whether it took the record's word for them.
+    std::vector<Engine::ContentError> Check() {
+        auto log = std::make_shared<Engine::MemorySink>();
+        Engine::Log::AddSink(log);
+        std::vector<Engine::ContentError> errors;
+        try {
+            errors = Engine::ValidateBuildList(Engine::Project::Load(Content()), Record());
+        } catch (const Engine::ContentException& e) {
+            errors.push_back(e.Error());
+        }
+        Engine::Log::RemoveSink(log);
+        recalled = log->Contains(kRecalled);
+        return errors;
+    }
+    TestSupport::TempDir dir;
+    bool recalled = false;
+};
+
+std::string Described(const std::vector<Engine::ContentError>& errors) {
+    std::string text;
+    for (const auto& e : errors) {
+        text += e.Describe() + "\n";
+    }
+    return text;
+}
+
+// Every entry that names no scene file is reported at once, each at its place in
+// project.json; nothing is loaded and nothing is remembered.
+TEST(BuildListCheck, EveryUnreadableEntryIsReportedAtItsPlace) {
+    Checked c;
+    c.Write("project.json", "{\"scenes\": [\"scenes/A.json\",\n  \"scenes/Bee.json\",\n"
+                            "  \"scenes\",\n  \"scenes/B.jsn\"]}");
+    const auto errors = c.Check();
+    ASSERT_EQ(errors.size(), 3u) << Described(errors);
+    const struct {
+        int line;
+        const char* field;
+        const char* reason;
+    } expected[] = {
+        {2, "/scenes/1",
+         "'scenes/Bee.json': cannot read the scene file: No such file or directory; did you "
+         "mean 'scenes/B.json'?"},
+        {3, "/scenes/2",
+         "'scenes': cannot read the scene file: it is a folder, not a regular file"},
+        {4, "/scenes/3",
+         "'scenes/B.jsn': cannot read the scene file: No such file or directory; did you mean "
+         "'scenes/B.json'?"},
+    };
+    for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_EQ(errors[i].file, "project.json");
+        EXPECT_EQ(errors[i].line, expected[i].line);
+        EXPECT_EQ(errors[i].column, 3);
+        EXPECT_EQ(errors[i].field, expected[i].field);
+        EXPECT_EQ(errors[i].reason, expected[i].reason);
+    }
+    EXPECT_FALSE(fs::exists(c.Record()));
+}
+
+// A check that passed is remembered and taken at its word while nothing has changed; any
+// change to the content folder since (a file's bytes, a file gone, one added, a link) makes
+// the next check load every scene again, and a fault it brought is found.
+TEST(BuildListCheck, APassedCheckStandsUntilTheContentChanges) {
+    const struct {
+        const char* name;
+        std::function<void(Checked&)> change;
+        const char* error; // "" when the changed content is good
+    } cases[] = {
+        {"a scene's value",
+         [](Checked& c) {
+             c.Write("scenes/A.json", R"({"objects": [{"prefab": "prefabs/P.json",
+                 "layer": "Nowhere"}]})");
+         },
+         "scenes/A.json:2:18: field '/objects/0/layer': unknown layer \"Nowhere\""},
+        {"a prefab's value",
+         [](Checked& c) {
+             c.Write("prefabs/P.json", R"({"name": "Part", "transform": {"position": [1, 0]}})");
+         },
+         "prefabs/P.json:1:32: field '/transform/position': expected an array of 3 numbers"},
+        {"a material read before",
+         [](Checked& c) { c.Write("materials/M.json", "{\"color\": 3}"); }, "materials/M.json"},
+        {"a scene removed", [](Checked& c) { fs::remove(c.Content() / "scenes/B.json"); },
+         "project.json:1:30: field '/scenes/1': 'scenes/B.json': cannot read the scene file"},
+        {"a scene made a link out of the folder",
+         [](Checked& c) {
+             c.dir.Write("elsewhere/B.json", R"({"objects": []})");
+             fs::remove(c.Content() / "scenes/B.json");
+             fs::create_symlink(c.dir.Path() / "elsewhere/B.json", c.Content() / "scenes/B.json");
+         },
+         "'scenes/B.json' leads outside the content folder"},
+        {"a file added", [](Checked& c) { c.Write("notes.txt", ""); }, ""},
+        {"a FIFO added, never opened",
+         [](Checked& c) { ASSERT_EQ(::mkfifo((c.Content() / "pipe").c_str(), 0644), 0); }, ""},
+        {"the record of another program",
+         [](Checked& c) {
+             std::string text = TestSupport::ReadFile(c.Record());
+             text[text.find("program ") + 8] ^= 1;
+             std::ofstream(c.Record(), std::ios::binary) << text;
+         },
+         ""},
+        {"a cut record",
+         [](Checked& c) {
+             const std::string text = TestSupport::ReadFile(c.Record());
+             std::ofstream(c.Record(), std::ios::binary) << text.substr(0, text.find("content "));
+         },
+         ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Checked c;
+        EXPECT_EQ(Described(c.Check()), "");
+        EXPECT_FALSE(c.recalled);
+        ASSERT_TRUE(fs::exists(c.Record()));
+        EXPECT_EQ(Described(c.Check()), "");
+        EXPECT_TRUE(c.recalled);
+
+        k.change(c);
+        const auto errors = c.Check();
+        EXPECT_FALSE(c.recalled);
+        if (*k.error == '\0') {
+            EXPECT_EQ(Described(errors), "");
+            c.Check(); // the record was made again
+            EXPECT_TRUE(c.recalled);
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << Described(errors);
+            EXPECT_NE(errors[0].Describe().find(k.error), std::string::npos) << Described(errors);
+            c.Check(); // a failed check is never remembered
+            EXPECT_FALSE(c.recalled);
+        }
+    }
+}
+
+// Without a record, every check loads every scene.
+TEST(BuildListCheck, WithoutARecordEveryCheckLoads) {
+    Checked c;
+    const Engine::Project project = Engine::Project::Load(c.Content());
+    EXPECT_TRUE(Engine::ValidateBuildList(project).empty());
+    c.Write("scenes/B.json", "{\"objects\": 3}");
+    const auto errors = Engine::ValidateBuildList(project);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Describe(), "scenes/B.json:1:2: field '/objects': a scene file needs an "
+                                    "\"objects\" array");
+}
+
+// The record is only as good as the program's identity: it must be there, and be this
+// build's own.
+TEST(BuildListCheck, TheProgramHasABuildIdentity) {
+    const auto id = Engine::ProgramIdentity();
+    ASSERT_TRUE(id.has_value());
+    EXPECT_GE(id->size(), 16u);
+    EXPECT_EQ(id->find_first_not_of("0123456789abcdef"), std::string::npos) << *id;
+    EXPECT_EQ(Engine::ProgramIdentity(), id);
+}
+
+} // namespace

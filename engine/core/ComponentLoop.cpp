@@ -27,8 +27,8 @@ void ComponentLoop::Settle() {
     items_.resize(from);
     std::size_t a = 0, b = 0;
     while (a < scratch_.size() || b < waiting_.size()) {
-        const bool fromArray = b == waiting_.size() ||
-                               (a < scratch_.size() && scratch_[a].order < waiting_[b].order);
+        const bool fromArray =
+            b == waiting_.size() || (a < scratch_.size() && scratch_[a].order < waiting_[b].order);
         const Entry e = fromArray ? scratch_[a++] : waiting_[b++];
         e.component->loopSlots_[id_] = static_cast<std::uint32_t>(items_.size());
         items_.push_back(e);

@@ -25,8 +25,8 @@ struct World {
     std::size_t walkSize = 0;
     int expected = -1;
     bool walking = false;
-    long calls = 0;       // frame calls checked
-    long enabledAgain = 0;  // earlier components enabled again during a walk
+    long calls = 0;        // frame calls checked
+    long enabledAgain = 0; // earlier components enabled again during a walk
     int failures = 0;
 };
 World* world = nullptr;

@@ -68,6 +68,13 @@ CLI::Validator ScreenSize() {
         "");
 }
 
+// The check without its own name, which the help would print after the option's kind
+// ("--input FILE", not "--input TEXT:FILE").
+CLI::Validator Unnamed(CLI::Validator check) {
+    check.description("");
+    return check;
+}
+
 int UsageError(const std::string& message, const char* helpCommand) {
     std::fprintf(stderr, "runner: %s (see '%s')\n", message.c_str(), helpCommand);
     return ExitUsage;
@@ -91,6 +98,24 @@ std::string Describe(const CLI::ParseError& e, bool playGiven, int argc, char** 
     }
     std::string what = e.what();
     std::replace(what.begin(), what.end(), '\n', ' ');
+    // "The following arguments were not expected: --y --x" (the last one given first): no
+    // command takes words of its own, and the first one is the one to name.
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        const std::string first = what.substr(what.rfind(' ') + 1);
+        return first.starts_with('-')
+                   ? "unknown option '" + first + "'"
+                   : "unexpected argument '" + first + "'; the command takes options only";
+    }
+    // "--x: 1 required TEXT missing" and "--x: At Most 1 required but received 2".
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && what.starts_with("--")) {
+        const std::string option = what.substr(0, what.find(':'));
+        if (what.ends_with(" missing")) {
+            return option + " needs a value";
+        }
+        if (what.find("At Most") != std::string::npos) {
+            return option + " is given more than once";
+        }
+    }
     return what;
 }
 
@@ -102,7 +127,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     app.set_version_flag("-V,--version", std::string("runner ") + RUNNER_VERSION,
                          "Print the version and exit");
     app.footer("Exit status: 0 success, 1 the work failed (bad content, a file not written, a "
-               "frame not reached), 2 a wrong command line.");
+               "frame not reached), 2 a wrong command line, 130 or 143 stopped by Ctrl-C or "
+               "SIGTERM.");
 
     auto* play = app.add_subcommand("play", "Play from the bootstrap scene");
     play->footer("Exit status: 0 success, 1 the work failed (bad content, a file not written, a "
@@ -124,7 +150,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
             "--content", value,
             what + ". Default: the bundled content, share/runner/content beside the program's "
                    "bin/ or content/ next to it");
-        option->check(CLI::ExistingDirectory);
+        option->type_name("DIR")->check(Unnamed(CLI::ExistingDirectory));
         if (bundled) {
             option->capture_default_str();
         }
@@ -190,7 +216,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     play->add_option("--data-dir", dataDir,
                      "Folder of the settings file (the save). Default: in a window " + playerText +
                          "; headless a fresh temporary folder, removed at the end, so a headless "
-                         "run never touches the save");
+                         "run never touches the save")
+        ->type_name("DIR");
     play->add_option("--frames", frames,
                      "Frames to run, 0 to " + std::to_string(INT_MAX) +
                          ". Default: in a window until it is closed; headless " +
@@ -202,30 +229,37 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
                      "Screen size in pixels the game lays out for, WIDTHxHEIGHT, each side 1 to " +
                          std::to_string(MaxScreenSide) +
                          " (in a window, the picture keeps its shape)")
+        ->type_name("WxH")
         ->check(ScreenSize())
         ->capture_default_str();
     play->add_option("--log-file", logFile,
-                     "Write the log here, one entry a line: level<TAB>message[<TAB>object]");
+                     "Write the log here, one entry a line: level<TAB>message[<TAB>object]")
+        ->type_name("FILE");
     play->add_option("--save-scene", saveScene,
-                     "At the end, write the active scene in the scene file format");
+                     "At the end, write the active scene in the scene file format")
+        ->type_name("FILE");
     play->add_option("--input", inputScript,
                      "Play the presses, moves and releases of this script (see the README)")
-        ->check(CLI::ExistingFile);
+        ->type_name("FILE")
+        ->check(Unnamed(CLI::ExistingFile));
     play->add_option("--record", record,
                      "Write what was played (the window's mouse or touch screen, the script or the "
                      "autopilot) to this file as an input script with its frame times, which "
-                     "--input replays headless to the same end");
+                     "--input replays headless to the same end")
+        ->type_name("FILE");
     play->add_flag("--autopilot", options.autopilot,
                    "In a window too, let the autopilot play (watch it) instead of the mouse");
     play->add_flag("--no-autopilot", options.noAutopilot,
                    "Headless without --input: leave the game alone instead of letting the "
                    "autopilot play");
     play->add_option("--screenshot", screenshot,
-                     "In a window, save frame --screenshot-frame as a PNG file");
+                     "In a window, save frame --screenshot-frame as a PNG file")
+        ->type_name("FILE");
     play->add_option("--window-script", windowScript,
                      "In a window, play keys, focus changes, resizes, mouse events and "
                      "screenshots from this script (see the README)")
-        ->check(CLI::ExistingFile);
+        ->type_name("FILE")
+        ->check(Unnamed(CLI::ExistingFile));
     play->add_option("--screenshot-frame", options.screenshotFrame,
                      "The frame --screenshot saves, counted from 0, 0 to " +
                          std::to_string(INT_MAX))

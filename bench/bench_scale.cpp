@@ -77,6 +77,11 @@ void BM_ScaleFrame(benchmark::State& state) {
         static_cast<double>(objectsBefore - runtime->ActiveScene().Objects().size());
 }
 
+// Loads, unloads and restarts timed per round; enough rounds that one slow round (the
+// machine is shared) does not decide a ratio.
+constexpr int kLoadRounds = 10;
+const std::string kLoadSuffix = fmt::format("/iterations:{}/manual_time", kLoadRounds);
+
 // Times loading the content's first scene from an empty one, up to its first frames.
 void TimeLoads(benchmark::State& state, const LevelContent& content) {
     auto runtime = content.Start();
@@ -178,16 +183,19 @@ void BM_ScaleJsonParse(benchmark::State& state) {
 BENCHMARK(BM_ScaleFrame)->SCALE_SIZES->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaleBareBulletStep)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScalePlainLoop)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScaleLoad)->SCALE_SIZES->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScaleLoad)
+    ->SCALE_SIZES->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kLoadRounds);
 BENCHMARK(BM_ScaleJsonParse)->SCALE_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleUnload)
     ->SCALE_SIZES->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(kLoadRounds);
 BENCHMARK(BM_ScaleRestart)
     ->SCALE_SIZES->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(kLoadRounds);
 
 // ---- destroying one object in scenes of growing size ----
 
@@ -252,7 +260,7 @@ BENCHMARK(BM_LoadColliders)
     ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(kLoadRounds);
 BENCHMARK(BM_ParseColliders)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // ---- the ratios ----
@@ -261,7 +269,7 @@ std::string Sized(const std::string& name, const std::string& size) {
     return name + "/" + size +
            (name.find("Load") != std::string::npos || name.find("Unload") != std::string::npos ||
                     name.find("Restart") != std::string::npos
-                ? "/iterations:3/manual_time"
+                ? kLoadSuffix
                 : "");
 }
 
@@ -307,14 +315,14 @@ std::vector<Bench::Ratio> Ratios() {
     const std::string counts[3] = {"1000", "10000", "100000"};
     for (int i = 1; i < 3; ++i) {
         r.push_back({fmt::format("load {} / {} colliders", counts[i], counts[i - 1]),
-                     {"BM_LoadColliders/" + counts[i] + "/iterations:3/manual_time"},
-                     {"BM_LoadColliders/" + counts[i - 1] + "/iterations:3/manual_time"},
+                     {"BM_LoadColliders/" + counts[i] + kLoadSuffix},
+                     {"BM_LoadColliders/" + counts[i - 1] + kLoadSuffix},
                      {},
                      11});
     }
     for (const std::string& c : counts) {
         r.push_back({"load / json parse, " + c + " colliders",
-                     {"BM_LoadColliders/" + c + "/iterations:3/manual_time"},
+                     {"BM_LoadColliders/" + c + kLoadSuffix},
                      {"BM_ParseColliders/" + c},
                      {},
                      1.5});

@@ -30,6 +30,8 @@ Object::Object() {
     } else {
         index = static_cast<std::uint32_t>(table.slots.size());
         table.slots.push_back(Slot{});
+        // Every slot may come free at once: room for that, so destroying allocates nothing.
+        table.free.reserve(table.slots.capacity());
         detail::objectSlots = {table.slots.data(), static_cast<std::uint32_t>(table.slots.size())};
     }
     table.slots[index].object = this;

@@ -17,6 +17,10 @@ std::vector<Transform*>& Moved() {
     static std::vector<Transform*> moved;
     return moved;
 }
+std::size_t& WatchedCount() {
+    static std::size_t count = 0;
+    return count;
+}
 } // namespace
 
 const std::vector<Transform*>& Transform::MovedWatched() {
@@ -30,8 +34,22 @@ void Transform::ClearMovedWatched() {
     Moved().clear();
 }
 
+// The moved list has room for every watched transform at once (it holds each at most once), so
+// marking one moved allocates nothing; the room is made when it is watched, at load.
+void Transform::Watch() {
+    if (watchers_++ == 0) {
+        const std::size_t watched = ++WatchedCount();
+        if (Moved().capacity() < watched) {
+            Moved().reserve(std::max<std::size_t>(64, 2 * watched));
+        }
+    }
+}
+
 void Transform::Unwatch() {
     --watchers_;
+    if (watchers_ == 0) {
+        --WatchedCount();
+    }
     if (watchers_ == 0 && movedSlot_ != kNotMoved) {
         auto& moved = Moved();
         moved[movedSlot_] = moved.back();

@@ -84,7 +84,7 @@ public:
     // Watched transforms (those of static colliders) enter a list of moved ones when their
     // world placement changes, once until the list is cleared, so that whoever watches
     // them walks what moved rather than everything it watches. Watches are counted.
-    void Watch() { ++watchers_; }
+    void Watch();
     void Unwatch();
     static const std::vector<Transform*>& MovedWatched();
     static void ClearMovedWatched();

@@ -11,11 +11,29 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace Engine {
 
 namespace {
+
+// For a scene file that is not there: the file beside it whose name is nearest, as
+// "; did you mean 'scenes/Level1.json'?", or "".
+std::string NearestFile(const Project& project, const std::filesystem::path& entry) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(project.ContentDir() / entry.parent_path(), ec);
+    for (; !ec && it != fs::directory_iterator() && names.size() < 10000; it.increment(ec)) {
+        if (it->is_regular_file(ec)) {
+            names.push_back((entry.parent_path() / it->path().filename()).generic_string());
+        }
+    }
+    const std::vector<std::string_view> known(names.begin(), names.end());
+    const std::string nearest = Project::Nearest(entry.generic_string(), known);
+    return nearest.empty() ? std::string() : "; did you mean '" + nearest + "'?";
+}
 
 // Every entry that names no readable scene file, each at its place in project.json: a
 // misspelt name is found at start, with all the others, not when the game reaches it.
@@ -30,7 +48,10 @@ std::vector<ContentError> UnreadableEntries(const Project& project) {
                                                   JsonKinds::kScene.maxBytes);
             if (read.status != FileRead::Status::Ok) {
                 errors.push_back(project.ErrorAt(
-                    pointer, "'" + name + "': cannot read the scene file: " + read.reason));
+                    pointer, "'" + name + "': cannot read the scene file: " + read.reason +
+                                 (read.status == FileRead::Status::Missing
+                                      ? NearestFile(project, list[i].file)
+                                      : std::string())));
             }
         } catch (const ContentException& e) {
             errors.push_back(project.ErrorAt(pointer, e.Error().reason));

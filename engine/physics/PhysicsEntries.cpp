@@ -110,12 +110,6 @@ void PhysicsWorld::Impl::RemoveFromWorld(Entry& e) {
     if (e.list == Entry::List::Statics) {
         RemoveFrom(statics, e);
         e.transform->Unwatch();
-        if (e.moved) {
-            movedStatics[e.movedSlot] = movedStatics.back();
-            movedStatics[e.movedSlot]->movedSlot = e.movedSlot;
-            movedStatics.pop_back();
-            e.moved = false;
-        }
     } else {
         RemoveFrom(movers, e);
     }
@@ -307,27 +301,42 @@ void PhysicsWorld::Impl::Prepare(Entry& e) {
     }
 }
 
+namespace {
+constexpr int kGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kMask = btBroadphaseProxy::AllFilter;
+} // namespace
+
+// The bounds of a static collider's proxy, with the margin Bullet's own update adds.
+void PhysicsWorld::Impl::ProxyBounds(const Entry& e, btVector3& lo, btVector3& hi) {
+    e.shape->getAabb(e.object->getWorldTransform(), lo, hi);
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
+                           gContactBreakingThreshold);
+    lo -= margin;
+    hi += margin;
+}
+
+// Static colliders live in the broadphase only (see FlushStatics); bodies and their colliders
+// in Bullet's world.
 void PhysicsWorld::Impl::AddToWorld(Entry& e) {
-    constexpr int group = btBroadphaseProxy::DefaultFilter;
-    constexpr int mask = btBroadphaseProxy::AllFilter;
     if (e.rigid != nullptr) {
-        world.addRigidBody(e.rigid, group, mask);
+        world.addRigidBody(e.rigid, kGroup, kMask);
         e.rigid->forceActivationState(e.Kinematic() ? DISABLE_DEACTIVATION : ACTIVE_TAG);
     } else if (e.body != nullptr) {
-        world.addCollisionObject(e.object.get(), group, mask);
+        world.addCollisionObject(e.object.get(), kGroup, kMask);
     } else {
-        // Static colliders live in the broadphase only. Bullet walks every object of its
-        // world several times a step (bounding boxes, islands, kinematic state), sleeping
-        // ones included; the broadphase, the narrowphase and the queries need nothing
-        // but the proxy. So a static collider that stays put costs Bullet nothing.
-        btVector3 lo, hi;
-        e.shape->getAabb(e.object->getWorldTransform(), lo, hi);
-        const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
-                               gContactBreakingThreshold);
-        e.object->setBroadphaseHandle(
-            broadphase.createProxy(lo - margin, hi + margin, e.shape->getShapeType(),
-                                   e.object.get(), group, mask, &dispatcher));
+        restingBatch.push_back({e.object.get(), {}, {}});
+        ProxyBounds(e, restingBatch.back().lo, restingBatch.back().hi);
+        FlushStatics();
     }
+}
+
+// Bullet walks every object of its world several times a step (bounding boxes, islands,
+// kinematic state), sleeping ones included; the broadphase, the narrowphase and the queries
+// need nothing but the proxy. So static colliders have only a proxy, in the broadphase's
+// tree of resting ones, and one that stays put costs Bullet nothing.
+void PhysicsWorld::Impl::FlushStatics() {
+    resting.Add(restingBatch, kGroup, kMask);
+    restingBatch.clear();
 }
 
 void PhysicsWorld::Impl::AddToLists(Entry& e) {
@@ -346,11 +355,11 @@ void PhysicsWorld::Impl::Insert(Entry& e) {
 }
 
 // Entries are built and listed in creation order, so the per-step check of the static
-// ones walks their transforms in the order they were made. They enter the broadphase
-// in a shuffled order: Bullet's bounding-volume tree
-// degenerates into a list when leaves arrive sorted along a line (a level laid out along
-// its path), which makes loading quadratic. The shuffle is seeded the same way every
-// time, so runs stay repeatable.
+// ones walks their transforms in the order they were made. They enter the broadphase in a
+// shuffled order: Bullet's bounding-volume tree degenerates into a list when leaves arrive
+// one by one sorted along a line (a level laid out along its path), which makes loading
+// quadratic. The shuffle is seeded the same way every time, so runs stay repeatable. The
+// static ones go first, in one batch, so that the bodies meet them as they enter.
 void PhysicsWorld::Impl::FlushPending() {
     if (pending.empty()) {
         return;
@@ -370,7 +379,16 @@ void PhysicsWorld::Impl::FlushPending() {
         std::swap(batch[i - 1], batch[j]);
     }
     for (Entry* e : batch) {
-        AddToWorld(*e);
+        if (e->body == nullptr) {
+            restingBatch.push_back({e->object.get(), {}, {}});
+            ProxyBounds(*e, restingBatch.back().lo, restingBatch.back().hi);
+        }
+    }
+    FlushStatics();
+    for (Entry* e : batch) {
+        if (e->body != nullptr) {
+            AddToWorld(*e);
+        }
     }
     batch.clear();
     if (pending.empty()) {

@@ -27,11 +27,7 @@ void PhysicsWorld::Impl::SyncFromScene() {
             e->object->setWorldTransform(PoseOf(*e));
             e->movedInStep = steps;
             ++staticsMoved;
-            if (MoveProxy(*e) && !e->moved) {
-                e->moved = true;
-                e->movedSlot = movedStatics.size();
-                movedStatics.push_back(e);
-            }
+            MoveProxy(*e);
         }
     }
     Transform::ClearMovedWatched();
@@ -58,49 +54,39 @@ void PhysicsWorld::Impl::SyncFromScene() {
     }
 }
 
-// A static collider's bounds in the broadphase follow its new placement; a placement that
-// leaves them as they were (a sphere that spins, a box turned half a circle) leaves the
-// broadphase alone. False when the bounds stayed.
-bool PhysicsWorld::Impl::MoveProxy(Entry& e) {
+// A static collider's bounds in the broadphase follow its new placement, in the tree of
+// resting proxies (RestingTree); a placement that leaves them as they were (a sphere that
+// spins, a box turned half a circle) leaves the broadphase alone.
+void PhysicsWorld::Impl::MoveProxy(Entry& e) {
     btBroadphaseProxy* proxy = e.object->getBroadphaseHandle();
     if (proxy == nullptr) {
-        return false;
+        return;
     }
     btVector3 lo, hi;
-    e.shape->getAabb(e.object->getWorldTransform(), lo, hi);
-    // The margin Bullet's own update adds, as the proxy was made with (AddToWorld).
-    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
-                           gContactBreakingThreshold);
-    lo -= margin;
-    hi += margin;
+    ProxyBounds(e, lo, hi);
     if (lo == proxy->m_aabbMin && hi == proxy->m_aabbMax) {
-        return false;
+        return;
     }
-    broadphase.setAabb(proxy, lo, hi, &dispatcher);
-    return true;
+    if (RestingTree::Holds(*proxy)) {
+        resting.Move(*static_cast<btDbvtProxy*>(proxy), lo, hi);
+    } else {
+        broadphase.setAabb(proxy, lo, hi, &dispatcher);
+    }
 }
 
 // Bullet's broadphase keeps two trees: one for proxies that moved in the last two steps and
 // one for the rest. A proxy that pauses goes over to the second tree and back when it moves
-// again, and each crossing frees two tree nodes and allocates two (a tree keeps one spare),
-// so a collider that moves now and then, or a body that sleeps and wakes, allocated in
-// frames of play. A proxy that has moved once stays in the first tree instead: one that did
-// not move in this step is marked as moved to where it is, which changes no tree. The first
-// tree holds no pairs a step looks for again, so this costs a call per such proxy a step.
+// again, and each crossing frees tree nodes in one tree and allocates them in the other, so a
+// body that sleeps and wakes allocated in frames of play. A body's proxies stay in the first
+// tree instead: Bullet moves the awake ones every step, and a sleeping one is marked as moved
+// to where it is, which changes no tree. This is also what lets the static colliders look for
+// their pairs in the first tree alone (RestingTree).
 void PhysicsWorld::Impl::KeepMovingProxies() {
-    const auto keep = [this](btBroadphaseProxy* handle) {
-        auto* proxy = static_cast<btDbvtProxy*>(handle);
-        if (proxy != nullptr && proxy->stage != btDbvtBroadphase::STAGECOUNT) {
-            broadphase.setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &dispatcher);
-        }
-    };
-    for (Entry* e : movedStatics) {
-        keep(e->object->getBroadphaseHandle()); // once more for one moved in this step
-    }
-    // Bodies that are awake are moved by Bullet every step; the sleeping ones are not.
     for (Entry* e : movers) {
         if (e->object && !e->object->isActive()) {
-            keep(e->object->getBroadphaseHandle());
+            if (btBroadphaseProxy* proxy = e->object->getBroadphaseHandle()) {
+                broadphase.setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &dispatcher);
+            }
         }
     }
 }

@@ -20,6 +20,7 @@ namespace {
 } // namespace
 
 PhysicsWorld::Impl::Impl(PhysicsSettings s) : settings(std::move(s)) {
+    ReserveContacts(256);
     filter.impl = this;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     dispatcher.setNearCallback(&NearCallback);
@@ -35,8 +36,38 @@ PhysicsWorld::Impl::Impl(PhysicsSettings s) : settings(std::move(s)) {
     begins.reserve(64);
     ends.reserve(64);
     points.reserve(256);
-    movedStatics.reserve(64);
 }
+// Bullet's pair cache and the dispatcher's list of manifolds grow with the record number of
+// pairs and never shrink, and Bullet offers no way to size them: they are grown here by making
+// and dropping that many pairs and manifolds of stand-in proxies and objects (before the
+// world's filter, which would refuse them, is set).
+void PhysicsWorld::Impl::ReserveContacts(int n) {
+    std::vector<btBroadphaseProxy> proxies(static_cast<std::size_t>(n) + 1);
+    for (std::size_t i = 0; i < proxies.size(); ++i) {
+        proxies[i].m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
+        proxies[i].m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+        proxies[i].m_uniqueId = static_cast<int>(i) + 1;
+    }
+    btOverlappingPairCache& pairs = *broadphase.getOverlappingPairCache();
+    for (std::size_t i = 1; i < proxies.size(); ++i) {
+        pairs.addOverlappingPair(&proxies[0], &proxies[i]);
+    }
+    for (std::size_t i = 1; i < proxies.size(); ++i) {
+        pairs.removeOverlappingPair(&proxies[0], &proxies[i], &dispatcher);
+    }
+    btSphereShape ball(1);
+    btCollisionObject a, b;
+    a.setCollisionShape(&ball);
+    b.setCollisionShape(&ball);
+    std::vector<btPersistentManifold*> made;
+    for (int i = 0; i < n; ++i) {
+        made.push_back(dispatcher.getNewManifold(&a, &b));
+    }
+    for (btPersistentManifold* m : made) {
+        dispatcher.releaseManifold(m);
+    }
+}
+
 PhysicsWorld::Impl::~Impl() {
     for (const auto& j : joints) {
         DropConstraint(*j);
@@ -166,7 +197,9 @@ void PhysicsWorld::Refresh(Collider& collider) {
     }
     Impl::ResizeShape(*e);
     e->object->setWorldTransform(Impl::PoseOf(*e));
-    if (e->InWorld()) {
+    if (e->list == Impl::Entry::List::Statics) {
+        impl_->MoveProxy(*e);
+    } else if (e->InWorld()) {
         impl_->world.updateSingleAabb(e->object.get());
     }
     if (e->Dynamic()) {

@@ -1,14 +1,17 @@
 #pragma once
 
 // The physics world's own state, shared by the files that each do one of its jobs:
-// PhysicsSync.cpp (colliders and bodies entering the world, following the scene and writing
-// back), PhysicsContacts.cpp (which pairs touch, and the calls that report it) and
-// PhysicsQueries.cpp (casts). Nothing outside engine/physics includes this.
+// PhysicsEntries.cpp (colliders entering and leaving Bullet's world, their shapes and
+// placement), PhysicsBodies.cpp (which colliders a rigid body carries), PhysicsSync.cpp (the
+// step: following the scene and writing back), PhysicsContacts.cpp (which pairs touch, and the
+// calls that report it), PhysicsJoints.cpp and PhysicsQueries.cpp (casts). Static colliders'
+// proxies are kept by RestingTree. Nothing outside engine/physics includes this.
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactReport.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RestingTree.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <cstddef>
@@ -39,9 +42,6 @@ struct PhysicsWorld::Impl {
         Transform* transform = nullptr;
         std::uint64_t stamp = 0;
         std::uint64_t movedInStep = 0; // a static collider's last step that moved it
-        // A static collider that has moved is listed in `movedStatics` (at `movedSlot`).
-        bool moved = false;
-        std::size_t movedSlot = 0;
         glm::vec3 scale{1.0f};
         Collider::Shape shapeDesc;
         glm::vec3 center{0.0f};
@@ -106,6 +106,7 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(PhysicsSettings s);
     ~Impl();
+    void ReserveContacts(int n);
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -120,14 +121,14 @@ struct PhysicsWorld::Impl {
         return object ? static_cast<Entry*>(object->getUserPointer()) : nullptr;
     }
 
-    // ---- entries (PhysicsSync.cpp) ----
+    // ---- entries (PhysicsEntries.cpp) ----
     Entry& NewEntry(Collider* collider, Body* body, bool drives);
     void DestroyEntry(Entry* e);
     static void AddTo(std::vector<Entry*>& list, Entry& e, Entry::List which);
     static void RemoveFrom(std::vector<Entry*>& list, Entry& e);
     void RemoveFromWorld(Entry& e);
 
-    // ---- shapes and placement (PhysicsSync.cpp) ----
+    // ---- shapes and placement (PhysicsEntries.cpp) ----
     static glm::vec3 Extent(glm::vec3 scale);
     static void ResizeShape(Entry& e);
     static std::unique_ptr<btCollisionShape> MakeShape(const Entry& e);
@@ -139,12 +140,14 @@ struct PhysicsWorld::Impl {
     void ApplyBodySettings(Entry& e, bool wasKinematic);
     void Build(Entry& e);
     void Prepare(Entry& e);
+    static void ProxyBounds(const Entry& e, btVector3& lo, btVector3& hi);
     void AddToWorld(Entry& e);
+    void FlushStatics();
     void AddToLists(Entry& e);
     void Insert(Entry& e);
     void FlushPending();
 
-    // ---- rigid bodies (PhysicsSync.cpp) ----
+    // ---- rigid bodies (PhysicsBodies.cpp) ----
     Body* NearestBody(const SceneObject& from) const;
     static bool IsPrimaryCandidate(const Body& b, const Collider& c);
     // The collider that carries the body: the first solid one on the body's own object.
@@ -160,7 +163,7 @@ struct PhysicsWorld::Impl {
     // PhysicsSync.cpp
     void SyncFromScene();
     void WakeBodiesByMovedStatics();
-    bool MoveProxy(Entry& e);
+    void MoveProxy(Entry& e);
     void KeepMovingProxies();
     void ApplyForces();
     void WriteBack();
@@ -209,6 +212,7 @@ struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
+    RestingTree resting{broadphase};
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
@@ -217,7 +221,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::unique_ptr<JointRecord>> joints;
     std::vector<Entry*> pending, movers, statics;
-    std::vector<Entry*> movedStatics;
+    std::vector<RestingTree::Item> restingBatch;
     std::size_t staticsMoved = 0;
     std::uint64_t steps = 0;
 

@@ -76,12 +76,17 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)) {
     for (SystemFactory factory : SystemFactories()) {
         systems_.push_back(factory(*this));
     }
-    // Room for what a busy frame lists (objects switched on, calls for later), so that the
-    // first frames that do it allocate nothing either.
+    // Room for what a busy frame lists (objects switched on or destroyed, calls for later), so that
+    // the first frames that do it allocate nothing either.
     walk_.reserve(64);
     activating_.reserve(256);
     delayed_.reserve(64);
     firstFrameQueue_.reserve(256);
+    objectsToDestroy_.reserve(64);
+    componentsToDestroy_.reserve(64);
+    destroyScratch_.reserve(64);
+    destroyStack_.reserve(64);
+    destroyComponents_.reserve(256);
 }
 
 Runtime::~Runtime() {

@@ -21,6 +21,8 @@ class JsonValue {
 public:
     JsonValue() = default;
 
+    // False for the value a failed Find leaves, or a default one.
+    bool Exists() const { return node_ != nullptr; }
     bool IsNull() const { return node_->kind == Kind::Null; }
     bool IsBool() const { return node_->kind == Kind::Bool; }
     bool IsString() const { return node_->kind == Kind::String; }
@@ -29,7 +31,18 @@ public:
     // A number written without a fraction or an exponent that fits 64 bits.
     bool IsInteger() const { return node_->kind == Kind::Integer || node_->kind == Kind::Unsigned; }
 
+    bool IsNumber() const {
+        return node_->kind == Kind::Integer || node_->kind == Kind::Unsigned ||
+               node_->kind == Kind::Float;
+    }
+
     bool Bool() const { return node_->number.i != 0; }
+    // A number as nlohmann::json::get<double>() gives it.
+    double Double() const {
+        return node_->kind == Kind::Float      ? node_->number.d
+               : node_->kind == Kind::Unsigned ? static_cast<double>(node_->number.u)
+                                               : static_cast<double>(node_->number.i);
+    }
     std::string_view String() const { return {node_->text, node_->count}; }
     // An integer as nlohmann::json::get<std::int64_t>() gives it.
     std::int64_t Int64() const {

@@ -59,17 +59,21 @@ int LayerNumber(std::string_view key) {
 }
 } // namespace
 
-std::string Project::SuggestKey(std::string_view key) {
+std::string Project::Nearest(std::string_view name, const std::vector<std::string_view>& known) {
     std::string_view best;
     size_t bestDistance = std::string_view::npos;
-    for (std::string_view known : kKnownKeys) {
-        const size_t d = Distance(key.substr(0, 64), known);
+    for (std::string_view k : known) {
+        const size_t d = Distance(name.substr(0, 256), k.substr(0, 256));
         if (d < bestDistance) {
             bestDistance = d;
-            best = known;
+            best = k;
         }
     }
     return bestDistance <= std::max<size_t>(2, best.size() / 3) ? std::string(best) : std::string();
+}
+
+std::string Project::SuggestKey(std::string_view key) {
+    return Nearest(key.substr(0, 64), {std::begin(kKnownKeys), std::end(kKnownKeys)});
 }
 
 ContentError Project::ErrorAt(const std::string& pointer, std::string reason) const {

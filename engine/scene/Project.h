@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Engine {
@@ -47,6 +48,8 @@ public:
     ContentError ErrorAt(const std::string& pointer, std::string reason) const;
     // The known key nearest to an unknown one, or "" when none is near.
     static std::string SuggestKey(std::string_view key);
+    // Of `known`, the name nearest to `name` (a slip of a few letters, any case), or "".
+    static std::string Nearest(std::string_view name, const std::vector<std::string_view>& known);
     // Throws the ContentException for a bad value at `pointer` in the project file, with its
     // line and column.
     [[noreturn]] void FailAt(const std::string& pointer, std::string reason) const;

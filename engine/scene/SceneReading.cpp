@@ -5,10 +5,14 @@
 #include "engine/scene/RegularFile.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <fmt/format.h>
 #include <functional>
+#include <limits>
+#include <map>
 #include <unordered_map>
 
 namespace Engine::SceneFiles {
@@ -29,9 +33,67 @@ bool HasNul(std::string_view s) {
     return s.find('\0') != std::string_view::npos;
 }
 
-template <size_t N> bool Known(std::string_view key, const char* const (&known)[N]) {
-    return std::find(std::begin(known), std::end(known), key) != std::end(known);
+// The members an object entry, a prefab instance or an override may have.
+enum Member : std::uint8_t {
+    kName,
+    kTag,
+    kLayer,
+    kActive,
+    kTransform,
+    kComponents,
+    kChildren,
+    kPrefab,
+    kOverrides,
+    kPath,
+    kType,
+    kFields,
+    kMemberCount
+};
+constexpr std::string_view kMemberNames[kMemberCount] = {
+    "name",     "tag",    "layer",     "active", "transform", "components",
+    "children", "prefab", "overrides", "path",   "type",      "fields"};
+using MemberSet = std::uint32_t;
+constexpr MemberSet Set(std::initializer_list<Member> members) {
+    MemberSet set = 0;
+    for (Member m : members) {
+        set |= MemberSet{1} << m;
+    }
+    return set;
 }
+constexpr MemberSet kObjectMembers =
+    Set({kName, kTag, kLayer, kActive, kTransform, kComponents, kChildren});
+constexpr MemberSet kInstanceMembers =
+    Set({kPrefab, kName, kTag, kLayer, kActive, kTransform, kOverrides, kChildren});
+constexpr MemberSet kOverrideMembers =
+    Set({kPath, kType, kFields, kName, kTag, kLayer, kActive, kTransform});
+
+// An entry's members, found in one walk over its keys.
+struct Members {
+    JsonValue value[kMemberCount];
+    std::string_view unknown; // the first key (in key order) the entry may not have
+    bool hasUnknown = false;
+
+    Members(JsonValue entry, MemberSet allowed) {
+        for (size_t i = 0; i < entry.Size(); ++i) {
+            const std::string_view key = entry.Key(i);
+            int found = -1;
+            for (int m = 0; m < kMemberCount; ++m) {
+                if ((allowed >> m & 1) != 0 && kMemberNames[m] == key) {
+                    found = m;
+                    break;
+                }
+            }
+            if (found >= 0) {
+                value[found] = entry.Member(i);
+            } else if (!hasUnknown) {
+                unknown = key;
+                hasUnknown = true;
+            }
+        }
+    }
+    bool Has(Member m) const { return value[m].Exists(); }
+    JsonValue operator[](Member m) const { return value[m]; }
+};
 
 std::string Join(const std::string& ptr, std::string_view key) {
     std::string out;
@@ -43,7 +105,38 @@ std::string Join(const std::string& ptr, std::string_view key) {
 }
 
 std::string Join(const std::string& ptr, std::string_view member, size_t index) {
-    return fmt::format("{}/{}/{}", ptr, member, index);
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+    std::string out;
+    out.reserve(ptr.size() + member.size() + 2 + static_cast<size_t>(end - digits));
+    out += ptr;
+    out += '/';
+    out += member;
+    out += '/';
+    out.append(digits, end);
+    return out;
+}
+
+// The fast way for the common value, an array of three numbers that fit a float; false
+// for anything else, which the codec reads (and names what is wrong with).
+bool ReadPlainVec3(JsonValue v, glm::vec3& out) {
+    if (!v.IsArray() || v.Size() != 3) {
+        return false;
+    }
+    glm::vec3 read{};
+    for (int i = 0; i < 3; ++i) {
+        const JsonValue item = v.Item(static_cast<size_t>(i));
+        if (!item.IsNumber()) {
+            return false;
+        }
+        const double d = item.Double();
+        if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+            return false;
+        }
+        read[i] = static_cast<float>(d);
+    }
+    out = read;
+    return true;
 }
 
 class Builder {
@@ -135,19 +228,16 @@ private:
             Fail(file, ptr, "an object entry must be a JSON object");
         }
         if (entry.Contains("prefab")) {
-            return BuildPrefabInstance(file, entry, ptr, parent, resolve, depth);
+            return BuildPrefabInstance(file, Members(entry, kInstanceMembers), ptr, parent, resolve,
+                                       depth);
         }
-        static const char* const kKnown[] = {"name",      "tag",        "layer",   "active",
-                                             "transform", "components", "children"};
-        for (size_t i = 0; i < entry.Size(); ++i) {
-            if (!Known(entry.Key(i), kKnown)) {
-                Fail(file, Join(ptr, entry.Key(i)), "unknown member of an object entry");
-            }
+        const Members members(entry, kObjectMembers);
+        if (members.hasUnknown) {
+            Fail(file, Join(ptr, members.unknown), "unknown member of an object entry");
         }
-        JsonValue name;
-        const bool hasName = entry.Find("name", name);
-        if (!hasName || !name.IsString()) {
-            Fail(file, hasName ? ptr + "/name" : ptr, "an object needs a \"name\" string");
+        const JsonValue name = members[kName];
+        if (!name.Exists() || !name.IsString()) {
+            Fail(file, name.Exists() ? ptr + "/name" : ptr, "an object needs a \"name\" string");
         }
         if (++objectCount_ > kMaxObjects) {
             Fail(file, ptr,
@@ -160,8 +250,8 @@ private:
         if (parent != nullptr) {
             object.GetTransform().SetParent(parent, false);
         }
-        ApplyObjectSettings(file, entry, ptr, object);
-        if (JsonValue comps; entry.Find("components", comps)) {
+        ApplyObjectSettings(file, members, ptr, object);
+        if (const JsonValue comps = members[kComponents]; comps.Exists()) {
             if (!comps.IsArray()) {
                 Fail(file, ptr + "/components", "expected an array of components");
             }
@@ -169,14 +259,14 @@ private:
                 BuildComponent(file, comps.Item(i), Join(ptr, "components", i), object, resolve);
             }
         }
-        BuildChildren(file, entry, ptr, object, resolve, depth);
+        BuildChildren(file, members, ptr, object, resolve, depth);
         return object;
     }
 
-    void BuildChildren(const ParsedFile& file, JsonValue entry, const std::string& ptr,
+    void BuildChildren(const ParsedFile& file, const Members& members, const std::string& ptr,
                        SceneObject& parent, const Resolver& resolve, int depth) {
-        JsonValue children;
-        if (!entry.Find("children", children)) {
+        const JsonValue children = members[kChildren];
+        if (!children.Exists()) {
             return;
         }
         if (!children.IsArray()) {
@@ -188,9 +278,9 @@ private:
         }
     }
 
-    void ApplyObjectSettings(const ParsedFile& file, JsonValue entry, const std::string& ptr,
+    void ApplyObjectSettings(const ParsedFile& file, const Members& members, const std::string& ptr,
                              SceneObject& object) {
-        if (JsonValue name; entry.Find("name", name)) {
+        if (const JsonValue name = members[kName]; name.Exists()) {
             if (!name.IsString()) {
                 Fail(file, ptr + "/name", "expected a string");
             }
@@ -201,7 +291,7 @@ private:
                 object.SetName(std::string(name.String()));
             }
         }
-        if (JsonValue tag; entry.Find("tag", tag)) {
+        if (const JsonValue tag = members[kTag]; tag.Exists()) {
             if (!tag.IsString()) {
                 Fail(file, ptr + "/tag", "expected a string");
             }
@@ -212,7 +302,7 @@ private:
             }
             object.SetTag(std::string(tag.String()));
         }
-        if (JsonValue layer; entry.Find("layer", layer)) {
+        if (const JsonValue layer = members[kLayer]; layer.Exists()) {
             int index = -1;
             if (layer.IsString()) {
                 index = project_.LayerIndex(layer.String());
@@ -228,13 +318,13 @@ private:
             }
             object.SetLayer(index);
         }
-        if (JsonValue active; entry.Find("active", active)) {
+        if (const JsonValue active = members[kActive]; active.Exists()) {
             if (!active.IsBool()) {
                 Fail(file, ptr + "/active", "expected true or false");
             }
             object.SetActiveWhileBuilding(active.Bool());
         }
-        if (JsonValue transform; entry.Find("transform", transform)) {
+        if (const JsonValue transform = members[kTransform]; transform.Exists()) {
             ApplyTransform(file, transform, ptr + "/transform", object.GetTransform());
         }
     }
@@ -250,12 +340,21 @@ private:
         for (size_t i = 0; i < t.Size(); ++i) {
             const std::string_view key = t.Key(i);
             try {
+                glm::vec3 plain{};
                 if (key == "position") {
-                    FieldCodec<glm::vec3>::Read(position, t.Member(i).ToJson(), ctx_);
+                    if (!ReadPlainVec3(t.Member(i), position)) {
+                        FieldCodec<glm::vec3>::Read(position, t.Member(i).ToJson(), ctx_);
+                    }
                 } else if (key == "rotation") {
-                    FieldCodec<glm::quat>::Read(rotation, t.Member(i).ToJson(), ctx_);
+                    if (ReadPlainVec3(t.Member(i), plain)) {
+                        rotation = QuatFromEulerDegrees(plain);
+                    } else {
+                        FieldCodec<glm::quat>::Read(rotation, t.Member(i).ToJson(), ctx_);
+                    }
                 } else if (key == "scale") {
-                    FieldCodec<glm::vec3>::Read(scale, t.Member(i).ToJson(), ctx_);
+                    if (!ReadPlainVec3(t.Member(i), scale)) {
+                        FieldCodec<glm::vec3>::Read(scale, t.Member(i).ToJson(), ctx_);
+                    }
                 } else {
                     Fail(file, Join(ptr, key), "unknown member of a transform");
                 }
@@ -276,7 +375,7 @@ private:
         if (!hasType || !type.IsString()) {
             Fail(file, hasType ? ptr + "/type" : ptr, "a component needs a \"type\" string");
         }
-        const TypeInfo* info = TypeRegistry::Find(type.String());
+        const TypeInfo* info = FindType(type.String());
         if (info == nullptr) {
             Fail(file, ptr + "/type", fmt::format("unknown component type '{}'", type.String()));
         }
@@ -333,22 +432,17 @@ private:
         }
     }
 
-    SceneObject& BuildPrefabInstance(const ParsedFile& file, JsonValue entry,
+    SceneObject& BuildPrefabInstance(const ParsedFile& file, const Members& members,
                                      const std::string& ptr, Transform* parent,
                                      const Resolver& resolve, int depth) {
         if (depth > 16) {
             Fail(file, ptr + "/prefab",
                  "prefabs nest more than 16 deep (does one include itself?)");
         }
-        static const char* const kKnown[] = {"prefab", "name",      "tag",       "layer",
-                                             "active", "transform", "overrides", "children"};
-        for (size_t i = 0; i < entry.Size(); ++i) {
-            if (!Known(entry.Key(i), kKnown)) {
-                Fail(file, Join(ptr, entry.Key(i)), "unknown member of a prefab instance");
-            }
+        if (members.hasUnknown) {
+            Fail(file, Join(ptr, members.unknown), "unknown member of a prefab instance");
         }
-        JsonValue prefabName;
-        entry.Find("prefab", prefabName);
+        const JsonValue prefabName = members[kPrefab];
         if (!prefabName.IsString()) {
             Fail(file, ptr + "/prefab", "expected the prefab's file name");
         }
@@ -373,12 +467,12 @@ private:
         SceneObject& instance =
             BuildObject(prefab, prefab.doc.Root(), "", parent, inner, depth + 1);
         root = &instance;
-        ApplyObjectSettings(file, entry, ptr, instance);
-        if (JsonValue overrides; entry.Find("overrides", overrides)) {
+        ApplyObjectSettings(file, members, ptr, instance);
+        if (const JsonValue overrides = members[kOverrides]; overrides.Exists()) {
             ApplyOverrides(file, overrides, ptr + "/overrides", instance, resolve);
         }
         // Objects the scene adds below the instance belong to the scene's file.
-        BuildChildren(file, entry, ptr, instance, resolve, depth);
+        BuildChildren(file, members, ptr, instance, resolve, depth);
         return instance;
     }
 
@@ -393,8 +487,9 @@ private:
             if (!o.IsObject()) {
                 Fail(file, p, "an override must be a JSON object");
             }
-            JsonValue pathValue;
-            const bool hasPath = o.Find("path", pathValue);
+            const Members members(o, kOverrideMembers);
+            const JsonValue pathValue = members[kPath];
+            const bool hasPath = pathValue.Exists();
             if (hasPath && !pathValue.IsString()) {
                 Fail(file, p + "/path", "expected a path inside the prefab");
             }
@@ -403,24 +498,20 @@ private:
             if (target == nullptr) {
                 Fail(file, p + "/path", "no object at '" + path + "' in the prefab");
             }
-            static const char* const kKnown[] = {"path", "type",  "fields", "name",
-                                                 "tag",  "layer", "active", "transform"};
-            for (size_t m = 0; m < o.Size(); ++m) {
-                if (!Known(o.Key(m), kKnown)) {
-                    Fail(file, Join(p, o.Key(m)), "unknown member of an override");
-                }
+            if (members.hasUnknown) {
+                Fail(file, Join(p, members.unknown), "unknown member of an override");
             }
-            ApplyObjectSettings(file, o, p, *target);
-            JsonValue fields;
-            if (!o.Find("fields", fields)) {
+            ApplyObjectSettings(file, members, p, *target);
+            const JsonValue fields = members[kFields];
+            if (!fields.Exists()) {
                 continue;
             }
-            JsonValue type;
-            if (!o.Find("type", type) || !type.IsString()) {
+            const JsonValue type = members[kType];
+            if (!type.Exists() || !type.IsString()) {
                 Fail(file, p, "an override with fields names the component \"type\"");
             }
             const std::string typeName(type.String());
-            const TypeInfo* info = TypeRegistry::Find(typeName);
+            const TypeInfo* info = FindType(typeName);
             if (info == nullptr) {
                 Fail(file, p + "/type", "unknown component type '" + typeName + "'");
             }
@@ -442,6 +533,15 @@ private:
                           Join(p + "/fields", fields.Key(m)), resolve, true);
             }
         }
+    }
+
+    // Looked up once per load for each name: a level names a handful of types many times.
+    const TypeInfo* FindType(std::string_view name) {
+        auto it = types_.find(name);
+        if (it == types_.end()) {
+            it = types_.emplace(std::string(name), TypeRegistry::Find(name)).first;
+        }
+        return it->second;
     }
 
     // Each prefab file is read and parsed once per load, however often it is instanced.
@@ -474,6 +574,7 @@ private:
     Scene& scene_;
     size_t objectCount_ = 0;
     std::unordered_map<std::string, const ParsedFile*> prefabs_;
+    std::map<std::string, const TypeInfo*, std::less<>> types_;
     std::vector<ReadContext::DeferredRef> deferred_;
     // Only reads that left references waiting are here; a second read of a field (a
     // prefab instance's override) looks for what the first left.

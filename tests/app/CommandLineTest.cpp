@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace {
 
@@ -38,7 +39,27 @@ std::vector<BadInvocation> BadInvocations() {
          {"foo"},
          2,
          "runner: unknown command 'foo'; the commands are 'play', 'check' and 'components'"},
-        {"UnknownOption", {"play", "--bogus"}, 2, "--bogus"},
+        {"UnknownOption",
+         {"play", "--bogus"},
+         2,
+         "runner: unknown option '--bogus' (see 'runner play --help')"},
+        {"CheckUnknownOption",
+         {"check", "--bogus", "--level", "1"},
+         2,
+         "runner: unknown option '--bogus' (see 'runner check --help')"},
+        {"ExtraWords",
+         {"play", "first", "second"},
+         2,
+         "runner: unexpected argument 'first'; the command takes options only"},
+        {"MissingValue", {"play", "--record"}, 2, "runner: --record needs a value"},
+        {"OptionTwice",
+         {"check", "--level", "1", "--level", "2"},
+         2,
+         "runner: --level is given more than once (see 'runner check --help')"},
+        {"LevelPastTheBuildList",
+         {"check", "--level", "999"},
+         2,
+         "runner: --level 999: the level scenes are 1 to"},
         {"UnknownTopOption", {"--bogus"}, 2, "unknown option '--bogus'"},
         {"VersionWithMore", {"--version", "extra"}, 2, "--version takes nothing else"},
         {"ShortVersionWithMore", {"-V", "play"}, 2, "--version takes nothing else"},
@@ -76,7 +97,7 @@ std::vector<BadInvocation> BadInvocations() {
         {"ComponentsUnknownOption",
          {"components", "--bogus"},
          2,
-         "--bogus (see 'runner components --help')"},
+         "unknown option '--bogus' (see 'runner components --help')"},
         {"ComponentsBadContent",
          {"components", "--content", "{dir}/content"},
          1,
@@ -168,11 +189,24 @@ TEST(CommandLine, VersionAndHelpSucceed) {
         EXPECT_EQ(run.exitCode, 0) << flag;
         EXPECT_EQ(run.output, std::string("runner ") + RUNNER_VERSION + "\n");
     }
-    EXPECT_EQ(RunRunner({"--help"}).exitCode, 0);
     const auto help = RunRunner({"play", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("in a window until it is closed; headless 3600"), std::string::npos)
         << help.output;
+    // Every command's help ends with its exit statuses; those that play say how a signal ends.
+    for (const auto& [args, stopped] :
+         {std::pair{std::vector<std::string>{"--help"}, true},
+          std::pair{std::vector<std::string>{"play", "--help"}, true},
+          std::pair{std::vector<std::string>{"check", "--help"}, true},
+          std::pair{std::vector<std::string>{"components", "--help"}, false}}) {
+        const auto run = RunRunner(args);
+        EXPECT_EQ(run.exitCode, 0) << args[0];
+        EXPECT_NE(run.output.find("Exit status: 0 "), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(", 2 a wrong command line"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("130 or 143") != std::string::npos, stopped) << run.output;
+        // Paths are named as what they are.
+        EXPECT_EQ(run.output.find("TEXT"), std::string::npos) << run.output;
+    }
 }
 
 // The help names the save the window would use: the XDG data folder, or the home's when
@@ -231,7 +265,9 @@ TEST(CommandLine, TheAutopilotStopsAfterTheLastLevel) {
     EXPECT_EQ(text.find("Level start " + std::to_string(levels + 1)), std::string::npos) << text;
 }
 
-// A DISPLAY with nothing behind it: the program says so and plays headless, at once.
+// A DISPLAY with nothing behind it: the program says so and plays headless, at once, and
+// the console has the program's lines only (no display library's, even without
+// XDG_RUNTIME_DIR, which the Wayland library complains about when it is tried).
 TEST(CommandLine, AStaleDisplayRunsHeadlessWithAMessage) {
     TestSupport::TempDir dir;
     const auto start = std::chrono::steady_clock::now();
@@ -239,11 +275,18 @@ TEST(CommandLine, AStaleDisplayRunsHeadlessWithAMessage) {
     const auto run =
         RunRunner({"play", "--frames", "120", "--data-dir", (dir.Path() / "data").string()},
                   "ASAN_OPTIONS=detect_leaks=0 timeout 30 env -u WAYLAND_DISPLAY -u "
-                  "SDL_VIDEODRIVER DISPLAY=:4242");
+                  "SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:4242");
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("runner: no usable display ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("runner: no usable display (no video driver starts on "
+                              "DISPLAY=:4242: "),
+              std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("): running headless\n"), std::string::npos) << run.output;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.starts_with("runner: ")) << "not the program's: " << line;
+    }
     EXPECT_LT(seconds.count(), 20.0);
 }
 

@@ -347,7 +347,8 @@ TEST(HostileFilesTest, EveryMisspeltBuildListEntryIsOneLineAtStart) {
     EXPECT_EQ(r.exitCode, 1) << r.errors;
     EXPECT_EQ(r.errors,
               "runner: bad content: project.json:2:3: field '/scenes/1': "
-              "'scenes/Mian.json': cannot read the scene file: No such file or directory\n"
+              "'scenes/Mian.json': cannot read the scene file: No such file or directory; "
+              "did you mean 'scenes/Main.json'?\n"
               "runner: bad content: project.json:3:3: field '/scenes/2': "
               "'scenes/Level.jsn': cannot read the scene file: No such file or directory\n");
 }

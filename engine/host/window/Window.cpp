@@ -160,6 +160,20 @@ void WaitPaused(Uint64 frameStart, int framesPerSecond) {
 } // namespace
 
 namespace {
+// With an X display named and no Wayland one, SDL is kept to X11: should the X display be
+// gone, SDL would go on to Wayland, whose library prints an error of its own to standard
+// error when XDG_RUNTIME_DIR is unset, and then to its offscreen driver. A driver the user
+// names (SDL_VIDEODRIVER) is theirs.
+void ChooseVideoDriver() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+}
+
 // The window's OpenGL needs, for the check of the display as for the real window.
 void SetGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -180,8 +194,13 @@ std::optional<std::string> DisplayProblem() {
     if (unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
         return "neither DISPLAY nor WAYLAND_DISPLAY is set";
     }
+    ChooseVideoDriver();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return std::string("no video driver starts: ") + SDL_GetError();
+        const char* display = std::getenv("DISPLAY");
+        return std::string("no video driver starts") +
+               (display != nullptr && *display != '\0' ? std::string(" on DISPLAY=") + display
+                                                       : std::string()) +
+               ": " + SDL_GetError();
     }
     std::optional<std::string> problem;
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -213,6 +232,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& options) {
     if (options.stopSignal != nullptr) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     }
+    ChooseVideoDriver();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("Cannot start the window: ") + SDL_GetError());
         return 1;

@@ -72,10 +72,13 @@ TEST(BuildListCheck, EveryUnreadableEntryIsReportedAtItsPlace) {
         const char* reason;
     } expected[] = {
         {2, "/scenes/1",
-         "'scenes/Bee.json': cannot read the scene file: No such file or directory"},
+         "'scenes/Bee.json': cannot read the scene file: No such file or directory; did you "
+         "mean 'scenes/B.json'?"},
         {3, "/scenes/2",
          "'scenes': cannot read the scene file: it is a folder, not a regular file"},
-        {4, "/scenes/3", "'scenes/B.jsn': cannot read the scene file: No such file or directory"},
+        {4, "/scenes/3",
+         "'scenes/B.jsn': cannot read the scene file: No such file or directory; did you mean "
+         "'scenes/B.json'?"},
     };
     for (size_t i = 0; i < errors.size(); ++i) {
         EXPECT_EQ(errors[i].file, "project.json");

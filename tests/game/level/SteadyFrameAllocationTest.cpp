@@ -2,6 +2,10 @@
 // in the header, included here alone).
 #include "bench/AllocationCounter.h"
 
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/store/SettingsStore.h"
@@ -88,6 +92,65 @@ TEST(SteadyFrameAllocation, ParticlesAliveAllocateNothing) {
     EXPECT_TRUE(stream.Playing());
     EXPECT_EQ(stream.Particles().size(), 64u); // the rate keeps the pool full
     EXPECT_TRUE(allocating.empty()) << ::testing::PrintToString(allocating);
+}
+
+// Bullet's broadphase moves a proxy between its trees when it starts or stops moving, which
+// frees and allocates tree nodes. A static collider that moves for the first time since it was
+// loaded, one that moves again after a rest, and a body that wakes after sleeping allocate
+// nothing, and meet what they reach.
+TEST(SteadyFrameAllocation, CollidersMovedAfterALongRestAllocateNothing) {
+    TestSupport::TestRuntime rt;
+    auto staticBox = [&](const char* name, glm::vec3 at, glm::vec3 size) -> Engine::Transform& {
+        Engine::SceneObject& o = rt->CreateObject(name);
+        o.GetTransform().SetPosition(at);
+        o.AddComponent<Engine::BoxCollider>()->SetSize(size);
+        return o.GetTransform();
+    };
+    auto body = [&](const char* name, glm::vec3 at, bool kinematic) -> Engine::SceneObject& {
+        Engine::SceneObject& o = rt->CreateObject(name);
+        o.GetTransform().SetPosition(at);
+        o.AddComponent<Engine::Rigidbody>()->SetKinematic(kinematic);
+        o.AddComponent<Engine::BoxCollider>();
+        return o;
+    };
+    staticBox("ground", {0, -0.5f, 0}, {8, 1, 8});
+    Engine::SceneObject& crate = body("crate", {0, 1, 0}, false);
+    Engine::Transform& mover = body("mover", {20, 0, 0}, true).GetTransform();
+    Engine::Transform& warm = staticBox("warm", {20, 0, 5}, {1, 1, 1});
+    Engine::Transform& door = staticBox("door", {20, 0, -5}, {1, 1, 1});
+    Engine::PhysicsWorld& world = Engine::PhysicsWorld::Get();
+    auto step = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            world.PhysicsStep(0.02f);
+        }
+    };
+    // The lists grow once: a contact of the mover begins and ends, a collider moves.
+    step(2);
+    mover.SetPosition({20, 0, 4.2f});
+    step(2);
+    mover.SetPosition({20, 0, 0});
+    warm.SetPosition({20, 0, 6});
+    step(400); // the crate lands and sleeps; the door has rested since it was made
+    ASSERT_NEAR(crate.GetTransform().Position().y, 0.5f, 0.03f);
+    const std::size_t pairsAtRest = world.GetStats().touchingPairs;
+
+    const std::size_t before = Bench::allocations;
+    door.SetPosition({20, 0, -0.8f}); // onto the mover
+    step(1);
+    const std::size_t touching = world.GetStats().touchingPairs;
+    step(50);
+    door.SetPosition({20, 0, -5});
+    warm.SetPosition({20, 0, 0.8f}); // moved again after a rest, onto the mover
+    step(3);
+    const std::size_t touchingWarm = world.GetStats().touchingPairs;
+    crate.GetComponent<Engine::Rigidbody>()->AddForce({0, 0, 3}, Engine::ForceMode::VelocityChange);
+    step(20);
+    const std::size_t made = Bench::allocations - before;
+
+    EXPECT_EQ(touching, pairsAtRest + 1);
+    EXPECT_EQ(touchingWarm, pairsAtRest + 1);
+    EXPECT_GT(crate.GetTransform().Position().z, 0.5f); // woke and slid
+    EXPECT_EQ(made, 0u);
 }
 
 } // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+// Static colliders in Bullet's broadphase. btDbvtBroadphase keeps two trees: one for proxies
+// that moved in the last two steps and one for the others (the resting tree). Left to itself
+// it puts a new proxy in the first tree, walks it over to the second two steps later, and moves
+// a proxy back to the first whenever it moves again; each crossing frees tree nodes in one tree
+// and allocates them in the other, and each insert into a large tree walks it from the root.
+//
+// Here a static collider's proxy goes straight into the resting tree and stays there: a batch
+// is built into it in one pass, and a move updates it in place, as Bullet does in the first
+// tree. Pairs are looked for against the first tree only, which is sound because static
+// colliders never pair with each other (the world's filter refuses them) and the world keeps
+// every proxy that can pair with one (a body's) in the first tree, moved or not.
+//
+// Only the broadphase's own fields are used, and Bullet's own calls free what is made here:
+// destroyProxy takes a proxy out of whichever tree its stage names.
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <vector>
+
+class btCollisionObject;
+
+namespace Engine {
+
+class RestingTree {
+public:
+    struct Item {
+        btCollisionObject* object = nullptr;
+        btVector3 lo, hi; // the bounds the proxy starts with
+    };
+
+    explicit RestingTree(btDbvtBroadphase& broadphase);
+
+    // Makes a proxy in the resting tree for each item and gives it to its object. A batch of
+    // at least a quarter of the tree's size rebuilds the tree top down, so a level loads in
+    // about n log n; a smaller one is inserted leaf by leaf, in the order given.
+    void Add(const std::vector<Item>& items, int group, int mask);
+
+    // Puts a resting proxy at new bounds without leaving the tree (which allocates nothing)
+    // and adds the pairs it now meets.
+    void Move(btDbvtProxy& proxy, const btVector3& lo, const btVector3& hi);
+
+    static bool Holds(const btBroadphaseProxy& proxy) {
+        return static_cast<const btDbvtProxy&>(proxy).stage == btDbvtBroadphase::STAGECOUNT;
+    }
+
+private:
+    struct Leaf {
+        btScalar center[3];
+        int id;
+        btDbvtNode* node;
+    };
+    btDbvt& Tree() { return broadphase_.m_sets[btDbvtBroadphase::FIXED_SET]; }
+    btDbvt& Moving() { return broadphase_.m_sets[btDbvtBroadphase::DYNAMIC_SET]; }
+    btDbvtProxy* MakeProxy(const Item& item, int group, int mask);
+    void Rebuild(std::vector<Leaf>& leaves);
+    btDbvtNode* Build(Leaf* first, Leaf* last, btDbvtNode* parent);
+    btDbvtNode* TakeNode();
+    void FindPairs(const btDbvtNode* leaf);
+
+    btDbvtBroadphase& broadphase_;
+    std::vector<btDbvtNode*> spare_; // inner nodes of a tree being rebuilt
+};
+
+} // namespace Engine

@@ -1,0 +1,183 @@
+#include "engine/physics/RestingTree.h"
+
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Engine::RestingTree;
+
+// The world's rule: two resting proxies never pair. Objects with a user index of 1 rest.
+struct RestingNeverPair final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        return Resting(a) + Resting(b) < 2;
+    }
+    static int Resting(const btBroadphaseProxy* p) {
+        return static_cast<const btCollisionObject*>(p->m_clientObject)->getUserIndex();
+    }
+};
+
+class RestingTreeTest : public ::testing::Test {
+protected:
+    RestingTreeTest() { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter); }
+    ~RestingTreeTest() override {
+        for (auto& o : objects) {
+            if (o->getBroadphaseHandle() != nullptr) {
+                broadphase.destroyProxy(o->getBroadphaseHandle(), nullptr);
+            }
+        }
+    }
+
+    btCollisionObject& NewObject(bool rests) {
+        objects.push_back(std::make_unique<btCollisionObject>());
+        objects.back()->setUserIndex(rests ? 1 : 0);
+        return *objects.back();
+    }
+    // Unit boxes at the given centres, in the resting tree.
+    void AddResting(const std::vector<btVector3>& centres) {
+        std::vector<RestingTree::Item> items;
+        for (const btVector3& c : centres) {
+            items.push_back({&NewObject(true), c - btVector3(0.5f, 0.5f, 0.5f),
+                             c + btVector3(0.5f, 0.5f, 0.5f)});
+        }
+        tree.Add(items, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    }
+    btBroadphaseProxy* AddMoving(const btVector3& c) {
+        btCollisionObject& o = NewObject(false);
+        o.setBroadphaseHandle(broadphase.createProxy(
+            c - btVector3(0.5f, 0.5f, 0.5f), c + btVector3(0.5f, 0.5f, 0.5f), BOX_SHAPE_PROXYTYPE,
+            &o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter, nullptr));
+        return o.getBroadphaseHandle();
+    }
+    bool Paired(btCollisionObject& a, btCollisionObject& b) {
+        return broadphase.getOverlappingPairCache()->findPair(a.getBroadphaseHandle(),
+                                                              b.getBroadphaseHandle()) != nullptr;
+    }
+
+    // Checks the resting tree as Bullet relies on it; returns its depth.
+    int CheckTree() {
+        const btDbvt& set = broadphase.m_sets[btDbvtBroadphase::FIXED_SET];
+        int leaves = 0, depth = 0;
+        struct At {
+            const btDbvtNode* node;
+            int depth;
+        };
+        std::vector<At> stack;
+        if (set.m_root != nullptr) {
+            EXPECT_EQ(set.m_root->parent, nullptr);
+            stack.push_back({set.m_root, 1});
+        }
+        while (!stack.empty()) {
+            const At at = stack.back();
+            stack.pop_back();
+            depth = std::max(depth, at.depth);
+            if (at.node->isleaf()) {
+                ++leaves;
+                const auto* proxy = static_cast<const btDbvtProxy*>(at.node->data);
+                EXPECT_EQ(proxy->leaf, at.node);
+                EXPECT_EQ(proxy->stage, btDbvtBroadphase::STAGECOUNT);
+                continue;
+            }
+            for (const btDbvtNode* child : at.node->childs) {
+                EXPECT_EQ(child->parent, at.node);
+                EXPECT_TRUE(at.node->volume.Contain(child->volume));
+                stack.push_back({child, at.depth + 1});
+            }
+        }
+        EXPECT_EQ(leaves, set.m_leaves);
+        int listed = 0;
+        for (const btDbvtProxy* p = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+             p != nullptr; p = p->links[1]) {
+            ++listed;
+        }
+        EXPECT_EQ(listed, leaves);
+        return depth;
+    }
+
+    btDbvtBroadphase broadphase;
+    RestingNeverPair filter;
+    RestingTree tree{broadphase};
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+};
+
+std::vector<btVector3> AlongALine(int n, float from = 0) {
+    std::vector<btVector3> out;
+    for (int i = 0; i < n; ++i) {
+        out.emplace_back(0, 0, from + 2.0f * static_cast<float>(i));
+    }
+    return out;
+}
+
+// Whatever the batches, the tree stays whole and shallow, and Bullet's own destroyProxy takes
+// every proxy back out of it.
+TEST_F(RestingTreeTest, BatchesOfEverySizeGiveAWholeShallowTree) {
+    struct Case {
+        std::string name;
+        int before, batch;
+    };
+    for (const Case& c : std::vector<Case>{{"one into nothing", 0, 1},
+                                           {"a level along its path", 0, 5000},
+                                           {"a few into many", 4000, 100},
+                                           {"many into a few", 100, 4000},
+                                           {"one into three", 3, 1}}) {
+        SCOPED_TRACE(c.name);
+        AddResting(AlongALine(c.before));
+        AddResting(AlongALine(c.batch, 1.0f));
+        const int n = c.before + c.batch;
+        const int depth = CheckTree();
+        if (c.batch * 4 >= c.before) { // built top down: as deep as a balanced tree
+            EXPECT_LE(depth, static_cast<int>(std::ceil(std::log2(n))) + 1);
+        }
+        for (auto& o : objects) {
+            broadphase.destroyProxy(o->getBroadphaseHandle(), nullptr);
+            o->setBroadphaseHandle(nullptr);
+        }
+        objects.clear();
+        EXPECT_EQ(broadphase.m_sets[btDbvtBroadphase::FIXED_SET].m_root, nullptr);
+        EXPECT_EQ(broadphase.m_sets[btDbvtBroadphase::FIXED_SET].m_leaves, 0);
+        EXPECT_EQ(broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT], nullptr);
+    }
+}
+
+// Resting proxies meet the moving ones when they are added and when they move, never each
+// other, and a move stays in the resting tree.
+TEST_F(RestingTreeTest, RestingProxiesPairWithMovingOnesWhereverTheyGo) {
+    AddMoving({0, 0, 0});
+    btCollisionObject& mover = *objects.back();
+    AddResting({{0.5f, 0, 0}, {0, 0.5f, 0}, {10, 0, 0}});
+    btCollisionObject& near = *objects[1];
+    btCollisionObject& far = *objects[3];
+    EXPECT_TRUE(Paired(mover, near));
+    EXPECT_TRUE(Paired(mover, *objects[2]));
+    EXPECT_FALSE(Paired(near, *objects[2]));
+    EXPECT_FALSE(Paired(mover, far));
+    EXPECT_EQ(broadphase.getOverlappingPairCache()->getNumOverlappingPairs(), 2);
+
+    auto* farProxy = static_cast<btDbvtProxy*>(far.getBroadphaseHandle());
+    tree.Move(*farProxy, {-0.2f, -0.5f, -0.5f}, {0.8f, 0.5f, 0.5f});
+    EXPECT_TRUE(RestingTree::Holds(*farProxy));
+    EXPECT_TRUE(Paired(mover, far));
+    EXPECT_FALSE(Paired(near, far));
+    tree.Move(*farProxy, {20, 0, 0}, {21, 1, 1});
+    broadphase.calculateOverlappingPairs(nullptr);
+    EXPECT_TRUE(Paired(mover, near));
+    CheckTree();
+    // A cast sees the moved proxy where it now is.
+    struct Hits final : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* p) override {
+            found.push_back(p);
+            return true;
+        }
+        std::vector<const btBroadphaseProxy*> found;
+    } hits;
+    broadphase.aabbTest({20.2f, 0.2f, 0.2f}, {20.4f, 0.4f, 0.4f}, hits);
+    EXPECT_EQ(hits.found, std::vector<const btBroadphaseProxy*>{farProxy});
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 // content it plays recorded in its data folder; the start that has to check every scene
 // (the first after an install or a change of content) is measured beside it.
 #include "engine/host/BuildListCheck.h"
+#include "engine/host/ContentDigest.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/Project.h"
 
@@ -80,6 +81,14 @@ void BM_StartUpCheckingEveryScene(benchmark::State& state) {
     Measure(state, false);
 }
 BENCHMARK(BM_StartUpCheckingEveryScene)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What a start with its record spends on telling the content unchanged.
+void BM_ContentDigest(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Engine::ContentDigest(RUNNER_CONTENT_DIR));
+    }
+}
+BENCHMARK(BM_ContentDigest)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBootstrapAndFirstLevel(benchmark::State& state) {
     const std::filesystem::path data = FreshFolder();

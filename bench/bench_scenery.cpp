@@ -5,7 +5,9 @@
 // start of the drawing to the end of the buffer swap, after glFinish, so the software
 // renderer's threads have finished it; the order of the two alternates pair by pair, so drift
 // on a busy machine falls on both. Prints the medians of the frames with and without, the
-// median of the pairs' differences per place and over all, and the budget.
+// median of the pairs' differences per place and over all, and the budget; and the median
+// difference in the process's processor time (all the renderer's threads together), which a
+// busy machine disturbs less than the wall clock.
 //
 // Needs a display: xvfb-run -a -s '-screen 0 1280x1024x24' build/release/bench_scenery
 // Options: --level SCENE (default Level9), --pairs N per place (default 60), --places N
@@ -22,12 +24,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr double kBudgetMs = 1.0;
+
+// Processor time of the whole process, the software renderer's threads included.
+double ProcessMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) {
@@ -127,14 +137,21 @@ int main(int argc, char** argv) {
         SDL_GL_GetDrawableSize(window, &pixels.x, &pixels.y);
         const Engine::Letterbox box = Engine::Letterbox::Fit(runtime.ScreenSize(), pixels);
         const glm::ivec4 viewport(box.origin, box.size);
+        struct Time {
+            double wall;
+            double processor;
+        };
         const auto frame = [&](bool withScenery) {
             scenery->SetActive(withScenery);
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ProcessMs();
             scene.Draw(runtime, viewport, false);
             glFinish();
             SDL_GL_SwapWindow(window);
+            const double cpuEnd = ProcessMs();
             const auto end = std::chrono::steady_clock::now();
-            return std::chrono::duration<double, std::milli>(end - start).count();
+            return Time{std::chrono::duration<double, std::milli>(end - start).count(),
+                        cpuEnd - cpuStart};
         };
         // Warm up: the batch is built and uploaded, the shaders reach the driver's caches.
         for (int i = 0; i < 10; ++i) {
@@ -142,38 +159,45 @@ int main(int argc, char** argv) {
         }
         const glm::vec3 rigStart = rig->GetTransform().Position();
         const float end = finish->GetTransform().Position().z;
-        std::vector<double> allWith, allWithout, allDiff;
-        std::printf("%8s %12s %12s %12s %10s %6s\n", "camera z", "with ms", "without ms",
-                    "difference", "vertices", "draws");
+        std::vector<double> allWith, allWithout, allDiff, allCpuDiff;
+        std::printf("%8s %12s %12s %12s %12s %10s %6s\n", "camera z", "with ms", "without ms",
+                    "difference", "cpu diff", "vertices", "draws");
         for (int place = 0; place < options.places; ++place) {
             const float z = end * static_cast<float>(place) /
                             static_cast<float>(std::max(1, options.places - 1));
             rig->GetTransform().SetPosition(rigStart + glm::vec3(0, 0, z));
-            std::vector<double> with, without, diff;
+            std::vector<double> with, without, diff, cpuDiff;
             frame(true);
             const int vertices = scene.Batches().DrawnVertices();
             const int draws = scene.Batches().DrawCalls();
             for (int pair = 0; pair < options.pairs; ++pair) {
                 // ABBA: which of the two comes first alternates.
                 const bool first = pair % 2 == 0;
-                const double a = frame(first);
-                const double b = frame(!first);
-                const double w = first ? a : b;
-                const double wo = first ? b : a;
-                with.push_back(w);
-                without.push_back(wo);
-                diff.push_back(w - wo);
+                const Time a = frame(first);
+                const Time b = frame(!first);
+                const Time w = first ? a : b;
+                const Time wo = first ? b : a;
+                with.push_back(w.wall);
+                without.push_back(wo.wall);
+                diff.push_back(w.wall - wo.wall);
+                cpuDiff.push_back(w.processor - wo.processor);
             }
-            std::printf("%8.0f %12.3f %12.3f %12.3f %10d %6d\n", static_cast<double>(z),
-                        Median(with), Median(without), Median(diff), vertices, draws);
+            std::printf("%8.0f %12.3f %12.3f %12.3f %12.3f %10d %6d\n", static_cast<double>(z),
+                        Median(with), Median(without), Median(diff), Median(cpuDiff), vertices,
+                        draws);
             allWith.insert(allWith.end(), with.begin(), with.end());
             allWithout.insert(allWithout.end(), without.begin(), without.end());
             allDiff.insert(allDiff.end(), diff.begin(), diff.end());
+            allCpuDiff.insert(allCpuDiff.end(), cpuDiff.begin(), cpuDiff.end());
         }
         const double cost = Median(allDiff);
-        std::printf("%8s %12.3f %12.3f %12.3f\n", "all", Median(allWith), Median(allWithout), cost);
-        std::printf("scenery per frame: %.3f ms (median of %zu pairs), budget %.1f ms: %s\n", cost,
-                    allDiff.size(), kBudgetMs, cost <= kBudgetMs ? "met" : "MISSED");
+        std::printf("%8s %12.3f %12.3f %12.3f %12.3f\n", "all", Median(allWith), Median(allWithout),
+                    cost, Median(allCpuDiff));
+        std::printf("scenery per frame: %.3f ms of the frame's time (median of %zu pairs), "
+                    "%.3f ms of processor time over all the renderer's threads; budget %.1f ms "
+                    "of frame time: %s\n",
+                    cost, allDiff.size(), Median(allCpuDiff), kBudgetMs,
+                    cost <= kBudgetMs ? "met" : "MISSED");
         exitCode = cost <= kBudgetMs ? 0 : 1;
         scenery->SetActive(true);
     }

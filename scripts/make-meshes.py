@@ -3,8 +3,8 @@
 
 Hat.gltf: the character's party hat, a cone one unit across and one unit tall standing on
 the origin, with a rolled brim, smooth normals.
-The scenery's pieces, few triangles each and flat-shaded (every triangle its own normal, 6 to 28 triangles), all
-about one unit across: Pine.gltf (two stacked seven-sided cones standing on the origin,
+The scenery's pieces, few triangles each and flat-shaded (every triangle its own normal, 6 to 24 triangles), all
+about one unit across: Pine.gltf (two stacked six-sided cones standing on the origin,
 1 tall), Crown.gltf (an icosahedron round the origin, a tree's crown or a bush),
 Rock.gltf (a lumpy icosahedron resting on the origin) and Roof.gltf (a gable roof, 1 wide
 in x, 1 deep in z, its ridge 1 above the origin along z).
@@ -75,7 +75,7 @@ def cone(radius, bottom, top, sides, turn=0.0):
 
 
 def pine():
-    return flat(cone(0.5, 0.0, 0.7, 7) + cone(0.36, 0.38, 1.0, 7, turn=0.45))
+    return flat(cone(0.5, 0.0, 0.7, 6) + cone(0.36, 0.38, 1.0, 6, turn=0.52))
 
 
 def icosahedron():

@@ -233,8 +233,8 @@ SCENERY = {
     "Meadow": [("tree", 5), ("pine", 2), ("bush", 3), ("rock", 2), ("house", 1)],
     "Desert": [("cactus", 4), ("rock", 4), ("mesa", 1), ("bush", 1)],
     "Dusk": [("tree", 4), ("house", 2), ("rock", 2), ("bush", 2)],
-    "Snow": [("snowpine", 7), ("rock", 3), ("house", 1)],
-    "City": [("building", 7), ("tree", 2), ("bush", 1)],
+    "Snow": [("snowpine", 5), ("rock", 4), ("house", 1)],
+    "City": [("building", 5), ("tree", 3), ("bush", 2)],
 }
 # The colours of the scenery's parts, per palette.
 SCENERY_COLORS = {
@@ -285,11 +285,13 @@ def scenery(name, start=-40, end=340):
             piece("meshes/Crown.gltf", [x, 2.1 * s, z], [2.2 * s, 2.0 * s, 2.2 * s], pick("leaves"), yaw)
         elif kind == "bush":
             piece("meshes/Crown.gltf", [x, 0.35 * s, z], [1.4 * s, 0.9 * s, 1.4 * s], pick("leaves"), yaw)
-        elif kind in ("pine", "snowpine"):
+        elif kind == "pine":
             piece("cube", [x, 0.35 * s, z], [0.3 * s, 0.7 * s, 0.3 * s], colors["trunk"], yaw)
             piece("meshes/Pine.gltf", [x, 0.5 * s, z], [2.0 * s, 3.6 * s, 2.0 * s], pick("leaves"), yaw)
-            if kind == "snowpine":
-                piece("meshes/Pine.gltf", [x, 2.85 * s, z], [0.95 * s, 1.3 * s, 0.95 * s], colors["snow"], yaw)
+        elif kind == "snowpine":
+            # Down to the snow, with snow on its top: no trunk shows under the branches.
+            piece("meshes/Pine.gltf", [x, 0, z], [2.0 * s, 4.1 * s, 2.0 * s], pick("leaves"), yaw)
+            piece("meshes/Pine.gltf", [x, 2.35 * s, z], [0.95 * s, 1.3 * s, 0.95 * s], colors["snow"], yaw)
         elif kind == "rock":
             piece("meshes/Rock.gltf", [x, -0.1, z], [1.6 * s, 1.1 * s, 1.3 * s], pick("rock"), yaw)
         elif kind == "mesa":
@@ -307,17 +309,17 @@ def scenery(name, start=-40, end=340):
             piece("meshes/Roof.gltf", [x, h, z], [w + 0.3, 1.2 * s, d + 0.3], pick("roof"))
         elif kind == "building":
             w, d = rng.uniform(4, 7), rng.uniform(4, 7)
-            h = rng.uniform(6, 22) * (1 if abs(x) > 14 else 0.5)
+            h = rng.uniform(3, 9) * (1 if abs(x) > 20 else 0.6)
             piece("cube", [x, h / 2, z], [w, h, d], pick("wall"))
             piece("cube", [x, h + 0.2, z], [w * 0.8, 0.4, d * 0.8], pick("roof"))
 
     for side in (-1, 1):
         z = start
         while z < end:
-            z += rng.uniform(2.5, 5.5)
+            z += rng.uniform(3, 6)
             kind = rng.choice(kinds)
             # Beside the dead zones (they end 6 from the middle), nearer ones more often.
-            clear = 12 if kind in ("building", "mesa") else 9
+            clear = 14 if kind in ("building", "mesa") else 9
             x = side * min(clear + rng.expovariate(1 / 9), 60)
             place(kind, x, z)
     return {"name": "Scenery", "transform": {"position": [0, -1, 0]},

@@ -306,28 +306,8 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
     glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport.x, viewport.y, viewport.z, viewport.w);
-
-    glDepthMask(GL_FALSE);
-    glDisable(GL_DEPTH_TEST);
-    sky_->Use();
-    SetMatrix(sky_->Uniform("uInverseViewProjection"), glm::inverse(viewProjection));
-    SetVec3(sky_->Uniform("uEye"), eye);
-    SetVec3(sky_->Uniform("uHorizon"), horizon);
-    SetVec3(sky_->Uniform("uZenith"), zenith);
-    // The far ground is lit by the sky and the sun from above, without shadows.
-    const glm::vec3 groundLight = kSkyAmbient + kSunColor * kSunDirection.y;
-    const glm::vec4 ground =
-        environment && environment->Ground().a > 0.0f
-            ? glm::vec4(glm::vec3(environment->Ground().ToVec4()) * groundLight, 1.0f)
-            : glm::vec4(0.0f);
-    glUniform4fv(sky_->Uniform("uGround"), 1, glm::value_ptr(ground));
-    glUniform1f(sky_->Uniform("uGroundHeight"), environment ? environment->GroundHeight() : 0.0f);
-    glUniform2f(sky_->Uniform("uFog"), fogStart, fogEnd);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-
     lit_->Use();
     SetMatrix(lit_->Uniform("uViewProjection"), viewProjection);
     SetMatrix(lit_->Uniform("uLightViewProjection"), lightViewProjection);
@@ -349,6 +329,29 @@ void GlScene::Draw(Runtime& runtime, glm::ivec4 viewport, bool debugShapes) {
         DrawItem(item);
     }
     batches_->DrawLit(Frustum::Of(viewProjection), eye, fogEnd, {litModel_, litNormal_, litColor_});
+    // The sky last among the opaque, behind everything at the far plane: its pixels under
+    // the track and the scenery are never shaded.
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    sky_->Use();
+    SetMatrix(sky_->Uniform("uInverseViewProjection"), glm::inverse(viewProjection));
+    SetVec3(sky_->Uniform("uEye"), eye);
+    SetVec3(sky_->Uniform("uHorizon"), horizon);
+    SetVec3(sky_->Uniform("uZenith"), zenith);
+    // The far ground is lit by the sky and the sun from above, without shadows.
+    const glm::vec3 groundLight = kSkyAmbient + kSunColor * kSunDirection.y;
+    const glm::vec4 ground =
+        environment && environment->Ground().a > 0.0f
+            ? glm::vec4(glm::vec3(environment->Ground().ToVec4()) * groundLight, 1.0f)
+            : glm::vec4(0.0f);
+    glUniform4fv(sky_->Uniform("uGround"), 1, glm::value_ptr(ground));
+    glUniform1f(sky_->Uniform("uGroundHeight"), environment ? environment->GroundHeight() : 0.0f);
+    glUniform2f(sky_->Uniform("uFog"), fogStart, fogEnd);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    lit_->Use();
     // Blended over what is behind them, without hiding each other.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

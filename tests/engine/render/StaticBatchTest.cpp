@@ -90,6 +90,27 @@ TEST(StaticBatch, PlacesTurnsAndScalesEachPieceWithItsNormals) {
     EXPECT_NEAR(high.x - low.x, 1, 1e-4f);
 }
 
+// The far sides of the pieces are not drawn, so every triangle must keep its outward
+// winding, a mirrored piece's too.
+TEST(StaticBatch, EveryTriangleFacesTheWayItsNormalSaysMirroredOrNot) {
+    for (const glm::vec3 scale : {glm::vec3(1, 2, 1), glm::vec3(-1, 2, 1), glm::vec3(-1, -2, 1)}) {
+        StaticBatch::Piece piece = Cube({0, 0, 0}, scale);
+        piece.mesh = "capsule";
+        const BatchGeometry g = StaticBatch::Build({piece}, {}, 32);
+        ASSERT_FALSE(g.vertices.empty());
+        for (size_t i = 0; i + 2 < g.vertices.size(); i += 3) {
+            const auto& v = g.vertices;
+            const glm::vec3 face =
+                glm::cross(v[i + 1].position - v[i].position, v[i + 2].position - v[i].position);
+            if (glm::length(face) < 1e-7f) {
+                continue; // the poles' slivers
+            }
+            ASSERT_GT(glm::dot(face, v[i].normal + v[i + 1].normal + v[i + 2].normal), 0.0f)
+                << "scale " << scale.x << ", " << scale.y << ", triangle " << i / 3;
+        }
+    }
+}
+
 TEST(StaticBatch, LoadsWithItsMeshFilesAndRefusesWhatItCannotDraw) {
     const std::string rock =
         TestSupport::ReadFile(TestSupport::BundledContent() / "meshes" / "Rock.gltf");

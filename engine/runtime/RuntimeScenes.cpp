@@ -169,6 +169,7 @@ void Runtime::ProcessDestruction() {
             for (const auto& c : o->Components()) {
                 if (!c->destroying_) {
                     c->destroying_ = true;
+                    Relist(*c);
                     comps.push_back(c.get());
                 }
             }
@@ -177,6 +178,7 @@ void Runtime::ProcessDestruction() {
         for (Component* c : componentsToDestroy_) {
             if (!c->destroying_) {
                 c->destroying_ = true;
+                Relist(*c);
                 comps.push_back(c);
             }
         }
@@ -200,10 +202,8 @@ void Runtime::ProcessDestruction() {
             RemoveFromLoops(*c);
             ForgetRoutinesOf(*c);
         }
-        if (walking_ == 0) {
-            for (ComponentLoop* loop : {&physicsLoop_, &frameLoop_, &afterLoop_, &guiLoop_}) {
-                loop->Tidy();
-            }
+        for (ComponentLoop* loop : {&physicsLoop_, &frameLoop_, &afterLoop_, &guiLoop_}) {
+            loop->Tidy();
         }
         for (Component*& c : firstFrameQueue_) {
             if (c != nullptr && c->destroying_) {

@@ -90,7 +90,7 @@ private:
 
     SceneObject* owner_ = nullptr;
     std::uint32_t calls_ = 0;
-    std::uint32_t loopSlots_[4] = {}; // where it stands in each runtime loop it is on
+    std::uint32_t loopSlots_[4] = {}; // where it stands in each runtime loop it is listed on
     std::uint32_t routines_ = 0;      // routine records that name it as their owner
     std::uint64_t order_ = 0;
     bool enabled_ = true;
@@ -99,7 +99,8 @@ private:
     bool firstFrameDone_ = false; // OnFirstFrame has run (or was due)
     bool inFirstFrameQueue_ = false;
     bool destroying_ = false;
-    bool onLoops_ = false;
+    bool onLoops_ = false; // the runtime has taken it (it lists it when it is due)
+    bool listed_ = false;  // on the loops its type has calls for
 };
 
 } // namespace Engine

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace Engine {
 
@@ -146,7 +147,7 @@ void Runtime::RunFrame(double unscaled) {
     const double step = clock.fixedStep;
     while (accumulator_ + 1e-9 >= step) {
         accumulator_ -= step;
-        RunLoop(physicsLoop_, [](Component& c) { c.OnPhysicsStep(); });
+        physicsLoop_.Walk([](Component& c) { c.OnPhysicsStep(); });
         for (auto& s : systems_) {
             s->PhysicsStep(static_cast<float>(step));
         }
@@ -158,17 +159,17 @@ void Runtime::RunFrame(double unscaled) {
         s->PollInput();
     }
     RunFirstFrames();
-    RunLoop(frameLoop_, [](Component& c) { c.OnFrame(); });
+    frameLoop_.Walk([](Component& c) { c.OnFrame(); });
     RunFirstFrames();
     RunRoutines();
     RunDelayedCalls();
     RunFirstFrames();
-    RunLoop(afterLoop_, [](Component& c) { c.OnAfterFrame(); });
+    afterLoop_.Walk([](Component& c) { c.OnAfterFrame(); });
     RunFirstFrames();
     for (auto& s : systems_) {
         s->Draw();
     }
-    RunLoop(guiLoop_, [](Component& c) { c.OnGui(); });
+    guiLoop_.Walk([](Component& c) { c.OnGui(); });
     ProcessDestruction();
     for (auto& s : systems_) {
         s->EndOfFrame();
@@ -181,7 +182,7 @@ void Runtime::RunFrame(double unscaled) {
 }
 
 void Runtime::RunGui() {
-    RunLoop(guiLoop_, [](Component& c) { c.OnGui(); });
+    guiLoop_.Walk([](Component& c) { c.OnGui(); });
 }
 
 void Runtime::RunFrames(int count) {
@@ -190,52 +191,39 @@ void Runtime::RunFrames(int count) {
     }
 }
 
-template <class F> void Runtime::RunLoop(const ComponentLoop& loop, F&& call) {
-    // Components added during the loop wait for the next frame.
-    ++walking_;
-    const size_t n = loop.Size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = loop.At(i);
-        if (c != nullptr && c->firstFrameDone_ && !c->destroying_ && c->enabled_ &&
-            c->owner_->ActiveInHierarchy()) {
-            call(*c);
-        }
-    }
-    --walking_;
-}
-
 void Runtime::AddToLoops(Component& c) {
     c.onLoops_ = true;
-    if (c.calls_ & kCallPhysicsStep) {
-        physicsLoop_.Add(c);
-    }
-    if (c.calls_ & kCallFrame) {
-        frameLoop_.Add(c);
-    }
-    if (c.calls_ & kCallAfterFrame) {
-        afterLoop_.Add(c);
-    }
-    if (c.calls_ & kCallGui) {
-        guiLoop_.Add(c);
-    }
+    Relist(c);
 }
 
 void Runtime::RemoveFromLoops(Component& c) {
-    if (!c.onLoops_) {
+    c.onLoops_ = false;
+    Relist(c);
+}
+
+void Runtime::Relist(Component& c) {
+    constexpr std::uint32_t kLoopCalls = kCallPhysicsStep | kCallFrame | kCallAfterFrame | kCallGui;
+    if ((c.calls_ & kLoopCalls) == 0) {
         return;
     }
-    c.onLoops_ = false;
-    if (c.calls_ & kCallPhysicsStep) {
-        physicsLoop_.Remove(c);
+    const bool due = c.onLoops_ && c.firstFrameDone_ && !c.destroying_ && c.enabled_ &&
+                     c.owner_->ActiveInHierarchy();
+    if (due == c.listed_) {
+        return;
     }
-    if (c.calls_ & kCallFrame) {
-        frameLoop_.Remove(c);
-    }
-    if (c.calls_ & kCallAfterFrame) {
-        afterLoop_.Remove(c);
-    }
-    if (c.calls_ & kCallGui) {
-        guiLoop_.Remove(c);
+    c.listed_ = due;
+    const std::pair<std::uint32_t, ComponentLoop*> loops[] = {{kCallPhysicsStep, &physicsLoop_},
+                                                              {kCallFrame, &frameLoop_},
+                                                              {kCallAfterFrame, &afterLoop_},
+                                                              {kCallGui, &guiLoop_}};
+    for (const auto& [call, loop] : loops) {
+        if (c.calls_ & call) {
+            if (due) {
+                loop->Add(c);
+            } else {
+                loop->Remove(c);
+            }
+        }
     }
 }
 

@@ -157,9 +157,11 @@ private:
     void ProcessSceneLoad();
     void InstallScene(std::unique_ptr<Scene> scene);
     void RunFirstFrames();
-    template <class F> void RunLoop(const ComponentLoop& loop, F&& call);
     void AddToLoops(Component& c);
     void RemoveFromLoops(Component& c);
+    // Lists the component on its loops when it is due to be called there, and unlists it
+    // when not: called wherever what decides it may have changed.
+    void Relist(Component& c);
     void RunRoutines();
     void RunDelayedCalls();
     void ProcessDestruction();
@@ -177,7 +179,6 @@ private:
     std::unique_ptr<Scene> active_;
 
     ComponentLoop physicsLoop_{0}, frameLoop_{1}, afterLoop_{2}, guiLoop_{3};
-    int walking_ = 0; // loop walks in progress: the loops are not tidied during one
     std::vector<Component*> firstFrameQueue_;
     std::vector<SceneObject*> objectsToDestroy_;
     std::vector<Component*> componentsToDestroy_;

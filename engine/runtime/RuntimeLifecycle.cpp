@@ -29,6 +29,7 @@ void Runtime::CreateAndEnable(Component& c) {
         c.inFirstFrameQueue_ = true;
         firstFrameQueue_.push_back(&c);
     }
+    Relist(c);
 }
 
 void Runtime::StartBuiltObjects(const std::vector<SceneObject*>& objects) {
@@ -79,6 +80,8 @@ void Runtime::ObjectActivated(SceneObject& object) {
         Component* c = activating_[i];
         if (c->owner_->ActiveInHierarchy() && !c->destroying_) {
             CreateAndEnable(*c);
+        } else {
+            Relist(*c);
         }
     }
     activating_.resize(first);
@@ -93,6 +96,7 @@ void Runtime::ObjectDeactivated(SceneObject& object) {
         // By index: a disable call may add components to the object.
         for (size_t i = 0; i < o->Components().size(); ++i) {
             Component* c = o->Components()[i].get();
+            Relist(*c);
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
                 c->OnDisable();
@@ -112,6 +116,7 @@ void Runtime::ComponentEnabled(Component& c) {
 }
 
 void Runtime::ComponentDisabled(Component& c) {
+    Relist(c);
     if (c.enableCalled_) {
         c.enableCalled_ = false;
         c.OnDisable();
@@ -132,6 +137,7 @@ void Runtime::RunFirstFrames() {
                 continue; // queued again when it becomes active and enabled
             }
             c->firstFrameDone_ = true;
+            Relist(*c);
             if (c->calls_ & kCallFirstFrame) {
                 c->OnFirstFrame();
             }

@@ -169,13 +169,16 @@ void Runtime::ProcessDestruction() {
             for (const auto& c : o->Components()) {
                 if (!c->destroying_) {
                     c->destroying_ = true;
+                    Relist(*c);
                     comps.push_back(c.get());
                 }
             }
         }
+        const size_t ownFrom = comps.size(); // the ones whose objects stay
         for (Component* c : componentsToDestroy_) {
             if (!c->destroying_) {
                 c->destroying_ = true;
+                Relist(*c);
                 comps.push_back(c);
             }
         }
@@ -199,10 +202,8 @@ void Runtime::ProcessDestruction() {
             RemoveFromLoops(*c);
             ForgetRoutinesOf(*c);
         }
-        if (walking_ == 0) {
-            for (ComponentLoop* loop : {&physicsLoop_, &frameLoop_, &afterLoop_, &guiLoop_}) {
-                loop->Tidy();
-            }
+        for (ComponentLoop* loop : {&physicsLoop_, &frameLoop_, &afterLoop_, &guiLoop_}) {
+            loop->Tidy();
         }
         for (Component*& c : firstFrameQueue_) {
             if (c != nullptr && c->destroying_) {
@@ -212,8 +213,9 @@ void Runtime::ProcessDestruction() {
         firstFrameQueue_.erase(
             std::remove(firstFrameQueue_.begin(), firstFrameQueue_.end(), nullptr),
             firstFrameQueue_.end());
-        // Components destroyed on their own.
-        for (Component* c : comps) {
+        // Components destroyed on their own (those of objects that go, go with them).
+        for (size_t i = ownFrom; i < comps.size(); ++i) {
+            Component* c = comps[i];
             SceneObject& owner = *c->owner_;
             if (owner.destroying_) {
                 continue;

@@ -266,28 +266,33 @@ TEST(CommandLine, TheAutopilotStopsAfterTheLastLevel) {
 }
 
 // A DISPLAY with nothing behind it: the program says so and plays headless, at once, and
-// the console has the program's lines only (no display library's, even without
-// XDG_RUNTIME_DIR, which the Wayland library complains about when it is tried).
+// the console has the program's lines only: what a display library says of its own (the
+// Wayland library's complaint when XDG_RUNTIME_DIR is unset) is part of the program's line.
 TEST(CommandLine, AStaleDisplayRunsHeadlessWithAMessage) {
     TestSupport::TempDir dir;
-    const auto start = std::chrono::steady_clock::now();
     // The display libraries SDL tries keep memory until exit; that is theirs, not ours.
-    const auto run =
-        RunRunner({"play", "--frames", "120", "--data-dir", (dir.Path() / "data").string()},
-                  "ASAN_OPTIONS=detect_leaks=0 timeout 30 env -u WAYLAND_DISPLAY -u "
-                  "SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:4242");
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("runner: no usable display (no video driver starts on "
-                              "DISPLAY=:4242: "),
-              std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("): running headless\n"), std::string::npos) << run.output;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_TRUE(line.starts_with("runner: ")) << "not the program's: " << line;
+    const std::string base = "ASAN_OPTIONS=detect_leaks=0 timeout 30 env -u WAYLAND_DISPLAY -u "
+                             "SDL_VIDEODRIVER -u XDG_RUNTIME_DIR -u DISPLAY ";
+    for (const auto& [environment, said] :
+         {std::pair{"DISPLAY=:4242", "no video driver starts on DISPLAY=:4242: "},
+          std::pair{"SDL_VIDEODRIVER=wayland", "no video driver starts: "}}) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto run =
+            RunRunner({"play", "--frames", "120", "--data-dir", (dir.Path() / "data").string()},
+                      base + environment);
+        const auto seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(std::string("runner: no usable display (") + said),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("): running headless\n"), std::string::npos) << run.output;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.starts_with("runner: ")) << "not the program's: " << line;
+        }
+        EXPECT_LT(seconds.count(), 20.0);
     }
-    EXPECT_LT(seconds.count(), 20.0);
 }
 
 } // namespace

@@ -12,11 +12,15 @@
 #include "engine/plugins/Haptics.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <backends/imgui_impl_sdl.h>
+#include <cstdio>
 #include <cstdlib>
 #include <imgui.h>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unistd.h>
 
 namespace Engine {
 
@@ -174,6 +178,58 @@ void ChooseVideoDriver() {
     }
 }
 
+// What the display libraries write to standard error of their own while the display is
+// probed (an X server's refusal, "Authorization required, ..."), kept out of the console:
+// it is the reason the display cannot be used, and becomes part of the program's one line.
+// The file has no name, so nothing is left behind.
+class LibraryMessages {
+public:
+    LibraryMessages() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ != nullptr ? ::dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0) {
+            ::dup2(::fileno(file_), STDERR_FILENO);
+        }
+    }
+    ~LibraryMessages() { Take(); }
+    LibraryMessages(const LibraryMessages&) = delete;
+    LibraryMessages& operator=(const LibraryMessages&) = delete;
+
+    // Standard error back as it was; what was written meanwhile, its lines joined by "; ".
+    std::string Take() {
+        std::string text;
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+            std::rewind(file_);
+            char buffer[512];
+            for (size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
+                text.append(buffer, n);
+            }
+        }
+        if (file_ != nullptr) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        std::string joined;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (const std::string line = text.substr(at, end - at); !line.empty()) {
+                joined += (joined.empty() ? "" : "; ") + line;
+            }
+            at = end + 1;
+        }
+        return joined;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
 // The window's OpenGL needs, for the check of the display as for the real window.
 void SetGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -195,12 +251,15 @@ std::optional<std::string> DisplayProblem() {
         return "neither DISPLAY nor WAYLAND_DISPLAY is set";
     }
     ChooseVideoDriver();
+    LibraryMessages messages;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const std::string why = SDL_GetError();
+        const std::string said = messages.Take();
         const char* display = std::getenv("DISPLAY");
         return std::string("no video driver starts") +
                (display != nullptr && *display != '\0' ? std::string(" on DISPLAY=") + display
                                                        : std::string()) +
-               ": " + SDL_GetError();
+               ": " + why + (said.empty() ? "" : " (" + said + ")");
     }
     std::optional<std::string> problem;
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -223,6 +282,13 @@ std::optional<std::string> DisplayProblem() {
         }
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (const std::string said = messages.Take(); !said.empty()) {
+        if (problem) {
+            *problem += " (" + said + ")";
+        } else {
+            Log::Debug("The display libraries said: " + said);
+        }
+    }
     return problem;
 }
 

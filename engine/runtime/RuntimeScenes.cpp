@@ -174,6 +174,7 @@ void Runtime::ProcessDestruction() {
                 }
             }
         }
+        const size_t ownFrom = comps.size(); // the ones whose objects stay
         for (Component* c : componentsToDestroy_) {
             if (!c->destroying_) {
                 c->destroying_ = true;
@@ -212,8 +213,9 @@ void Runtime::ProcessDestruction() {
         firstFrameQueue_.erase(
             std::remove(firstFrameQueue_.begin(), firstFrameQueue_.end(), nullptr),
             firstFrameQueue_.end());
-        // Components destroyed on their own.
-        for (Component* c : comps) {
+        // Components destroyed on their own (those of objects that go, go with them).
+        for (size_t i = ownFrom; i < comps.size(); ++i) {
+            Component* c = comps[i];
             SceneObject& owner = *c->owner_;
             if (owner.destroying_) {
                 continue;

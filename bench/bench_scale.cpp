@@ -200,11 +200,13 @@ BENCHMARK(BM_ScaleRestart)
 // ---- destroying one object in scenes of growing size ----
 
 // Each frame makes one object and destroys the oldest, in a scene of n objects that are all
-// children of one parent and all on a loop. The frames are too short for a physics step, so
-// the loop's length costs nothing but what the destruction does with it.
+// children of one parent and all on a loop. The frames take no time, so no physics step comes
+// due and the loop's length costs nothing but what the destruction does with it (frames of a
+// microsecond would add up to a step every 20,000 frames, a walk over the whole loop that
+// costs more at 100,000 objects than the destruction does); `physics_steps` shows none ran.
 struct Stepper final : Engine::Component {
     void OnPhysicsStep() override { ++steps; }
-    long steps = 0;
+    static inline long steps = 0;
 };
 
 void BM_FrameDestroyingOne(benchmark::State& state) {
@@ -219,13 +221,15 @@ void BM_FrameDestroyingOne(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) {
         make();
     }
-    runtime.RunFrame(1e-6);
+    runtime.RunFrame(0);
+    const long stepsBefore = Stepper::steps;
     for (auto _ : state) {
         make();
         runtime.Destroy(*made.front());
         made.pop_front();
-        runtime.RunFrame(1e-6);
+        runtime.RunFrame(0);
     }
+    state.counters["physics_steps"] = static_cast<double>(Stepper::steps - stepsBefore);
 }
 BENCHMARK(BM_FrameDestroyingOne)->Arg(1000)->Arg(10000)->Arg(100000);
 

@@ -3,6 +3,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SeededShuffle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,13 +25,6 @@ public:
         m_collisionMargin = radius;
     }
 };
-
-std::uint64_t SplitMix(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
 
 } // namespace
 
@@ -355,36 +349,30 @@ void PhysicsWorld::Impl::Insert(Entry& e) {
 }
 
 // Entries are built and listed in creation order, so the per-step check of the static
-// ones walks their transforms in the order they were made. They enter the broadphase in a
-// shuffled order: Bullet's bounding-volume tree degenerates into a list when leaves arrive
-// one by one sorted along a line (a level laid out along its path), which makes loading
-// quadratic. The shuffle is seeded the same way every time, so runs stay repeatable. The
-// static ones go first, in one batch, so that the bodies meet them as they enter.
+// ones walks their transforms in the order they were made. The static ones enter the
+// broadphase first, in one batch (RestingTree), so that the bodies meet them as they enter.
+// The bodies enter in a shuffled order, seeded the same way every time, so runs repeat.
 void PhysicsWorld::Impl::FlushPending() {
     if (pending.empty()) {
         return;
     }
     std::vector<Entry*> batch;
     batch.swap(pending);
-    std::sort(batch.begin(), batch.end(),
-              [](const Entry* a, const Entry* b) { return a->serial < b->serial; });
+    const auto bySerial = [](const Entry* a, const Entry* b) { return a->serial < b->serial; };
+    if (!std::is_sorted(batch.begin(), batch.end(), bySerial)) {
+        std::sort(batch.begin(), batch.end(), bySerial);
+    }
     for (Entry* e : batch) {
         e->list = Entry::List::None;
         Prepare(*e);
         AddToLists(*e);
-    }
-    std::uint64_t state = 0x5EED5EEDull + batch.size();
-    for (std::size_t i = batch.size(); i > 1; --i) {
-        const std::size_t j = static_cast<std::size_t>(SplitMix(state) % i);
-        std::swap(batch[i - 1], batch[j]);
-    }
-    for (Entry* e : batch) {
         if (e->body == nullptr) {
             restingBatch.push_back({e->object.get(), {}, {}});
             ProxyBounds(*e, restingBatch.back().lo, restingBatch.back().hi);
         }
     }
     FlushStatics();
+    SeededShuffle(batch, 0x5EED5EEDull + batch.size());
     for (Entry* e : batch) {
         if (e->body != nullptr) {
             AddToWorld(*e);

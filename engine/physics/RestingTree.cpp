@@ -1,5 +1,7 @@
 #include "engine/physics/RestingTree.h"
 
+#include "engine/physics/SeededShuffle.h"
+
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <algorithm>
 #include <new>
@@ -38,12 +40,12 @@ void ListAsResting(btDbvtBroadphase& broadphase, btDbvtProxy& proxy) {
 
 RestingTree::RestingTree(btDbvtBroadphase& broadphase) : broadphase_(broadphase) {}
 
-btDbvtProxy* RestingTree::MakeProxy(const Item& item, int group, int mask) {
+btDbvtProxy* RestingTree::MakeProxy(const Item& item, int group, int mask, int id) {
     // As the broadphase makes its own, so that destroyProxy frees it.
     auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
         btDbvtProxy(item.lo, item.hi, item.object, group, mask);
     proxy->stage = btDbvtBroadphase::STAGECOUNT;
-    proxy->m_uniqueId = ++broadphase_.m_gid;
+    proxy->m_uniqueId = id;
     ListAsResting(broadphase_, *proxy);
     item.object->setBroadphaseHandle(proxy);
     return proxy;
@@ -54,9 +56,20 @@ void RestingTree::Add(const std::vector<Item>& items, int group, int mask) {
         return;
     }
     btDbvt& tree = Tree();
+    // The proxies are numbered in the order of the items, as the broadphase would number them.
+    const int base = broadphase_.m_gid;
+    broadphase_.m_gid += static_cast<int>(items.size());
     if (items.size() * 4 < static_cast<std::size_t>(tree.m_leaves)) {
-        for (const Item& item : items) {
-            btDbvtProxy* proxy = MakeProxy(item, group, mask);
+        // Bullet's tree degenerates into a list when leaves arrive one by one sorted along a
+        // line (a level laid out along its path): they go in shuffled.
+        std::vector<std::size_t> order(items.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        SeededShuffle(order, 0x5EED5EEDull + order.size());
+        for (const std::size_t i : order) {
+            const Item& item = items[i];
+            btDbvtProxy* proxy = MakeProxy(item, group, mask, base + 1 + static_cast<int>(i));
             proxy->leaf = tree.insert(btDbvtVolume::FromMM(item.lo, item.hi), proxy);
             FindPairs(proxy->leaf);
         }
@@ -71,10 +84,7 @@ void RestingTree::Add(const std::vector<Item>& items, int group, int mask) {
             btDbvtNode* node = stack.back();
             stack.pop_back();
             if (node->isleaf()) {
-                const btVector3 c = node->volume.Center();
-                leaves.push_back({{c.x(), c.y(), c.z()},
-                                  static_cast<btDbvtProxy*>(node->data)->m_uniqueId,
-                                  node});
+                leaves.push_back({0, node, node->volume});
             } else {
                 stack.push_back(node->childs[0]);
                 stack.push_back(node->childs[1]);
@@ -82,69 +92,103 @@ void RestingTree::Add(const std::vector<Item>& items, int group, int mask) {
             }
         }
     }
-    const std::size_t first = leaves.size();
-    for (const Item& item : items) {
-        btDbvtProxy* proxy = MakeProxy(item, group, mask);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        btDbvtProxy* proxy = MakeProxy(item, group, mask, base + 1 + static_cast<int>(i));
         btDbvtNode* node = TakeNode();
         node->volume = btDbvtVolume::FromMM(item.lo, item.hi);
         node->data = proxy;
         node->childs[1] = nullptr;
         proxy->leaf = node;
-        const btVector3 c = node->volume.Center();
-        leaves.push_back({{c.x(), c.y(), c.z()}, proxy->m_uniqueId, node});
+        leaves.push_back({0, node, node->volume});
     }
-    // Rebuilding reorders `leaves`; the new ones are found by their proxies afterwards.
-    std::vector<btDbvtNode*> added;
-    added.reserve(items.size());
-    for (std::size_t i = first; i < leaves.size(); ++i) {
-        added.push_back(leaves[i].node);
-    }
+    SortAlongCurve(leaves);
     tree.m_leaves = static_cast<int>(leaves.size());
-    Rebuild(leaves);
-    for (const btDbvtNode* leaf : added) {
-        FindPairs(leaf);
-    }
-}
-
-void RestingTree::Rebuild(std::vector<Leaf>& leaves) {
-    Tree().m_root = Build(leaves.data(), leaves.data() + leaves.size(), nullptr);
+    btDbvtVolume all;
+    tree.m_root = Build(leaves.data(), leaves.data() + leaves.size(), nullptr, all);
     for (btDbvtNode* node : spare_) {
         btAlignedFree(node);
     }
     spare_.clear();
+    // The moving proxies meet the new leaves in one walk of both trees; pairs they already
+    // had with the old leaves are found again and kept as they are.
+    btDbvt& moving = Moving();
+    if (moving.m_root != nullptr) {
+        PairFinder finder(broadphase_);
+        moving.collideTTpersistentStack(moving.m_root, tree.m_root, finder);
+    }
 }
 
-// Splits at the median along the longest side of the leaves' centres, down to single leaves:
-// a balanced tree whatever order the leaves came in (a level laid out along its path, say).
-// Ties are broken by the proxies' numbers, so the same leaves give the same tree everywhere.
-btDbvtNode* RestingTree::Build(Leaf* first, Leaf* last, btDbvtNode* parent) {
+namespace {
+
+// The bits of a 10-bit number spread out to every third bit.
+std::uint32_t Spread(std::uint32_t v) {
+    std::uint32_t x = v & 0x3ffu;
+    x = (x | (x << 16)) & 0x30000ffu;
+    x = (x | (x << 8)) & 0x300f00fu;
+    x = (x | (x << 4)) & 0x30c30c3u;
+    x = (x | (x << 2)) & 0x9249249u;
+    return x;
+}
+
+} // namespace
+
+// The leaves go in the order of a Morton curve through the box of their centres (1,024 steps a
+// side), so that halving the sorted run (Build) gives a balanced tree whose subtrees are
+// compact, whatever order the leaves came in, in a linear sort and a linear pass. The sort
+// keeps the order leaves came in among equal steps, so the same leaves give the same tree on
+// every run and every platform.
+void RestingTree::SortAlongCurve(std::vector<Leaf>& leaves) {
+    btVector3 lo = leaves.front().volume.Center();
+    btVector3 hi = lo;
+    for (const Leaf& l : leaves) {
+        lo.setMin(l.volume.Center());
+        hi.setMax(l.volume.Center());
+    }
+    const btVector3 size = hi - lo;
+    for (Leaf& l : leaves) {
+        const btVector3 c = l.volume.Center() - lo;
+        std::uint32_t code = 0;
+        for (int a = 0; a < 3; ++a) {
+            const btScalar t = size[a] > 0 ? c[a] / size[a] : 0;
+            code |= Spread(static_cast<std::uint32_t>(std::clamp<btScalar>(t * 1023, 0, 1023)))
+                    << a;
+        }
+        l.code = code;
+    }
+    // Least significant byte first; each pass is stable.
+    std::vector<Leaf> other(leaves.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::size_t count[257] = {};
+        for (const Leaf& l : leaves) {
+            ++count[((l.code >> shift) & 0xffu) + 1];
+        }
+        for (int i = 0; i < 256; ++i) {
+            count[i + 1] += count[i];
+        }
+        for (const Leaf& l : leaves) {
+            other[count[(l.code >> shift) & 0xffu]++] = l;
+        }
+        leaves.swap(other);
+    }
+}
+
+// Halves the run down to single leaves; the volumes come from the run, not from the leaves'
+// nodes, which lie all over memory.
+btDbvtNode* RestingTree::Build(Leaf* first, Leaf* last, btDbvtNode* parent, btDbvtVolume& volume) {
     if (last - first == 1) {
         first->node->parent = parent;
+        volume = first->volume;
         return first->node;
     }
-    btScalar lo[3] = {first->center[0], first->center[1], first->center[2]};
-    btScalar hi[3] = {lo[0], lo[1], lo[2]};
-    for (const Leaf* l = first + 1; l != last; ++l) {
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], l->center[a]);
-            hi[a] = std::max(hi[a], l->center[a]);
-        }
-    }
-    int axis = 0;
-    for (int a = 1; a < 3; ++a) {
-        if (hi[a] - lo[a] > hi[axis] - lo[axis]) {
-            axis = a;
-        }
-    }
     Leaf* mid = first + (last - first) / 2;
-    std::nth_element(first, mid, last, [axis](const Leaf& x, const Leaf& y) {
-        return x.center[axis] != y.center[axis] ? x.center[axis] < y.center[axis] : x.id < y.id;
-    });
     btDbvtNode* node = TakeNode();
     node->parent = parent;
-    node->childs[0] = Build(first, mid, node);
-    node->childs[1] = Build(mid, last, node);
-    Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
+    btDbvtVolume a, b;
+    node->childs[0] = Build(first, mid, node, a);
+    node->childs[1] = Build(mid, last, node, b);
+    Merge(a, b, node->volume);
+    volume = node->volume;
     return node;
 }
 

@@ -16,6 +16,7 @@
 // destroyProxy takes a proxy out of whichever tree its stage names.
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <cstdint>
 #include <vector>
 
 class btCollisionObject;
@@ -32,8 +33,8 @@ public:
     explicit RestingTree(btDbvtBroadphase& broadphase);
 
     // Makes a proxy in the resting tree for each item and gives it to its object. A batch of
-    // at least a quarter of the tree's size rebuilds the tree top down, so a level loads in
-    // about n log n; a smaller one is inserted leaf by leaf, in the order given.
+    // at least a quarter of the tree's size rebuilds the tree in one pass (see Rebuild); a
+    // smaller one is inserted leaf by leaf, in the order given.
     void Add(const std::vector<Item>& items, int group, int mask);
 
     // Puts a resting proxy at new bounds without leaving the tree (which allocates nothing)
@@ -46,15 +47,15 @@ public:
 
 private:
     struct Leaf {
-        btScalar center[3];
-        int id;
+        std::uint32_t code; // the step of its centre along a space-filling curve
         btDbvtNode* node;
+        btDbvtVolume volume; // the node's, kept here to be read in order
     };
     btDbvt& Tree() { return broadphase_.m_sets[btDbvtBroadphase::FIXED_SET]; }
     btDbvt& Moving() { return broadphase_.m_sets[btDbvtBroadphase::DYNAMIC_SET]; }
-    btDbvtProxy* MakeProxy(const Item& item, int group, int mask);
-    void Rebuild(std::vector<Leaf>& leaves);
-    btDbvtNode* Build(Leaf* first, Leaf* last, btDbvtNode* parent);
+    btDbvtProxy* MakeProxy(const Item& item, int group, int mask, int id);
+    static void SortAlongCurve(std::vector<Leaf>& leaves);
+    btDbvtNode* Build(Leaf* first, Leaf* last, btDbvtNode* parent, btDbvtVolume& volume);
     btDbvtNode* TakeNode();
     void FindPairs(const btDbvtNode* leaf);
 

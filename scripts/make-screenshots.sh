@@ -41,5 +41,8 @@ at_level late11 11
 play late11 400 "$(shot 396 level-11.png)" --autopilot
 at_level late12 12
 play late12 400 "$(shot 396 level-12.png)" --autopilot
-play finish 730 "$(shot 725 finish.png)" --input content/input/finish-and-next.json
+# Level 3 run to its finish: the line is crossed in frame 630 or so (a headless run of the
+# same script logs "Finish reached" there); the confetti is up and the tally counting.
+at_level finish 3
+play finish 680 "$(shot 675 finish.png)" --input content/input/finish-and-next.json
 ls -l "$out"

@@ -483,6 +483,31 @@ double TextContrast(const Frame& f, double x0, double y0, double x1, double y1) 
     return (light / static_cast<double>(n) + 0.05) / (dark / static_cast<double>(n) + 0.05);
 }
 
+// The share of pixels in the box that stand out from their row: beside the track the far
+// ground and the sky change only from row to row (the fog, the gradient), so what stands out
+// there is something standing on the ground.
+double StandingOut(const Frame& f, double x0, double y0, double x1, double y1) {
+    int n = 0;
+    int hits = 0;
+    std::vector<int> row;
+    for (int y = static_cast<int>(y0 * f.h); y < static_cast<int>(y1 * f.h); ++y) {
+        row.clear();
+        for (int x = static_cast<int>(x0 * f.w); x < static_cast<int>(x1 * f.w); ++x) {
+            const Rgb c = f.At(x, y);
+            row.push_back(c.r + c.g + c.b);
+        }
+        std::vector<int> sorted = row;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
+                         sorted.end());
+        const int median = sorted[sorted.size() / 2];
+        for (const int v : row) {
+            ++n;
+            hits += std::abs(v - median) > 60 ? 1 : 0;
+        }
+    }
+    return n == 0 ? 0.0 : static_cast<double>(hits) / n;
+}
+
 // The hit in the window: at the frame of impact the picture is the thrown figure's (no
 // panel shade over it), a second later the fail panel covers it. The title and the balance
 // at the impact, the panel's text and button after it, read at 4.5 : 1 or more against what
@@ -509,6 +534,41 @@ TEST_F(WindowHost, TheHitIsSeenBeforeThePanelAndTheHudReads) {
     // Under the panel's shade the HUD is dimmed on purpose; the panel's own text reads.
     EXPECT_GE(TextContrast(later, 0.2, 0.37, 0.8, 0.43), 4.5) << "the panel's text";
     EXPECT_GE(TextContrast(later, 0.3, 0.58, 0.7, 0.63), 4.5) << "the button's caption";
+}
+
+// The finish and two late levels of other palettes in the window: the world beside the
+// track stands out from the far ground on both sides (scenery is drawn), and the finish
+// panel's text and tally and the late levels' titles read at 4.5 : 1 or more over it.
+TEST_F(WindowHost, TheFinishAndTwoLateLevelsShowTheirWorldAndTheHudReads) {
+    // Level 1 run to its finish: the line is crossed near frame 630; confetti is up and the
+    // tally counting by 675.
+    const std::string finish = R"({"frameSeconds": 0.0166667, "events": [
+        {"frame": 675, "do": "screenshot", "file": ")" +
+                               Shot("finish.png") + R"("}]})";
+    const auto input = TestSupport::BundledContent() / "input" / "finish-and-next.json";
+    ASSERT_EQ(Play({"--frames", "680", "--input", input.string()}, finish), 0)
+        << TestSupport::ReadFile(File("out.txt"));
+    const Frame atFinish = Frame::Load(File("finish.png"));
+    ASSERT_FALSE(atFinish.Empty());
+    EXPECT_GE(TextContrast(atFinish, 0.2, 0.37, 0.8, 0.43), 4.5) << "the panel's title";
+    EXPECT_GE(TextContrast(atFinish, 0.3, 0.46, 0.7, 0.52), 4.5) << "the coins counted up";
+    EXPECT_GT(StandingOut(atFinish, 0, 0.18, 0.3, 0.32), 0.03) << "scenery left of the arch";
+    EXPECT_GT(StandingOut(atFinish, 0.7, 0.18, 1, 0.32), 0.03) << "scenery right of the arch";
+
+    for (const char* level : {"Level9", "Level10"}) {
+        TestSupport::SaveLevelId(File("data"), TestSupport::BundledLevelId(level));
+        const std::string file = Shot(std::string(level) + ".png");
+        const std::string script = R"({"frameSeconds": 0.0166667, "events": [
+            {"frame": 115, "do": "screenshot", "file": ")" +
+                                   file + R"("}]})";
+        ASSERT_EQ(Play({"--frames", "120", "--autopilot"}, script), 0)
+            << level << ": " << TestSupport::ReadFile(File("out.txt"));
+        const Frame f = Frame::Load(file);
+        ASSERT_FALSE(f.Empty()) << level;
+        EXPECT_GE(TextContrast(f, 0.2, 0.05, 0.8, 0.09), 4.5) << level << ": the title";
+        EXPECT_GT(StandingOut(f, 0, 0.18, 0.3, 0.32), 0.03) << level << ": scenery on the left";
+        EXPECT_GT(StandingOut(f, 0.7, 0.18, 1, 0.32), 0.03) << level << ": scenery on the right";
+    }
 }
 
 // F2 shows the frame-rate box at the top left once a second of real time has been measured,

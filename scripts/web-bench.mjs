@@ -42,9 +42,12 @@ function play(command, commandArgs) {
     return new Promise((resolve, reject) => {
         const child = spawn(command, commandArgs, { stdio: ["ignore", "pipe", "inherit"] });
         let out = "";
+        let shown = 0; // of `out`, the whole lines passed through
         child.stdout.on("data", (d) => {
             out += d;
-            process.stdout.write(`    ${d}`.replace(/\n(?=.)/g, "\n    "));
+            const end = out.lastIndexOf("\n") + 1;
+            for (const line of out.slice(shown, end).split("\n").slice(0, -1)) console.log(`    ${line}`);
+            shown = Math.max(shown, end);
         });
         child.on("error", (e) => reject(new Error(`${command}: ${e.message}`)));
         child.on("close", (status) => {
@@ -68,6 +71,7 @@ const median = (v) => {
 const programArgs = ["--size", options.size, "--repetitions", String(options.repetitions)];
 if (options.frames) programArgs.push("--frames", String(options.frames));
 const figures = { native: [], node: [] };
+const wall = { native: [], node: [] };
 const ratios = [];
 try {
     for (let round = 1; round <= options.rounds; ++round) {
@@ -81,6 +85,7 @@ try {
                                              : await play(process.execPath, [web, ...programArgs]);
             perRound[side] = result.medianProcessorMicroseconds;
             figures[side].push(result.medianProcessorMicroseconds);
+            wall[side].push(result.medianWallMicroseconds);
         }
         ratios.push(perRound.node / perRound.native);
     }
@@ -100,3 +105,8 @@ console.log(`  web build under Node ${process.versions.node.padEnd(7)}${w.toFixe
 console.log(`  Node / native               ${ratio.toFixed(2).padStart(9)}    goal <= ${goal.toFixed(2)}  ` +
             (ratio <= goal ? "met" : "MISSED"));
 console.log(`  (each round's ratio: ${ratios.map((r) => r.toFixed(2)).join(", ")})`);
+// Wall-clock beside it: were Node's work to move off the main thread, the two would part.
+const nw = median(wall.native);
+const ww = median(wall.node);
+console.log(`  wall-clock for comparison: native ${nw.toFixed(1)} us, Node ${ww.toFixed(1)} us, ` +
+            `ratio ${(ww / nw).toFixed(2)}`);

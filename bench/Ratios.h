@@ -1,13 +1,15 @@
 #pragma once
 
-// A console reporter that also remembers every run's time, and a main that prints chosen
-// ratios of them after the runs: goals are stated as ratios within one run. The ratios use
+// A console reporter that also remembers every run's time (the median of its repetitions
+// when it is repeated), and a main that prints chosen ratios of them after the runs: goals
+// are stated as ratios within one run. The ratios use
 // processor time (manual times are measured as the thread's processor time too), so that a
 // busy machine does not skew them.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,21 +24,34 @@ inline double ThreadSeconds() {
 
 struct Ratio {
     std::string label;
-    std::vector<std::string> over;  // runs summed above the line
+    std::vector<std::string> over;  // runs summed above the line, each times its weight
     std::vector<std::string> under; // runs summed below it, each times its weight
     std::vector<double> underWeights;
     double goal = 0; // the ratio must stay at or below this; 0 for none
+    // Weights of the runs above the line (1 when missing): -1 takes a run's time away, as
+    // the frame without the work from the frame with it.
+    std::vector<double> overWeights = {};
 };
 
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                const bool manual = run.benchmark_name().find("manual_time") != std::string::npos;
+            // With repetitions, the median of them stands for the run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred) {
+                benchmark::BenchmarkName id = run.run_name;
+                id.repetitions.clear();
+                const std::string name = id.str();
+                if (run.run_type == Run::RT_Iteration && medians_.count(name) > 0) {
+                    continue;
+                }
+                const bool manual = name.find("manual_time") != std::string::npos;
                 const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
-                seconds_[run.benchmark_name()] =
-                    t / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                seconds_[name] = t / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                if (median) {
+                    medians_.insert(name);
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -47,8 +62,9 @@ public:
         for (const Ratio& r : ratios) {
             double top = 0, bottom = 0;
             bool complete = true;
-            for (const std::string& name : r.over) {
-                complete = complete && Add(name, 1.0, top);
+            for (std::size_t i = 0; i < r.over.size(); ++i) {
+                const double w = i < r.overWeights.size() ? r.overWeights[i] : 1.0;
+                complete = complete && Add(r.over[i], w, top);
             }
             for (std::size_t i = 0; i < r.under.size(); ++i) {
                 const double w = i < r.underWeights.size() ? r.underWeights[i] : 1.0;
@@ -78,6 +94,7 @@ private:
         return true;
     }
     std::map<std::string, double> seconds_;
+    std::set<std::string> medians_;
 };
 
 // Runs the registered benchmarks (honouring the usual flags) and prints the ratios.

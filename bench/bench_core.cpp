@@ -1,5 +1,6 @@
-// Callback raises against a plain loop over std::function, and the cost of one headless
-// frame with components that have per-frame work against components that have none.
+// Callback raises against a plain loop over std::function, the cost of one headless frame
+// with components that have per-frame work against components that have none, and what
+// the frame loop costs a component against a plain loop making the same calls.
 #include "engine/core/Callback.h"
 #include "engine/runtime/Runtime.h"
 
@@ -7,10 +8,12 @@
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fmt/format.h>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,8 +83,47 @@ template <class T> void BM_Frame(benchmark::State& state) {
         static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK_TEMPLATE(BM_Frame, Worker)->Arg(10000)->Name("BM_Frame_10000_with_per_frame_work");
+BENCHMARK_TEMPLATE(BM_Frame, Worker)->Arg(1000)->Name("BM_Frame_1000_with_per_frame_work");
 BENCHMARK_TEMPLATE(BM_Frame, Passive)->Arg(10000)->Name("BM_Frame_10000_without_per_frame_work");
 BENCHMARK_TEMPLATE(BM_Frame, Passive)->Arg(0)->Name("BM_Frame_empty");
+
+// The same components' frame calls in a plain loop: what the frame loop's walk is measured
+// against, without the rest of the frame.
+void BM_PlainLoopOverComponents(benchmark::State& state) {
+    Engine::Runtime runtime;
+    std::vector<Engine::Component*> workers;
+    for (int i = 0; i < state.range(0); ++i) {
+        workers.push_back(runtime.CreateObject("o").AddComponent<Worker>());
+    }
+    for (auto _ : state) {
+        for (Engine::Component* w : workers) {
+            w->OnFrame();
+        }
+    }
+    benchmark::DoNotOptimize(static_cast<Worker*>(workers.front())->work);
+}
+BENCHMARK(BM_PlainLoopOverComponents)->Arg(1000)->Arg(10000);
+
+// The same number of calls in a plain loop over small heap objects made one after another,
+// as a program without an engine would have them.
+struct Work {
+    virtual ~Work() = default;
+    virtual void Tick() { ++ticks; }
+    long ticks = 0;
+};
+void BM_PlainLoopOverObjects(benchmark::State& state) {
+    std::vector<std::unique_ptr<Work>> work;
+    for (int i = 0; i < state.range(0); ++i) {
+        work.push_back(std::make_unique<Work>());
+    }
+    for (auto _ : state) {
+        for (const auto& w : work) {
+            w->Tick();
+        }
+    }
+    benchmark::DoNotOptimize(work.front()->ticks);
+}
+BENCHMARK(BM_PlainLoopOverObjects)->Arg(1000)->Arg(10000);
 
 } // namespace
 
@@ -93,6 +135,22 @@ int main(int argc, char** argv) {
                           {std::string("BM_StdFunctionLoop/") + n},
                           {},
                           1.2});
+    }
+    // The frame with n components that have per-frame work, less the empty frame, is what
+    // the loop costs them.
+    const std::pair<const char*, const char*> plain[] = {
+        {"BM_PlainLoopOverComponents", "the same components"},
+        {"BM_PlainLoopOverObjects", "small objects"}};
+    for (const auto& [run, what] : plain) {
+        for (const char* n : {"1000", "10000"}) {
+            ratios.push_back(
+                {fmt::format("frame loop / plain loop over {}, {} calls", what, n),
+                 {fmt::format("BM_Frame_{}_with_per_frame_work/{}", n, n), "BM_Frame_empty/0"},
+                 {fmt::format("{}/{}", run, n)},
+                 {},
+                 2.0,
+                 {1.0, -1.0}});
+        }
     }
     return Bench::RunWithRatios(argc, argv, ratios);
 }

@@ -180,8 +180,11 @@ void BM_ScaleJsonParse(benchmark::State& state) {
 }
 
 #define SCALE_SIZES Args({100, 20, 100})->Args({1000, 100, 1000})->Args({10000, 1000, 10000})
-BENCHMARK(BM_ScaleFrame)->SCALE_SIZES->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScaleBareBulletStep)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
+// The frames also at the empty size: the level's runner, ground, camera and slider alone,
+// against bare Bullet's world of the ground and the character.
+#define FRAME_SIZES Args({0, 0, 0})->SCALE_SIZES
+BENCHMARK(BM_ScaleFrame)->FRAME_SIZES->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaleBareBulletStep)->FRAME_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScalePlainLoop)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaleLoad)
     ->SCALE_SIZES->UseManualTime()
@@ -282,6 +285,11 @@ std::vector<Bench::Ratio> Ratios() {
     const double stepsPerFrame = (1.0 / 60.0) / Bench::kStep;
     std::vector<Bench::Ratio> r;
     const std::string large = sizes[2];
+    r.push_back({"empty frame / bare Bullet step of the character's world, 0/0/0",
+                 {"BM_ScaleFrame/0/0/0/iterations:3600"},
+                 {"BM_ScaleBareBulletStep/0/0/0"},
+                 {stepsPerFrame},
+                 1.5});
     for (const std::string& size : sizes) {
         // At most 1.3 at every size, and 1.2 at the large one.
         r.push_back({"frame / (bare Bullet step + plain loop), " + size,

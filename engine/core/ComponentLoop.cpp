@@ -2,6 +2,11 @@
 
 namespace Engine {
 
+ComponentLoop::ComponentLoop(int id) : id_(id) {
+    // Room for what a busy frame switches back on, so that it allocates nothing.
+    waiting_.reserve(64);
+}
+
 void ComponentLoop::Settle() {
     if (waiting_.empty() && holes_ * 4 <= items_.size() * 3) {
         return;
@@ -18,22 +23,26 @@ void ComponentLoop::Settle() {
             break;
         }
     }
-    scratch_.clear();
+    // In place: the holes closed from there on, then the waiting entries merged in from the
+    // back, so that nothing is allocated while the array has room (the holes of the
+    // components that wait are that room).
+    std::size_t kept = from;
     for (std::size_t i = from; i < items_.size(); ++i) {
         if (items_[i].component != nullptr) {
-            scratch_.push_back(items_[i]);
+            items_[kept++] = items_[i];
         }
     }
-    items_.resize(from);
-    std::size_t a = 0, b = 0;
-    while (a < scratch_.size() || b < waiting_.size()) {
-        const bool fromArray =
-            b == waiting_.size() || (a < scratch_.size() && scratch_[a].order < waiting_[b].order);
-        const Entry e = fromArray ? scratch_[a++] : waiting_[b++];
-        e.component->loopSlots_[id_] = static_cast<std::uint32_t>(items_.size());
-        items_.push_back(e);
+    std::size_t a = kept, b = waiting_.size();
+    items_.resize(kept + b);
+    for (std::size_t to = kept + b; to > from;) {
+        --to;
+        if (b > 0 && (a == from || waiting_[b - 1].order > items_[a - 1].order)) {
+            items_[to] = waiting_[--b];
+        } else {
+            items_[to] = items_[--a];
+        }
+        items_[to].component->loopSlots_[id_] = static_cast<std::uint32_t>(to);
     }
-    scratch_.clear();
     waiting_.clear();
     holes_ = 0;
     last_ = items_.empty() ? 0 : items_.back().order;

@@ -25,7 +25,7 @@ namespace Engine {
 // memory that in a large scene the cache no longer holds).
 class ComponentLoop {
 public:
-    explicit ComponentLoop(int id) : id_(id) {}
+    explicit ComponentLoop(int id);
 
     void Add(Component& c) {
         if (c.order_ > last_) {
@@ -121,7 +121,6 @@ private:
     int id_;
     std::vector<Entry> items_;   // ascending creation order
     std::vector<Entry> waiting_; // ascending creation order, no holes
-    std::vector<Entry> scratch_; // kept for Settle, so that it allocates only to grow
     std::uint64_t last_ = 0;     // no entry of the array comes later than this
     std::size_t holes_ = 0;
     int walking_ = 0;

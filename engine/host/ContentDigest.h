@@ -13,8 +13,8 @@ namespace Engine {
 // link's own target text (links are not followed: what they lead to inside the folder is
 // an entry of its own, and nothing outside it may be read as content) and a regular file's
 // bytes. Nothing when the folder cannot be read whole: an entry that cannot be read, more
-// than 100,000 entries, a file above 64 MiB or 256 MiB in all. A FIFO or a device is
-// digested by its kind, never opened.
+// than 100,000 entries or 64 folders deep, a file above 64 MiB or 256 MiB in all. A FIFO or a
+// device is digested by its kind, never opened.
 std::optional<std::string> ContentDigest(const std::filesystem::path& folder);
 
 } // namespace Engine

@@ -289,9 +289,11 @@ def scenery(name, start=-40, end=340):
             piece("cube", [x, 0.35 * s, z], [0.3 * s, 0.7 * s, 0.3 * s], colors["trunk"], yaw)
             piece("meshes/Pine.gltf", [x, 0.5 * s, z], [2.0 * s, 3.6 * s, 2.0 * s], pick("leaves"), yaw)
         elif kind == "snowpine":
-            # Down to the snow, with snow on its top: no trunk shows under the branches.
+            # Down to the snow, no trunk showing under the branches; every other one has snow
+            # on its top (a second cone each would make the palette the dearest to draw).
             piece("meshes/Pine.gltf", [x, 0, z], [2.0 * s, 4.1 * s, 2.0 * s], pick("leaves"), yaw)
-            piece("meshes/Pine.gltf", [x, 2.35 * s, z], [0.95 * s, 1.3 * s, 0.95 * s], colors["snow"], yaw)
+            if rng.random() < 0.5:
+                piece("meshes/Pine.gltf", [x, 2.35 * s, z], [0.95 * s, 1.3 * s, 0.95 * s], colors["snow"], yaw)
         elif kind == "rock":
             piece("meshes/Rock.gltf", [x, -0.1, z], [1.6 * s, 1.1 * s, 1.3 * s], pick("rock"), yaw)
         elif kind == "mesa":

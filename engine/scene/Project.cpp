@@ -57,6 +57,36 @@ int LayerNumber(std::string_view key) {
     }
     return value <= 31 ? value : -1;
 }
+
+std::filesystem::path CanonicalFolder(const std::filesystem::path& folder, std::string& problem) {
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) {
+        problem = ec.message();
+    }
+    return canonical;
+}
+
+// Whether none of the entries `normal` names below the real folder `base` is a link, so
+// that the path cannot lead out of it: no more than one look at each entry, where working
+// out the whole real path would look at every folder from the root down. False when an
+// entry is a link or cannot be looked at; an entry that does not exist has nothing below it
+// that could lead anywhere.
+bool NoLinkBelow(const std::filesystem::path& base, const std::filesystem::path& normal) {
+    std::filesystem::path at = base;
+    for (const auto& part : normal) {
+        at /= part;
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(at, ec);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            return true;
+        }
+        if (ec || status.type() == std::filesystem::file_type::symlink) {
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 std::string Project::Nearest(std::string_view name, const std::vector<std::string_view>& known) {
@@ -84,6 +114,10 @@ ContentError Project::ErrorAt(const std::string& pointer, std::string reason) co
 Project Project::Load(const std::filesystem::path& contentDir) {
     Project p;
     p.contentDir_ = contentDir;
+    // Where the folder really is, worked out once: every file the project names is checked
+    // against it and read through it, so a folder moved or relinked later is not followed.
+    p.folder_ = CanonicalFolder(contentDir, p.folderProblem_);
+    p.opened_ = true;
     JsonFile file = ReadJsonFile(contentDir / "project.json", "project.json", JsonKinds::kProject);
     p.text_ = std::move(file.text);
     p.raw_ = std::move(file.json);
@@ -247,15 +281,23 @@ std::filesystem::path Project::Resolve(const std::string& relative, const std::s
     if (normal.empty() || *normal.begin() == "..") {
         fail("'" + relative + "' leads outside the content folder");
     }
-    const std::filesystem::path full = contentDir_ / normal;
-    // A link inside the folder must not lead out of it either.
-    // When that cannot be decided, the file is not read.
-    std::error_code ec;
-    const auto base = std::filesystem::weakly_canonical(contentDir_, ec);
-    if (ec) {
-        fail("cannot tell where the content folder leads (" + ec.message() + "), so '" + relative +
-             "' is not read");
+    // A link inside the folder must not lead out of it either. When that cannot be decided,
+    // the file is not read.
+    std::string problem;
+    std::filesystem::path unopened;
+    if (!opened_) {
+        unopened = CanonicalFolder(contentDir_, problem);
     }
+    if (!folderProblem_.empty() || !problem.empty()) {
+        fail("cannot tell where the content folder leads (" +
+             (problem.empty() ? folderProblem_ : problem) + "), so '" + relative + "' is not read");
+    }
+    const std::filesystem::path& base = opened_ ? folder_ : unopened;
+    const std::filesystem::path full = base / normal;
+    if (NoLinkBelow(base, normal)) {
+        return full;
+    }
+    std::error_code ec;
     const auto target = std::filesystem::weakly_canonical(full, ec);
     if (ec) {
         fail("cannot tell where '" + relative + "' leads (" + ec.message() +

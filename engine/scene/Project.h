@@ -66,6 +66,11 @@ public:
 
 private:
     std::filesystem::path contentDir_;
+    // The content folder's real path, known once the project is loaded; a project made in
+    // code works it out at each look.
+    std::filesystem::path folder_;
+    std::string folderProblem_; // why the real path could not be worked out
+    bool opened_ = false;
     std::vector<SceneEntry> scenes_;
     std::vector<std::string> tags_{"Untagged", "Player", "MainCamera"};
     std::array<std::string, 32> layers_{"Default", "TransparentFX", "Ignore Raycast",

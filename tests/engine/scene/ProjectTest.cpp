@@ -140,4 +140,81 @@ TEST(ProjectTest, APathWhoseDestinationCannotBeWorkedOutIsRefused) {
     }
 }
 
+// Links are followed, but a file is read only where its real path stays in the content
+// folder: links of files and of folders, chains of links, names ending in a separator.
+TEST(ProjectTest, LinksAreFollowedOnlyWithinTheContentFolder) {
+    namespace fs = std::filesystem;
+    struct LinkCase {
+        const char* name;
+        void (*plant)(const fs::path& content);
+        std::string relative;
+        const char* refusal; // empty when the file is read, and holds "inside"
+    };
+    const LinkCase cases[] = {
+        {"a file linked to another inside",
+         [](const fs::path& c) { fs::create_symlink("scenes/Inside.json", c / "Alias.json"); },
+         "Alias.json", ""},
+        {"a folder linked back up to the folder itself",
+         [](const fs::path& c) { fs::create_directory_symlink("..", c / "scenes/up"); },
+         "scenes/up/scenes/Inside.json", ""},
+        {"a file that does not exist, below a real folder", [](const fs::path&) {},
+         "scenes/none/Missing.json", ""},
+        {"a folder linked outside",
+         [](const fs::path& c) { fs::create_directory_symlink("../elsewhere", c / "far"); },
+         "far/Outside.json", "leads outside the content folder"},
+        {"a folder linked outside, named with a trailing separator",
+         [](const fs::path& c) { fs::create_directory_symlink("../elsewhere", c / "far"); }, "far/",
+         "leads outside the content folder"},
+        {"a chain of links whose last leads outside",
+         [](const fs::path& c) {
+             fs::create_symlink("b.json", c / "a.json");
+             fs::create_symlink("../elsewhere/Outside.json", c / "b.json");
+         },
+         "a.json", "leads outside the content folder"},
+        {"a link below a folder that is a link inside",
+         [](const fs::path& c) {
+             fs::create_directory_symlink("scenes", c / "alias");
+             fs::create_symlink("../../elsewhere/Outside.json", c / "scenes/Out.json");
+         },
+         "alias/Out.json", "leads outside the content folder"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        dir.Write("content/project.json", R"({"scenes": ["scenes/Inside.json"]})");
+        dir.Write("content/scenes/Inside.json", "inside");
+        dir.Write("elsewhere/Outside.json", "outside");
+        c.plant(dir.Path() / "content");
+        const Engine::Project project = Engine::Project::Load(dir.Path() / "content");
+        try {
+            const fs::path full = project.Resolve(c.relative, "scenes/Inside.json", "/prefab");
+            EXPECT_STREQ(c.refusal, "") << "let through to " << full;
+            if (fs::exists(full)) {
+                EXPECT_EQ(TestSupport::ReadFile(full), "inside");
+            }
+        } catch (const Engine::ContentException& e) {
+            EXPECT_NE(std::string(c.refusal), "") << e.Error().reason;
+            EXPECT_NE(e.Error().reason.find(c.refusal), std::string::npos) << e.Error().reason;
+            EXPECT_EQ(e.Error().file, "scenes/Inside.json");
+            EXPECT_EQ(e.Error().field, "/prefab");
+        }
+    }
+}
+
+// The folder is where it was when the project was opened: a link to it that is later
+// pointed elsewhere does not take the project's files with it.
+TEST(ProjectTest, AFolderRelinkedAfterOpeningIsNotFollowed) {
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    for (const char* version : {"v1", "v2"}) {
+        dir.Write(std::string(version) + "/project.json", R"({"scenes": ["scenes/A.json"]})");
+        dir.Write(std::string(version) + "/scenes/A.json", version);
+    }
+    fs::create_directory_symlink("v1", dir.Path() / "current");
+    const Engine::Project project = Engine::Project::Load(dir.Path() / "current");
+    fs::remove(dir.Path() / "current");
+    fs::create_directory_symlink("v2", dir.Path() / "current");
+    EXPECT_EQ(TestSupport::ReadFile(project.Resolve("scenes/A.json", "project.json", "")), "v1");
+}
+
 } // namespace

@@ -75,9 +75,6 @@ public:
         }
     }
 
-    // Components listed (tests).
-    std::size_t Count() const { return items_.size() - holes_ + waiting_.size(); }
-
 private:
     struct Entry {
         Component* component; // null for a hole

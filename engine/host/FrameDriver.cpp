@@ -92,13 +92,17 @@ void FrameDriver::Act(PauseMenu::Choice choice) {
         runtime_.RequestQuit();
         break;
     case PauseMenu::Choice::SettingsChanged:
-        settings_.Save(runtime_.Store());
-        platform_.ApplyDisplaySettings(settings_);
-        Sound::SetVolume(settings_.EffectiveVolume());
+        ApplySettings();
         break;
     case PauseMenu::Choice::None:
         break;
     }
+}
+
+void FrameDriver::ApplySettings() {
+    settings_.Save(runtime_.Store());
+    platform_.ApplyDisplaySettings(settings_);
+    Sound::SetVolume(settings_.EffectiveVolume());
 }
 
 void FrameDriver::OnEvent(const HostEvent& event) {
@@ -135,6 +139,14 @@ void FrameDriver::OnEvent(const HostEvent& event) {
         return;
     case HostEvent::Kind::Shown:
         SetFocus(true);
+        return;
+    case HostEvent::Kind::FullscreenLeft:
+        // Saved now, so that the next start does not take the player back to fullscreen;
+        // the store writes it (the whole file) at the end of this frame, paused or not.
+        if (settings_.fullscreen) {
+            settings_.fullscreen = false;
+            ApplySettings();
+        }
         return;
     case HostEvent::Kind::PointerDown:
     case HostEvent::Kind::PointerMove:

@@ -88,6 +88,8 @@ private:
     void Pause();
     void SetFocus(bool focused);
     void Act(PauseMenu::Choice choice);
+    // The player's settings saved and put into effect after any change to them.
+    void ApplySettings();
     void RunGameFrame();
     void Save(const std::filesystem::path& file);
     void Reload();

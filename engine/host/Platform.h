@@ -25,6 +25,9 @@ struct HostEvent {
         Reload,       // F5: the active level read again from its files
         Hidden,       // focus lost, minimised, the tab hidden: pauses
         Shown,        // focus or the window back: the menu stays open
+        // Out of fullscreen without the game asking (the browser's Esc, back gesture or
+        // control): the setting follows, as if the player had unticked it.
+        FullscreenLeft,
         PointerDown,
         PointerMove,
         PointerUp

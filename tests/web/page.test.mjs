@@ -1,8 +1,9 @@
 // The page in a real browser (headless Chromium, SwiftShader's WebGL 2), driven with the
 // DevTools protocol's own touch events: a press and drag starts the level and moves the
 // character, a hidden page opens the pause menu, a reload keeps the coins, the running
-// level is a lit scene, the settings page's Fullscreen takes the page to fullscreen, and the
-// game and its interface stay inside the screen's safe area.
+// level is a lit scene, the settings page's Fullscreen takes the page to fullscreen and follows
+// the browser out of it (saved on, a new start goes fullscreen at the first tap), and the game
+// and its interface stay inside the screen's safe area.
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import path from "node:path";
@@ -47,10 +48,13 @@ async function tap([x, y]) {
     await playFrames(3);
 }
 
+// Waits for a page just opened or reloaded to play its first frames.
+const started = (what) => page.waitFor("typeof Module === 'object' && Module._RunnerProbe && " +
+                                       "JSON.parse(UTF8ToString(Module._RunnerProbe())).frames > 5", what, 60);
+
 async function open() {
     await page.send("Page.navigate", { url: server.url });
-    await page.waitFor("typeof Module === 'object' && Module._RunnerProbe && " +
-                       "JSON.parse(UTF8ToString(Module._RunnerProbe())).frames > 5", "the first frames", 60);
+    await started("the first frames");
 }
 
 before(async () => {
@@ -151,8 +155,7 @@ test("a reload after collecting coins shows the same balance", async () => {
     const gold = (await probe()).gold;
     await page.waitFor("Module.runnerSaved()", "the save to reach IndexedDB");
     await page.send("Page.reload");
-    await page.waitFor("typeof Module === 'object' && Module._RunnerProbe && " +
-                       "JSON.parse(UTF8ToString(Module._RunnerProbe())).frames > 5", "the reloaded page", 60);
+    await started("the reloaded page");
     assert.equal((await probe()).gold, gold, "the balance was not kept across the reload");
 });
 
@@ -161,9 +164,10 @@ test("a reload after collecting coins shows the same balance", async () => {
 const settingsButton = [270, 547];
 const fullscreenBox = [81, 628];
 
-test("the settings page's Fullscreen takes the page to fullscreen on the tap, and out again", async () => {
-    const isFullscreen = "document.fullscreenElement !== null && document.fullscreenElement.id === 'page'";
-    const saved = "JSON.parse(FS.readFile('/data/settings.json', { encoding: 'utf8' })).ints.Fullscreen";
+const isFullscreen = "document.fullscreenElement !== null && document.fullscreenElement.id === 'page'";
+const saved = "JSON.parse(FS.readFile('/data/settings.json', { encoding: 'utf8' })).ints.Fullscreen";
+
+test("the settings page's Fullscreen takes the page to fullscreen and out, and follows the browser leaving it", async () => {
     await escape();
     await page.waitFor("JSON.parse(UTF8ToString(Module._RunnerProbe())).paused", "the pause menu");
     await tap(settingsButton);
@@ -174,11 +178,45 @@ test("the settings page's Fullscreen takes the page to fullscreen on the tap, an
     await tap(fullscreenBox);
     await page.waitFor("document.fullscreenElement === null", "fullscreen to end after the second tap", 10);
     await page.waitFor(`${saved} === 0`, "the setting to be saved");
+    // Left through the browser (what it does on Esc or the back gesture): the setting follows,
+    // saved and unticked, so the next tap on the box asks for fullscreen again.
+    await tap(fullscreenBox);
+    await page.waitFor(isFullscreen, "fullscreen after a third tap", 10);
+    await page.waitFor(`${saved} === 1`, "the setting to be saved");
+    await page.evaluate("document.exitFullscreen()");
+    await page.waitFor(`${saved} === 0`, "the setting to follow the browser out of fullscreen", 10);
+    await page.waitFor("Module.runnerSaved()", "the save to reach IndexedDB");
+    await tap(fullscreenBox);
+    await page.waitFor(isFullscreen, "fullscreen after the tap that follows the browser's exit", 10);
+    await page.waitFor(`${saved} === 1`, "the setting to be saved");
+    await tap(fullscreenBox);
+    await page.waitFor("document.fullscreenElement === null", "fullscreen to end after the last tap", 10);
+    await page.waitFor(`${saved} === 0`, "the setting to be saved");
     // Back to the main page, then to the game.
     await escape();
     await playFrames(3);
     await escape();
     await page.waitFor("!JSON.parse(UTF8ToString(Module._RunnerProbe())).paused", "the game to resume");
+});
+
+// The browser allows fullscreen only after a gesture: a page started with the setting on waits
+// for the player's first tap, and the setting stays on until the player leaves fullscreen.
+test("with Fullscreen saved on, a new start goes fullscreen at the first tap", async () => {
+    await escape();
+    await page.waitFor("JSON.parse(UTF8ToString(Module._RunnerProbe())).paused", "the pause menu");
+    await tap(settingsButton);
+    await tap(fullscreenBox);
+    await page.waitFor(`${isFullscreen} && ${saved} === 1`, "fullscreen, saved", 10);
+    await page.waitFor("Module.runnerSaved()", "the save to reach IndexedDB");
+    await page.send("Page.reload");
+    await started("the reloaded page");
+    await playFrames(5);
+    assert.equal(await page.evaluate(isFullscreen), false, "fullscreen without a gesture");
+    assert.equal(await page.evaluate(saved), 1, "the refused start turned the setting off");
+    await tap([width / 2, height / 2]);
+    await page.waitFor(isFullscreen, "fullscreen at the first tap", 10);
+    await page.evaluate("document.exitFullscreen()");
+    await page.waitFor(`${saved} === 0`, "the setting to follow the browser out of fullscreen", 10);
 });
 
 test("the game and its interface stay inside the screen's safe area", async () => {

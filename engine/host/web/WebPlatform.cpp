@@ -23,8 +23,9 @@ EM_JS(int, RunnerHasTouch, (), {
 // The page element (the canvas's frame, inside the safe area) fills the screen or leaves it.
 // Browsers allow fullscreen only while a gesture is in force: the tap on the settings page
 // still is when the frame after it asks. Should the browser refuse all the same (a saved
-// setting at start), the player's next tap or key asks again, unless the setting is off by
-// then.
+// setting at start, before any gesture), the setting stays on, as the player left it: each
+// tap or key after that asks again until one is allowed or the setting is off. A request
+// that the browser grants only after the setting was turned off again is undone.
 EM_JS(void, RunnerSetFullscreen, (int on), {
     Module["runnerFullscreen"] = on != 0;
     const page = document.getElementById("page");
@@ -37,18 +38,26 @@ EM_JS(void, RunnerSetFullscreen, (int on), {
     if (!page || !page.requestFullscreen || document.fullscreenElement) {
         return;
     }
-    page.requestFullscreen().catch(function() {
-        const kinds = ["pointerup", "keydown"];
-        const again = function() {
-            kinds.forEach(function(k) { window.removeEventListener(k, again, true); });
-            if (Module["runnerFullscreen"] && !document.fullscreenElement) {
-                page.requestFullscreen().catch(function(e) {
-                    console.warn("The browser refused fullscreen: " + e);
-                });
+    const kinds = ["pointerup", "keydown"];
+    const ask = function(warn) {
+        page.requestFullscreen().then(function() {
+            if (!Module["runnerFullscreen"] && document.fullscreenElement) {
+                document.exitFullscreen().catch(function() {});
             }
-        };
-        kinds.forEach(function(k) { window.addEventListener(k, again, true); });
-    });
+        }, function(e) {
+            if (warn) {
+                console.warn("The browser refused fullscreen: " + e);
+            }
+            kinds.forEach(function(k) { window.addEventListener(k, again, true); });
+        });
+    };
+    const again = function() {
+        kinds.forEach(function(k) { window.removeEventListener(k, again, true); });
+        if (Module["runnerFullscreen"] && !document.fullscreenElement) {
+            ask(true);
+        }
+    };
+    ask(false);
 });
 // clang-format on
 
@@ -115,6 +124,16 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
     return EM_FALSE;
 }
 
+EM_BOOL OnFullscreen(int, const EmscriptenFullscreenChangeEvent* e, void* user) {
+    auto* platform = static_cast<WebPlatform*>(user);
+    // Leaving that the game asked for has already turned the setting off; entering is only
+    // ever the game's own request.
+    if (!e->isFullscreen && platform->FullscreenWanted()) {
+        platform->Push({HostEvent::Kind::FullscreenLeft});
+    }
+    return EM_FALSE;
+}
+
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* user) {
     auto* platform = static_cast<WebPlatform*>(user);
     platform->Push(
@@ -138,6 +157,8 @@ WebPlatform::WebPlatform(const char* canvas, double maxPixelRatio)
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
+    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
+                                             OnFullscreen);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
     Resize();

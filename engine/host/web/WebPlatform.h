@@ -35,6 +35,7 @@ public:
     void Present() override {}
 
     // For the page's event callbacks.
+    bool FullscreenWanted() const { return fullscreen_; }
     void Push(const HostEvent& event);
     void Pointer(HostEvent::Kind kind, glm::vec2 at, int finger);
 

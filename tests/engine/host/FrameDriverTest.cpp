@@ -23,6 +23,7 @@ public:
     double step = 0.01;
     int polls = 0;
     int presents = 0;
+    std::vector<bool> fullscreen; // as each ApplyDisplaySettings asked
 
     void PollEvents(Engine::FrameDriver& driver) override {
         for (const HostEvent& e : events[polls]) {
@@ -32,7 +33,9 @@ public:
     }
     void Perform(const Engine::WindowScript::Step&) override {}
     std::optional<double> Seconds() const override { return clock; }
-    void ApplyDisplaySettings(const Engine::PlayerSettings&) override {}
+    void ApplyDisplaySettings(const Engine::PlayerSettings& settings) override {
+        fullscreen.push_back(settings.fullscreen);
+    }
     // A window as wide as the screen and twice as tall: bars above and below.
     glm::ivec2 SizeInPoints() const override { return {100, 400}; }
     glm::ivec2 SizeInPixels() const override { return {100, 400}; }
@@ -278,6 +281,43 @@ TEST(FrameDriver, AWindowScriptsScreenshotNeverReachedFailsTheRun) {
                                      std::string(quit ? "3" : "5") +
                                      " frames, before the window script's frame 8";
         EXPECT_TRUE(log->Contains(expected)) << testing::PrintToString(log->Messages());
+    }
+}
+
+// Fullscreen left without the game asking (the browser's Esc) turns the setting off as the
+// player unticking it would: saved to the file with the other keys kept, playing or paused,
+// and given back to the host; with the setting already off it changes nothing.
+TEST(FrameDriver, FullscreenLeftOutsideTheGameTurnsTheSettingOffAndSavesIt) {
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        const TestSupport::TempDir data;
+        data.Write("settings.json", R"({"ints": {"Fullscreen": 1, "Gold": 7}})");
+        TestSupport::TestRuntime rt(Content().Path(), data.Path(), {100, 200});
+        FakePlatform platform;
+        FakePresenter presenter;
+        if (paused) {
+            platform.events[0] = {{Kind::Escape}};
+        }
+        platform.events[1] = {{Kind::FullscreenLeft}};
+        platform.events[3] = {{Kind::FullscreenLeft}};
+        Engine::HostOptions options;
+        options.frames = 5;
+        Engine::FrameDriver driver(*rt, platform, &presenter, options,
+                                   Engine::SimulatedInput::Kind::Touch);
+        ASSERT_TRUE(driver.Start());
+        EXPECT_TRUE(driver.Settings().fullscreen);
+        ASSERT_TRUE(driver.Frame());
+        ASSERT_TRUE(driver.Frame());
+        EXPECT_FALSE(driver.Settings().fullscreen);
+        const std::string saved = TestSupport::ReadFile(data.Path() / "settings.json");
+        EXPECT_NE(saved.find(R"("Fullscreen": 0)"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(R"("Gold": 7)"), std::string::npos) << saved;
+        EXPECT_EQ(platform.fullscreen, (std::vector<bool>{true, false}));
+        EXPECT_EQ(driver.Paused(), paused);
+        while (driver.Frame()) {
+        }
+        EXPECT_EQ(driver.Finish(), 0);
+        EXPECT_EQ(platform.fullscreen, (std::vector<bool>{true, false}));
     }
 }
 

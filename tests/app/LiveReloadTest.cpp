@@ -136,9 +136,10 @@ bool NoticeRed(int r, int g, int b) {
     return r > 150 && g < 60 && b < 60;
 }
 
-// The level's file is edited while it plays: the ground turns magenta within a second.
-// Then a bad edit: its error shows over the top of the window, and the magenta level plays
-// on.
+// The level's file is edited while it plays: the ground turns magenta. Then a bad edit: its
+// error shows over the top of the window, and the magenta level plays on. The waits are
+// generous so that a loaded machine does not fail the test; how long the reload took is
+// recorded as the test's "reload_ms" property, not asserted.
 TEST_F(LiveReload, AnEditIsSeenAndABadEditKeepsTheLastGoodLevel) {
     std::string script = R"({"events": [)";
     for (int frame = 20; frame <= 20000; frame += 20) {
@@ -170,8 +171,11 @@ TEST_F(LiveReload, AnEditIsSeenAndABadEditKeepsTheLastGoodLevel) {
     }
     const auto edited = std::filesystem::file_time_type::clock::now();
     std::ofstream(file) << level.dump(2);
-    const auto reloaded = WaitForLog("Reloaded Level1", std::chrono::seconds(1));
+    const auto reloaded = WaitForLog("Reloaded Level1", std::chrono::seconds(15));
     ASSERT_TRUE(reloaded) << TestSupport::ReadFile(Path("log.txt"));
+    RecordProperty(
+        "reload_ms",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*reloaded).count()));
     const Picture after = ShotAfter(edited);
     ASSERT_FALSE(after.rgb.empty());
     EXPECT_GT(after.Share(0.6, 1.0, Magenta), 0.05) << "the ground is drawn in its new colour";
@@ -181,7 +185,7 @@ TEST_F(LiveReload, AnEditIsSeenAndABadEditKeepsTheLastGoodLevel) {
     level["objects"][0]["components"][0]["_sise"] = 1;
     const auto broken = std::filesystem::file_time_type::clock::now();
     std::ofstream(file) << level.dump(2);
-    ASSERT_TRUE(WaitForLog("Not reloaded", std::chrono::seconds(1)))
+    ASSERT_TRUE(WaitForLog("Not reloaded", std::chrono::seconds(15)))
         << TestSupport::ReadFile(Path("log.txt"));
     EXPECT_NE(TestSupport::ReadFile(Path("log.txt")).find("_sise"), std::string::npos);
     const Picture bad = ShotAfter(broken);

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,7 +126,6 @@ int Play(const Runner::PlayOptions& o) {
     // unless it is given one.
     std::optional<Runner::TemporaryDataFolder> scratch;
     Engine::RuntimeConfig config;
-    config.contentDir = o.content;
     config.screen = o.screen;
     if (o.dataDir) {
         config.dataDir = *o.dataDir;
@@ -148,7 +148,8 @@ int Play(const Runner::PlayOptions& o) {
     }
 
     try {
-        Engine::Project project = Engine::Project::Load(config.contentDir);
+        // Read once: checked here, then handed to the runtime that plays it.
+        Engine::Project project = Engine::Project::Load(o.content);
         // A fresh folder of a tool run has no check to recall, and none worth keeping.
         const std::filesystem::path record =
             scratch ? std::filesystem::path() : config.dataDir / "content-check";
@@ -177,7 +178,7 @@ int Play(const Runner::PlayOptions& o) {
         if (!device && ((!window && !o.noAutopilot) || o.autopilot)) {
             device = std::make_unique<Runner::Autopilot>(frames == 0);
         }
-        Engine::Runtime runtime(config);
+        Engine::Runtime runtime(config, std::move(project));
         Runner::ConnectSoundCues();
         Runner::CountRun();
         // One program per data folder. In a window the player can still play (the store

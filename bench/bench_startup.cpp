@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -36,11 +37,11 @@ Engine::RuntimeConfig Config(const std::filesystem::path& data) {
 // until the first level has had its first. Nothing when it does not get there.
 std::unique_ptr<Engine::Runtime> StartUp(const std::filesystem::path& data,
                                          const std::filesystem::path& record) {
-    const Engine::Project project = Engine::Project::Load(RUNNER_CONTENT_DIR);
+    Engine::Project project = Engine::Project::Load(RUNNER_CONTENT_DIR);
     if (!Engine::ValidateBuildList(project, record).empty()) {
         return nullptr;
     }
-    auto runtime = std::make_unique<Engine::Runtime>(Config(data));
+    auto runtime = std::make_unique<Engine::Runtime>(Config(data), std::move(project));
     if (!runtime->LoadSceneNow(0)) {
         return nullptr;
     }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -157,9 +158,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void RunnerStart() {
             return;
         }
         Engine::RuntimeConfig config;
-        config.contentDir = kContent;
         config.dataDir = kData;
-        game->runtime = std::make_unique<Engine::Runtime>(config);
+        game->runtime = std::make_unique<Engine::Runtime>(config, std::move(project));
         ReadTestRun(game->options);
     } catch (const Engine::ContentException& e) {
         Fail("Bad content: " + e.Error().Describe());

@@ -53,7 +53,18 @@ void ClearRuntimeCaches() {
     }
 }
 
+// The project is loaded before the runtime becomes the current one, so a project that
+// fails to load leaves no runtime behind.
 Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)) {
+    Start(config_.contentDir.empty() ? Project() : Project::Load(config_.contentDir));
+}
+
+Runtime::Runtime(RuntimeConfig config, Project project) : config_(std::move(config)) {
+    config_.contentDir = project.ContentDir();
+    Start(std::move(project));
+}
+
+void Runtime::Start(Project project) {
     assert(current_ == nullptr && "one runtime at a time");
     current_ = this;
     SetCurrent(this);
@@ -61,12 +72,9 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)) {
     for (auto reset : StaticResets()) {
         reset();
     }
-    project_ = std::make_unique<Project>();
-    if (!config_.contentDir.empty()) {
-        *project_ = Project::Load(config_.contentDir);
-        if (auto screen = project_->Screen(); screen && config_.screen == glm::ivec2(1080, 1920)) {
-            config_.screen = *screen;
-        }
+    project_ = std::make_unique<Project>(std::move(project));
+    if (auto screen = project_->Screen(); screen && config_.screen == glm::ivec2(1080, 1920)) {
+        config_.screen = *screen;
     }
     detail::Clock().fixedStep = project_->FixedStep();
     store_ = config_.dataDir.empty()

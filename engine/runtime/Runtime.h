@@ -26,7 +26,8 @@ struct OperationInfo;
 
 struct RuntimeConfig {
     // The content folder with project.json; empty for a runtime without a project (tests
-    // that build their scenes in code).
+    // that build their scenes in code). A runtime handed a loaded project plays that
+    // project's folder, whatever this says.
     std::filesystem::path contentDir;
     // Where the settings file lives; empty keeps the settings in memory only.
     std::filesystem::path dataDir;
@@ -73,7 +74,11 @@ void ClearRuntimeCaches();
 // components (engine/core), and the systems the modules above register.
 class Runtime final : public ObjectHost {
 public:
+    // Loads the project of `config.contentDir`: throws ContentException.
     explicit Runtime(RuntimeConfig config = {});
+    // With the project loaded already (the program reads project.json once, checks the
+    // build list and hands it over); the config's content folder becomes the project's.
+    Runtime(RuntimeConfig config, Project project);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -170,6 +175,7 @@ private:
     void StopRoutinesOf(const Component& owner);
     // For a component that goes: its routines stop and no longer point to it.
     void ForgetRoutinesOf(Component& owner);
+    void Start(Project project);
 
     RuntimeConfig config_;
     std::unique_ptr<Project> project_;

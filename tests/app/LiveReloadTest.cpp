@@ -169,24 +169,24 @@ TEST_F(LiveReload, AnEditIsSeenAndABadEditKeepsTheLastGoodLevel) {
             }
         }
     }
-    const auto edited = std::filesystem::file_time_type::clock::now();
     std::ofstream(file) << level.dump(2);
     const auto reloaded = WaitForLog("Reloaded Level1", std::chrono::seconds(15));
     ASSERT_TRUE(reloaded) << TestSupport::ReadFile(Path("log.txt"));
     RecordProperty(
         "reload_ms",
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*reloaded).count()));
-    const Picture after = ShotAfter(edited);
+    // Frames shot between the edit and the reload still show the old level.
+    const Picture after = ShotAfter(std::filesystem::file_time_type::clock::now());
     ASSERT_FALSE(after.rgb.empty());
     EXPECT_GT(after.Share(0.6, 1.0, Magenta), 0.05) << "the ground is drawn in its new colour";
     EXPECT_LT(after.Share(0.0, 0.02, NoticeRed), 0.1) << "no error is shown";
 
     // A field that is not there.
     level["objects"][0]["components"][0]["_sise"] = 1;
-    const auto broken = std::filesystem::file_time_type::clock::now();
     std::ofstream(file) << level.dump(2);
     ASSERT_TRUE(WaitForLog("Not reloaded", std::chrono::seconds(15)))
         << TestSupport::ReadFile(Path("log.txt"));
+    const auto broken = std::filesystem::file_time_type::clock::now();
     EXPECT_NE(TestSupport::ReadFile(Path("log.txt")).find("_sise"), std::string::npos);
     const Picture bad = ShotAfter(broken);
     ASSERT_FALSE(bad.rgb.empty());

@@ -1,5 +1,6 @@
 #include "app/MapPalette.h"
 #include "tests/support/Program.h"
+#include "tests/support/RgbPicture.h"
 #include "tests/support/TestRuntime.h"
 
 #include <filesystem>
@@ -7,15 +8,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <optional>
-
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -53,12 +45,10 @@ struct Map {
 
     static Map Load(const std::filesystem::path& file) {
         Map m;
-        int channels = 0;
-        unsigned char* data = stbi_load(file.c_str(), &m.w, &m.h, &channels, 3);
-        if (data != nullptr) {
-            m.pixels.assign(data, data + static_cast<size_t>(m.w) * m.h * 3);
-            stbi_image_free(data);
-        }
+        TestSupport::RgbPicture p = TestSupport::RgbPicture::Load(file);
+        m.w = p.w;
+        m.h = p.h;
+        m.pixels = std::move(p.pixels);
         return m;
     }
     Rgb At(int x, int y) const {

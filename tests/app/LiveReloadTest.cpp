@@ -1,4 +1,5 @@
 #include "tests/support/Program.h"
+#include "tests/support/RgbPicture.h"
 #include "tests/support/TestRuntime.h"
 
 #include <algorithm>
@@ -9,15 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
-
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -110,14 +102,10 @@ protected:
             }
             std::sort(newer.begin(), newer.end());
             if (newer.size() >= 2) {
-                Picture p;
-                int channels = 0;
-                unsigned char* data =
-                    stbi_load(newer[newer.size() - 2].c_str(), &p.w, &p.h, &channels, 3);
-                if (data != nullptr) {
-                    p.rgb.assign(data, data + static_cast<size_t>(p.w) * p.h * 3);
-                    stbi_image_free(data);
-                    return p;
+                TestSupport::RgbPicture read =
+                    TestSupport::RgbPicture::Load(newer[newer.size() - 2]);
+                if (!read.pixels.empty()) {
+                    return {read.w, read.h, std::move(read.pixels)};
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

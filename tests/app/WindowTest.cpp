@@ -1,4 +1,5 @@
 #include "tests/support/Program.h"
+#include "tests/support/RgbPicture.h"
 #include "tests/support/TestRuntime.h"
 
 #include <algorithm>
@@ -9,22 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <vector>
-
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#pragma GCC diagnostic ignored "-Wcast-align"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -45,14 +30,8 @@ struct Frame {
     std::vector<unsigned char> pixels;
 
     static Frame Load(const std::filesystem::path& file) {
-        Frame f;
-        int channels = 0;
-        unsigned char* data = stbi_load(file.c_str(), &f.w, &f.h, &channels, 3);
-        if (data != nullptr) {
-            f.pixels.assign(data, data + static_cast<size_t>(f.w) * f.h * 3);
-            stbi_image_free(data);
-        }
-        return f;
+        TestSupport::RgbPicture p = TestSupport::RgbPicture::Load(file);
+        return {p.w, p.h, std::move(p.pixels)};
     }
     bool Empty() const { return pixels.empty(); }
     Rgb At(int x, int y) const {

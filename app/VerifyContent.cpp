@@ -29,7 +29,8 @@ int VerifyContent(const std::filesystem::path& content,
             return ExitFailure;
         }
         if (checked.problem) {
-            std::fprintf(stderr, "runner: every scene loads, but the record '%s' is not written: %s\n",
+            std::fprintf(stderr,
+                         "runner: every scene loads, but the record '%s' is not written: %s\n",
                          file.c_str(), checked.problem->c_str());
             return ExitFailure;
         }

@@ -24,7 +24,7 @@ public:
 
 private:
     bool wanted_ = false;
-    bool shown_ = false; // windows open windowed
+    bool shown_ = false;            // windows open windowed
     std::optional<double> askedAt_; // a request not answered yet
 };
 

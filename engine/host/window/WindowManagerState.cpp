@@ -38,8 +38,8 @@ std::optional<bool> WindowManagerState::Fullscreen(const SDL_Event& event) const
         unsigned long after = 0;
         unsigned char* data = nullptr;
         bool fullscreen = false;
-        if (XGetWindowProperty(display, xWindow_, stateAtom_, 0, 64, False, XA_ATOM, &type,
-                               &format, &count, &after, &data) == Success &&
+        if (XGetWindowProperty(display, xWindow_, stateAtom_, 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
             data != nullptr) {
             if (type == XA_ATOM && format == 32) {
                 const auto* atoms = reinterpret_cast<const Atom*>(data);

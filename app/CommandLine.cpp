@@ -80,7 +80,7 @@ int UsageError(const std::string& message, const char* helpCommand) {
     return ExitUsage;
 }
 
-constexpr const char* Commands = "the commands are 'play', 'check' and 'components'";
+constexpr const char* Commands = "the commands are 'play', 'check', 'components' and 'verify'";
 
 // CLI11's words for the cases a newcomer meets first, in this program's terms.
 std::string Describe(const CLI::ParseError& e, bool playGiven, int argc, char** argv) {
@@ -189,6 +189,22 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
                    "(docs/content.schema.json)")
         ->excludes(markdown);
 
+    auto* verify = app.add_subcommand(
+        "verify", "Load every scene of the build list as a start does, and write the record "
+                  "that lets a start with this program and this content skip those loads");
+    verify->footer("Exit status: 0 every scene loads and the record is written, 1 a scene does "
+                   "not load (nothing is written) or the record cannot be written, 2 a wrong "
+                   "command line.");
+    std::string verifyContent;
+    contentOption(verify, verifyContent, "Content folder with project.json");
+    std::string verifyRecord;
+    verify
+        ->add_option("--record", verifyRecord,
+                     "Where the record goes. Default: beside the content folder, as "
+                     "<folder>.check (share/runner/content.check), where every start looks "
+                     "for it; the install and the package write it so")
+        ->type_name("FILE");
+
     const std::optional<std::filesystem::path> player = PlayerDataFolder();
     const std::string playerText = player ? player->string() : "$XDG_DATA_HOME/runner";
 
@@ -296,12 +312,18 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
         if (components->parsed()) {
             return UsageError(Describe(e, true, argc, argv), "runner components --help");
         }
+        if (verify->parsed()) {
+            return UsageError(Describe(e, true, argc, argv), "runner verify --help");
+        }
         return UsageError(Describe(e, playGiven, argc, argv),
                           playGiven ? "runner play --help" : "runner --help");
     }
 
     // Nothing found and nothing given: say where the program looked, before anything runs.
-    const CLI::App* command = check->parsed() ? check : components->parsed() ? components : play;
+    const CLI::App* command = check->parsed()        ? check
+                              : components->parsed() ? components
+                              : verify->parsed()     ? verify
+                                                     : play;
     if (command->count("--content") == 0 && !bundled) {
         std::fprintf(stderr, "%s\n", NoContentMessage().c_str());
         return ExitFailure;
@@ -321,6 +343,14 @@ std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options)
     if (components->parsed()) {
         options.components = true;
         options.content = componentsContent;
+        return std::nullopt;
+    }
+    if (verify->parsed()) {
+        options.verify = true;
+        options.content = verifyContent;
+        if (verify->count("--record") > 0) {
+            options.verifyRecord = verifyRecord;
+        }
         return std::nullopt;
     }
     options.host =

@@ -28,6 +28,9 @@ struct PlayOptions {
     bool components = false;
     bool componentsMarkdown = false;
     bool componentsSchema = false; // the JSON Schema of content files instead
+    // `runner verify`: load every scene of the build list and record that it passed.
+    bool verify = false;
+    std::optional<std::filesystem::path> verifyRecord; // none: beside the content folder
     HostChoice host = HostChoice::Automatic;
     std::filesystem::path content;
     std::optional<std::filesystem::path> dataDir;
@@ -51,7 +54,8 @@ struct PlayOptions {
 // Frames a headless run plays when --frames is not given: one minute of game time.
 inline constexpr int HeadlessDefaultFrames = 3600;
 
-// Reads `runner play [options]`, `runner check [options]` or `runner components [options]`. Returns
+// Reads `runner play [options]`, `runner check [options]`, `runner components [options]` or
+// `runner verify [options]`. Returns
 // the exit code when the program is already done (help or version printed, or a usage error
 // reported on one line), or nothing when `options` are ready to play.
 std::optional<int> ParseCommandLine(int argc, char** argv, PlayOptions& options);

@@ -9,6 +9,7 @@
 #include "app/RunSummary.h"
 #include "app/SoundCues.h"
 #include "app/StopSignals.h"
+#include "app/VerifyContent.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/host/BuildListCheck.h"
@@ -150,10 +151,14 @@ int Play(const Runner::PlayOptions& o) {
     try {
         // Read once: checked here, then handed to the runtime that plays it.
         Engine::Project project = Engine::Project::Load(o.content);
-        // A fresh folder of a tool run has no check to recall, and none worth keeping.
-        const std::filesystem::path record =
-            scratch ? std::filesystem::path() : config.dataDir / "content-check";
-        if (const auto errors = Engine::ValidateBuildList(project, record); !errors.empty()) {
+        // The record made with the content (installed or built) is taken first; a fresh
+        // folder of a tool run has no check of its own to recall, and none worth keeping.
+        Engine::CheckRecords records;
+        records.shipped = Engine::ShippedRecord(o.content);
+        if (!scratch) {
+            records.kept = config.dataDir / "content-check";
+        }
+        if (const auto errors = Engine::ValidateBuildList(project, records); !errors.empty()) {
             for (const Engine::ContentError& error : errors) {
                 std::fprintf(stderr, "runner: bad content: %s\n", error.Describe().c_str());
             }
@@ -267,6 +272,9 @@ int main(int argc, char** argv) {
     }
     if (options.check) {
         return Runner::RunCheck({options.content, options.checkLevel, options.checkMap});
+    }
+    if (options.verify) {
+        return Runner::VerifyContent(options.content, options.verifyRecord);
     }
     if (options.components && options.componentsSchema) {
         return Runner::PrintContentSchema(options.content);

@@ -1,68 +1,85 @@
 // Start-up to the first frame against the loads it cannot do without: the program's start
 // (project, build-list check, runtime, bootstrap, the first frame of the first level)
 // against loading the bootstrap and the first level in a runtime that exists already. The
-// start-up may take at most twice those loads. A player's start finds the check of the
-// content it plays recorded in its data folder; the start that has to check every scene
-// (the first after an install or a change of content) is measured beside it.
+// start-up may take at most twice those loads. Each kind of start is measured: with the
+// check recorded in the data folder (a player's later starts), with the record the install
+// makes beside the content (the first start after an install, and tool runs), the first
+// after a change of content (the record no longer matches: every scene is loaded, then the
+// record is written again), and with no record at all.
 #include "engine/host/BuildListCheck.h"
 #include "engine/host/ContentDigest.h"
 #include "engine/runtime/Runtime.h"
-#include "engine/scene/Project.h"
+#include "engine/store/WholeFile.h"
 
 #include "bench/Ratios.h"
+#include "bench/StartUp.h"
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
-#include <utility>
 
 namespace {
 
-constexpr int kMaxFramesToTheLevel = 10;
+namespace fs = std::filesystem;
 
-std::filesystem::path FreshFolder() {
+fs::path FreshFolder() {
     std::random_device rd;
-    return std::filesystem::temp_directory_path() / ("runner-bench-" + std::to_string(rd()));
+    return fs::temp_directory_path() / ("runner-bench-" + std::to_string(rd()));
 }
 
-Engine::RuntimeConfig Config(const std::filesystem::path& data) {
-    Engine::RuntimeConfig config;
-    config.contentDir = RUNNER_CONTENT_DIR;
-    config.dataDir = data;
-    return config;
+// The bundled content as an install leaves it: a copy with its record beside it.
+struct Installed {
+    Installed() {
+        fs::create_directories(root);
+        fs::copy(RUNNER_CONTENT_DIR, Content(), fs::copy_options::recursive);
+        const auto made = Engine::RecordBuildListCheck(Engine::Project::Load(Content()), Record());
+        ok = made.errors.empty() && !made.problem;
+    }
+    ~Installed() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    fs::path Content() const { return root / "content"; }
+    fs::path Record() const { return Engine::ShippedRecord(Content()); }
+    fs::path root = FreshFolder();
+    bool ok = false;
+};
+
+const Installed& TheInstall() {
+    static const Installed installed;
+    return installed;
 }
 
-// As the program starts: the project, its check, the runtime, the bootstrap, then frames
-// until the first level has had its first. Nothing when it does not get there.
-std::unique_ptr<Engine::Runtime> StartUp(const std::filesystem::path& data,
-                                         const std::filesystem::path& record) {
-    Engine::Project project = Engine::Project::Load(RUNNER_CONTENT_DIR);
-    if (!Engine::ValidateBuildList(project, record).empty()) {
-        return nullptr;
-    }
-    auto runtime = std::make_unique<Engine::Runtime>(Config(data), std::move(project));
-    if (!runtime->LoadSceneNow(0)) {
-        return nullptr;
-    }
-    for (int i = 0; i < kMaxFramesToTheLevel && runtime->ActiveSceneIndex() == 0; ++i) {
-        runtime->RunFrame();
-    }
-    return runtime->ActiveSceneIndex() == 0 ? nullptr : std::move(runtime);
-}
+enum class Start { Recorded, Installed, AfterAContentChange, Unrecorded };
 
 // The runtime's end is not part of a start, so each run is timed by hand, in processor time.
-void Measure(benchmark::State& state, bool recorded) {
-    const std::filesystem::path data = FreshFolder();
-    const std::filesystem::path record = recorded ? data / "content-check" : "";
-    // Untimed: the first start makes the save and, when recorded, the record.
-    if (!StartUp(data, record)) {
+void Measure(benchmark::State& state, Start kind) {
+    const Installed& installed = TheInstall();
+    if (!installed.ok) {
+        state.SkipWithError("the bundled content does not pass its check");
+        return;
+    }
+    const fs::path data = FreshFolder();
+    Engine::CheckRecords records;
+    if (kind == Start::Installed) {
+        records.shipped = installed.Record();
+    }
+    if (kind != Start::Unrecorded) {
+        records.kept = data / "content-check";
+    }
+    // Untimed: the first start makes the save and, when kept, the data folder's record.
+    if (!Bench::StartUp(installed.Content(), data, records)) {
         state.SkipWithError("the bundled content did not start");
         return;
     }
     for (auto _ : state) {
+        if (kind == Start::AfterAContentChange) {
+            // As left by the content before the change.
+            Engine::WriteWholeFile(records.kept, "runner content check\nprogram 0\ncontent 0\n");
+        }
         const double start = Bench::ThreadSeconds();
-        const std::unique_ptr<Engine::Runtime> runtime = StartUp(data, record);
+        const auto runtime = Bench::StartUp(installed.Content(), data, records);
         state.SetIterationTime(Bench::ThreadSeconds() - start);
         if (!runtime) {
             state.SkipWithError("the bundled content did not start");
@@ -70,38 +87,52 @@ void Measure(benchmark::State& state, bool recorded) {
         }
     }
     std::error_code ec;
-    std::filesystem::remove_all(data, ec);
+    fs::remove_all(data, ec);
 }
 
 void BM_StartUpToTheFirstFrame(benchmark::State& state) {
-    Measure(state, true);
+    Measure(state, Start::Recorded);
 }
 BENCHMARK(BM_StartUpToTheFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_StartUpInstalled(benchmark::State& state) {
+    Measure(state, Start::Installed);
+}
+BENCHMARK(BM_StartUpInstalled)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartUpAfterAContentChange(benchmark::State& state) {
+    Measure(state, Start::AfterAContentChange);
+}
+BENCHMARK(BM_StartUpAfterAContentChange)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_StartUpCheckingEveryScene(benchmark::State& state) {
-    Measure(state, false);
+    Measure(state, Start::Unrecorded);
 }
 BENCHMARK(BM_StartUpCheckingEveryScene)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// What a start with its record spends on telling the content unchanged.
+// What a start with a record spends on telling the content unchanged.
 void BM_ContentDigest(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Engine::ContentDigest(RUNNER_CONTENT_DIR));
+        benchmark::DoNotOptimize(Engine::ContentDigest(TheInstall().Content()));
     }
 }
 BENCHMARK(BM_ContentDigest)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBootstrapAndFirstLevel(benchmark::State& state) {
-    const std::filesystem::path data = FreshFolder();
+    const fs::path content = TheInstall().Content();
+    const fs::path data = FreshFolder();
     int level = -1;
-    if (const auto started = StartUp(data, "")) {
+    if (const auto started = Bench::StartUp(content, data, {})) {
         level = started->ActiveSceneIndex();
     } else {
         state.SkipWithError("the bundled content did not start");
         return;
     }
     {
-        Engine::Runtime runtime(Config(data));
+        Engine::RuntimeConfig config;
+        config.contentDir = content;
+        config.dataDir = data;
+        Engine::Runtime runtime(config);
         for (auto _ : state) {
             if (!runtime.LoadSceneNow(0) || !runtime.LoadSceneNow(level)) {
                 state.SkipWithError("a load failed");
@@ -110,7 +141,7 @@ void BM_LoadBootstrapAndFirstLevel(benchmark::State& state) {
         }
     }
     std::error_code ec;
-    std::filesystem::remove_all(data, ec);
+    fs::remove_all(data, ec);
 }
 BENCHMARK(BM_LoadBootstrapAndFirstLevel)->Unit(benchmark::kMillisecond);
 
@@ -119,12 +150,22 @@ BENCHMARK(BM_LoadBootstrapAndFirstLevel)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     const std::string loads = "BM_LoadBootstrapAndFirstLevel";
     return Bench::RunWithRatios(argc, argv,
-                                {{"start-up to the first frame / loading bootstrap and level",
+                                {{"start-up, checked before (data folder) / bootstrap and level",
                                   {"BM_StartUpToTheFirstFrame/manual_time"},
                                   {loads},
                                   {},
                                   2.0},
-                                 {"start-up checking every scene / the same loads",
+                                 {"start-up, installed (record beside the content) / the same",
+                                  {"BM_StartUpInstalled/manual_time"},
+                                  {loads},
+                                  {},
+                                  2.0},
+                                 {"start-up after a change of content / the same",
+                                  {"BM_StartUpAfterAContentChange/manual_time"},
+                                  {loads},
+                                  {},
+                                  2.0},
+                                 {"start-up with no record / the same",
                                   {"BM_StartUpCheckingEveryScene/manual_time"},
                                   {loads},
                                   {},

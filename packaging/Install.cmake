@@ -9,6 +9,20 @@ target_compile_definitions(runner PRIVATE RUNNER_CONTENT_FROM_BIN="${RUNNER_CONT
 
 install(TARGETS runner RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY content/ DESTINATION ${RUNNER_CONTENT_INSTALL_DIR})
+# The installed program checks the installed content once, here, and records it beside the
+# content (share/runner/content.check): its starts take that record instead of loading every
+# scene while the program and the content are the ones it names (docs/architecture.md, "The
+# check at start"). The game only reads it. Content that fails the check fails the install.
+install(CODE "
+  set(runner_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(runner_content \"\${runner_root}/${RUNNER_CONTENT_INSTALL_DIR}\")
+  execute_process(COMMAND \"\${runner_root}/${CMAKE_INSTALL_BINDIR}/runner\" verify
+                          --content \"\${runner_content}\" RESULT_VARIABLE runner_verified)
+  if(NOT runner_verified EQUAL 0)
+    message(FATAL_ERROR \"The installed content does not pass its check (runner verify)\")
+  endif()
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${runner_content}.check\")
+")
 # Manual pages go in compressed, as Debian's policy asks (man reads them so everywhere);
 # -n leaves the time out, so the same page gives the same file.
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/runner.6.gz

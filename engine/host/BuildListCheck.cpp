@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace Engine {
 
@@ -74,34 +75,59 @@ std::optional<ContentError> LoadEach(const Project& project) {
     return std::nullopt;
 }
 
-// What the record holds for this program and this content; nothing when either cannot be
-// told, and then no record is kept.
-std::optional<std::string> RecordText(const Project& project) {
+std::vector<ContentError> FullCheck(const Project& project) {
+    if (std::vector<ContentError> errors = UnreadableEntries(project); !errors.empty()) {
+        return errors;
+    }
+    if (std::optional<ContentError> error = LoadEach(project)) {
+        return {*error};
+    }
+    return {};
+}
+
+const std::optional<std::string>& Program() {
     static const std::optional<std::string> program = ProgramIdentity();
-    if (!program) {
+    return program;
+}
+
+// What a record holds for this program and this content; nothing when either cannot be
+// told, and then no record is taken or kept.
+std::optional<std::string> RecordText(const Project& project) {
+    if (!Program()) {
         return std::nullopt;
     }
     const std::optional<std::string> digest = ContentDigest(project.ContentDir());
     if (!digest) {
         return std::nullopt;
     }
-    return "runner content check\nprogram " + *program + "\ncontent " + *digest + "\n";
+    return "runner content check\nprogram " + *Program() + "\ncontent " + *digest + "\n";
 }
 
 bool Recorded(const std::filesystem::path& record, const std::string& text) {
+    if (record.empty()) {
+        return false;
+    }
     const FileRead read = ReadRegularFile(record, 4096);
     return read.status == FileRead::Status::Ok && read.text == text;
 }
 
-void Remember(const Project& project, const std::filesystem::path& record,
-              const std::string& before) {
+// Why `text`, made before the check, is not to be written after it; nothing when it is.
+std::optional<std::string> Unchanged(const Project& project, const std::string& text) {
     // Content that changed while it was loaded was not all checked as it now stands.
-    if (RecordText(project) != before) {
+    if (RecordText(project) != text) {
+        return "the content changed while it was checked";
+    }
+    return std::nullopt;
+}
+
+void Remember(const Project& project, const std::filesystem::path& record,
+              const std::string& text) {
+    if (Unchanged(project, text)) {
         return;
     }
     std::error_code ec;
     std::filesystem::create_directories(record.parent_path(), ec);
-    if (auto problem = WriteWholeFile(record, before)) {
+    if (auto problem = WriteWholeFile(record, text)) {
         Log::Info("The content check is not remembered (" + record.string() + ": " + *problem +
                   "); the next start checks again");
     }
@@ -109,24 +135,57 @@ void Remember(const Project& project, const std::filesystem::path& record,
 
 } // namespace
 
-std::vector<ContentError> ValidateBuildList(const Project& project,
-                                            const std::filesystem::path& record) {
-    const std::optional<std::string> text = record.empty() ? std::nullopt : RecordText(project);
-    if (text && Recorded(record, *text)) {
-        Log::Debug("The content is as this program checked it before: the build list is not "
-                   "loaded again");
+std::filesystem::path ShippedRecord(const std::filesystem::path& content) {
+    std::filesystem::path folder = content.lexically_normal();
+    if (!folder.has_filename()) {
+        folder = folder.parent_path(); // "content/"
+    }
+    const std::string name = folder.filename().string();
+    if (name.empty() || name == "." || name == "..") {
         return {};
     }
-    if (std::vector<ContentError> errors = UnreadableEntries(project); !errors.empty()) {
+    return folder.parent_path() / (name + ".check");
+}
+
+std::vector<ContentError> ValidateBuildList(const Project& project, const CheckRecords& records) {
+    const bool anyRecord = !records.shipped.empty() || !records.kept.empty();
+    const std::optional<std::string> text = anyRecord ? RecordText(project) : std::nullopt;
+    if (text) {
+        for (const std::filesystem::path* record : {&records.shipped, &records.kept}) {
+            if (Recorded(*record, *text)) {
+                Log::Debug("The content is as this program checked it before: the build list "
+                           "is not loaded again (" +
+                           record->string() + ")");
+                return {};
+            }
+        }
+    }
+    if (std::vector<ContentError> errors = FullCheck(project); !errors.empty()) {
         return errors;
     }
-    if (std::optional<ContentError> error = LoadEach(project)) {
-        return {*error};
-    }
-    if (text) {
-        Remember(project, record, *text);
+    if (text && !records.kept.empty()) {
+        Remember(project, records.kept, *text);
     }
     return {};
+}
+
+RecordedCheck RecordBuildListCheck(const Project& project, const std::filesystem::path& record) {
+    RecordedCheck result;
+    const std::optional<std::string> text = RecordText(project);
+    result.errors = FullCheck(project);
+    if (!result.errors.empty()) {
+        return result;
+    }
+    if (!Program()) {
+        result.problem = "this program has no build identity to record the check under";
+    } else if (!text) {
+        result.problem = "the content folder cannot be read whole to digest it";
+    } else if (auto changed = Unchanged(project, *text)) {
+        result.problem = std::move(changed);
+    } else {
+        result.problem = WriteWholeFile(record, *text);
+    }
+    return result;
 }
 
 } // namespace Engine

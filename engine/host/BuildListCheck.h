@@ -8,20 +8,47 @@
 #include "engine/scene/Project.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Engine {
 
+// Where a check that passed can be remembered, so that a later start with the same program
+// and the same content need not load every scene again. A record holds this program's
+// identity and a digest of the whole content folder, and is taken only when both match: the
+// same program gives the same content the same verdict. A record that is missing, cut,
+// corrupt or another program's or content's means a full check, never an error.
+struct CheckRecords {
+    // Made beside the content when it was installed or built (`RecordBuildListCheck`):
+    // read here, never written.
+    std::filesystem::path shipped;
+    // In the data folder: read, and written after a full check that passed (its folder made
+    // if need be; a record that cannot be written is only logged).
+    std::filesystem::path kept;
+};
+
+// The shipped record of the content folder `content`: "<folder>.check" beside it
+// (share/runner/content.check beside share/runner/content), or nothing for a path with no
+// last name.
+std::filesystem::path ShippedRecord(const std::filesystem::path& content);
+
 // Checks that every scene of the build list loads: first that every entry names a scene
 // file that can be read (every one that cannot is reported, at its place in project.json),
-// then that each loads in full (the first error). Nothing when all is well.
-//
-// `record` (optional) is a file where content that passed is remembered: this program's
-// identity and a digest of the whole content folder. When both match, nothing is loaded:
-// the same program gives the same content the same verdict. After loads that pass, the
-// record is written (its folder made if need be); a record that cannot be written is only
-// logged.
+// then that each loads in full (the first error). Nothing when all is well. Nothing is
+// loaded when either record matches.
 std::vector<ContentError> ValidateBuildList(const Project& project,
-                                            const std::filesystem::path& record = {});
+                                            const CheckRecords& records = {});
+
+// What `RecordBuildListCheck` found: the content's errors (nothing recorded), or why the
+// record could not be written.
+struct RecordedCheck {
+    std::vector<ContentError> errors;
+    std::optional<std::string> problem;
+};
+
+// The full check whatever any record says and, when it passes, its record written to
+// `record` for later starts to take (the install and the build make the shipped one so).
+RecordedCheck RecordBuildListCheck(const Project& project, const std::filesystem::path& record);
 
 } // namespace Engine

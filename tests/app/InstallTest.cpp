@@ -1,6 +1,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/TestRuntime.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -35,13 +36,20 @@ void ExpectPlays(const std::filesystem::path& prefix) {
     const std::string text = TestSupport::ReadFile(log);
     EXPECT_NE(text.find("info\tLevel start 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("info\tLevel completed\n"), std::string::npos) << text;
+    // Its first start took the install's check of the content instead of loading every scene.
+    EXPECT_NE(text.find("the build list is not loaded again (" +
+                        (prefix / "share/runner/content.check").string() + ")"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(std::filesystem::exists(data.Path() / "content-check"));
 }
 
 void ExpectInstalledFiles(const std::filesystem::path& prefix) {
     for (const char* file :
-         {"bin/runner", "share/runner/content/project.json", "share/man/man6/runner.6.gz",
-          "share/doc/runner/copyright", "share/bash-completion/completions/runner",
-          "share/applications/runner.desktop", "share/icons/hicolor/scalable/apps/runner.svg"}) {
+         {"bin/runner", "share/runner/content/project.json", "share/runner/content.check",
+          "share/man/man6/runner.6.gz", "share/doc/runner/copyright",
+          "share/bash-completion/completions/runner", "share/applications/runner.desktop",
+          "share/icons/hicolor/scalable/apps/runner.svg"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
     }
     // Compressed, as Debian's policy asks, and the page of the sources.
@@ -64,6 +72,22 @@ TEST(Install, TheInstalledTreePlaysWhereverItIsMoved) {
     const auto moved = dir.Path() / "moved tree";
     std::filesystem::rename(dir.Path() / "install root", moved);
     ExpectPlays(moved / "usr");
+
+    // Content edited after the install is checked in full at the next start; the install's
+    // record stays as it was.
+    const auto content = moved / "usr/share/runner/content";
+    const auto record = moved / "usr/share/runner/content.check";
+    const std::string recorded = TestSupport::ReadFile(record);
+    const auto scene = content / "scenes/Level1.json";
+    std::ofstream(scene, std::ios::binary | std::ios::trunc) << "{\"objects\": 3}";
+    TestSupport::TempDir data;
+    const ProgramResult edited =
+        RunProgram(moved / "usr/bin/runner",
+                   {"play", "--headless", "--frames", "5", "--data-dir", data.Path().string()});
+    EXPECT_EQ(edited.exitCode, 1) << edited.output;
+    EXPECT_NE(edited.output.find("scenes/Level1.json:1:2: field '/objects'"), std::string::npos)
+        << edited.output;
+    EXPECT_EQ(TestSupport::ReadFile(record), recorded);
 }
 
 // The Debian package: named by its version, depending on the Debian runtime libraries,
@@ -133,7 +157,7 @@ TEST(Install, TheProgramLooksForContentOnlyBesideItself) {
 TEST(Install, TheManualPageNamesEveryCommandAndOption) {
     const std::string page = TestSupport::ReadFile(SourceManualPage());
     ASSERT_FALSE(page.empty());
-    for (const char* command : {"play", "check", "components"}) {
+    for (const char* command : {"play", "check", "components", "verify"}) {
         SCOPED_TRACE(command);
         EXPECT_NE(page.find(std::string(".B runner ") + command), std::string::npos);
         const ProgramResult help = TestSupport::RunRunner({command, "--help"});

@@ -1,4 +1,5 @@
 #include "engine/host/BuildListCheck.h"
+#include "engine/host/ContentDigest.h"
 #include "engine/host/ProgramIdentity.h"
 #include "tests/support/TestRuntime.h"
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -29,25 +31,36 @@ struct Checked {
     }
     fs::path Content() const { return dir.Path() / "content"; }
     fs::path Record() const { return dir.Path() / "data/content-check"; }
+    fs::path Shipped() const { return dir.Path() / "content.check"; }
     void Write(const std::string& relative, const std::string& text) const {
         dir.Write("content/" + relative, text);
     }
     // The check's errors; `recalled` says whether it took the record's word for them.
-    std::vector<Engine::ContentError> Check() {
+    std::vector<Engine::ContentError> Check(bool shipped = false) {
         auto log = std::make_shared<Engine::MemorySink>();
         Engine::Log::AddSink(log);
         std::vector<Engine::ContentError> errors;
         try {
-            errors = Engine::ValidateBuildList(Engine::Project::Load(Content()), Record());
+            Engine::CheckRecords records;
+            records.shipped = shipped ? Shipped() : fs::path();
+            records.kept = Record();
+            errors = Engine::ValidateBuildList(Engine::Project::Load(Content()), records);
         } catch (const Engine::ContentException& e) {
             errors.push_back(e.Error());
         }
         Engine::Log::RemoveSink(log);
-        recalled = log->Contains(kRecalled);
+        recalled = false;
+        for (const Engine::LogEntry& entry : log->entries) {
+            if (entry.message.starts_with(kRecalled)) {
+                recalled = true;
+                recalledFrom = entry.message.substr(std::string_view(kRecalled).size());
+            }
+        }
         return errors;
     }
     TestSupport::TempDir dir;
     bool recalled = false;
+    std::string recalledFrom; // " (<the record taken>)"
 };
 
 std::string Described(const std::vector<Engine::ContentError>& errors) {
@@ -160,6 +173,120 @@ TEST(BuildListCheck, APassedCheckStandsUntilTheContentChanges) {
             c.Check(); // a failed check is never remembered
             EXPECT_FALSE(c.recalled);
         }
+    }
+}
+
+// The record made beside the content when it is installed is taken at a start as the data
+// folder's is, and a start never writes it. One that is not this program's and this
+// content's, or not a record at all, means the full check (and a record in the data
+// folder), never an error; content edited after the record was made is checked in full.
+TEST(BuildListCheck, TheShippedRecordIsTakenOnlyForThisProgramAndThisContent) {
+    const struct {
+        const char* name;
+        std::function<void(Checked&)> change;
+        bool recalled;
+    } cases[] = {
+        {"as made", [](Checked&) {}, true},
+        {"content edited since",
+         [](Checked& c) { c.Write("prefabs/P.json", R"({"name": "Other"})"); }, false},
+        {"the record of another program",
+         [](Checked& c) {
+             std::string text = TestSupport::ReadFile(c.Shipped());
+             text[text.find("program ") + 8] ^= 1;
+             std::ofstream(c.Shipped(), std::ios::binary) << text;
+         },
+         false},
+        {"a cut record",
+         [](Checked& c) {
+             const std::string text = TestSupport::ReadFile(c.Shipped());
+             std::ofstream(c.Shipped(), std::ios::binary) << text.substr(0, text.size() - 5);
+         },
+         false},
+        {"the record and more",
+         [](Checked& c) {
+             std::ofstream(c.Shipped(), std::ios::binary | std::ios::app) << std::string(8000, 'x');
+         },
+         false},
+        {"a folder in its place",
+         [](Checked& c) {
+             fs::remove(c.Shipped());
+             fs::create_directory(c.Shipped());
+         },
+         false},
+        {"a FIFO in its place",
+         [](Checked& c) {
+             fs::remove(c.Shipped());
+             ASSERT_EQ(::mkfifo(c.Shipped().c_str(), 0644), 0);
+         },
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Checked c;
+        const auto made =
+            Engine::RecordBuildListCheck(Engine::Project::Load(c.Content()), c.Shipped());
+        ASSERT_EQ(Described(made.errors), "");
+        ASSERT_FALSE(made.problem) << *made.problem;
+        k.change(c);
+        const fs::file_status before = fs::symlink_status(c.Shipped());
+        const std::string text =
+            fs::is_regular_file(before) ? TestSupport::ReadFile(c.Shipped()) : std::string();
+
+        EXPECT_EQ(Described(c.Check(true)), "");
+        EXPECT_EQ(c.recalled, k.recalled);
+        if (k.recalled) {
+            EXPECT_EQ(c.recalledFrom, " (" + c.Shipped().string() + ")");
+        }
+        // Only a full check is remembered, and in the data folder.
+        EXPECT_EQ(fs::exists(c.Record()), !k.recalled);
+        EXPECT_EQ(fs::symlink_status(c.Shipped()).type(), before.type());
+        if (fs::is_regular_file(before)) {
+            EXPECT_EQ(TestSupport::ReadFile(c.Shipped()), text);
+        }
+    }
+}
+
+// Making the record always loads every scene, even when a record says the content passed
+// (here a forged one, which a start takes at its word), and bad content gets its errors and
+// no record.
+TEST(BuildListCheck, MakingTheRecordChecksInFull) {
+    for (const bool forged : {false, true}) {
+        SCOPED_TRACE(forged ? "a forged record" : "no record");
+        Checked c;
+        c.Write("scenes/B.json", "{\"objects\": 3}");
+        if (forged) {
+            std::ofstream(c.Shipped(), std::ios::binary)
+                << "runner content check\nprogram " << *Engine::ProgramIdentity() << "\ncontent "
+                << *Engine::ContentDigest(c.Content()) << "\n";
+            EXPECT_EQ(Described(c.Check(true)), "");
+            EXPECT_TRUE(c.recalled);
+        }
+        const auto made =
+            Engine::RecordBuildListCheck(Engine::Project::Load(c.Content()), c.Shipped());
+        ASSERT_EQ(made.errors.size(), 1u);
+        EXPECT_EQ(made.errors[0].Describe(), "scenes/B.json:1:2: field '/objects': a scene file "
+                                             "needs an \"objects\" array");
+        EXPECT_EQ(fs::exists(c.Shipped()), forged);
+    }
+}
+
+TEST(BuildListCheck, TheShippedRecordLiesBesideTheContentFolder) {
+    const struct {
+        const char* content;
+        const char* record;
+    } cases[] = {
+        {"/usr/share/runner/content", "/usr/share/runner/content.check"},
+        {"/usr/share/runner/content/", "/usr/share/runner/content.check"},
+        {"build/app/./content", "build/app/content.check"},
+        {"/content", "/content.check"},
+        {"content", "content.check"},
+        {".", ""},
+        {"levels/..", ""},
+        {"/", ""},
+        {"", ""},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(Engine::ShippedRecord(k.content), fs::path(k.record)) << k.content;
     }
 }
 

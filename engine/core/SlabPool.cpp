@@ -99,10 +99,9 @@ std::size_t SlabPool::AddSlab(SizeClass& c) {
     Slab slab;
     slab.base = static_cast<std::byte*>(::operator new(kSlabBytes));
     Poison(slab.base, kSlabBytes);
-    const auto at = std::upper_bound(c.slabs.begin(), c.slabs.end(), slab.base,
-                                     [](const std::byte* p, const Slab& s) {
-                                         return std::less<const std::byte*>{}(p, s.base);
-                                     });
+    const auto at = std::upper_bound(
+        c.slabs.begin(), c.slabs.end(), slab.base,
+        [](const std::byte* p, const Slab& s) { return std::less<const std::byte*>{}(p, s.base); });
     const auto index = static_cast<std::size_t>(at - c.slabs.begin());
     c.slabs.insert(at, slab);
     if (c.empty != kNone && c.empty >= index) {
@@ -135,10 +134,9 @@ void SlabPool::Free(void* p, std::size_t size) noexcept {
     CheckThread();
     SizeClass& c = classes_[(std::max<std::size_t>(size, 1) - 1) / kGrain];
     const auto* bytes = static_cast<const std::byte*>(p);
-    const auto after = std::upper_bound(c.slabs.begin(), c.slabs.end(), bytes,
-                                        [](const std::byte* q, const Slab& s) {
-                                            return std::less<const std::byte*>{}(q, s.base);
-                                        });
+    const auto after = std::upper_bound(
+        c.slabs.begin(), c.slabs.end(), bytes,
+        [](const std::byte* q, const Slab& s) { return std::less<const std::byte*>{}(q, s.base); });
     assert(after != c.slabs.begin() && "freed memory the pool did not hand out");
     const auto index = static_cast<std::size_t>(after - c.slabs.begin()) - 1;
     Slab& slab = c.slabs[index];

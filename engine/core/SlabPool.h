@@ -56,8 +56,8 @@ private:
     struct SizeClass {
         std::size_t slotBytes = 0;
         std::uint32_t slotsPerSlab = 0;
-        std::vector<Slab> slabs; // ascending base address
-        std::size_t room = kNone; // a slab with a free slot, if known
+        std::vector<Slab> slabs;   // ascending base address
+        std::size_t room = kNone;  // a slab with a free slot, if known
         std::size_t empty = kNone; // the one empty slab kept
     };
     static constexpr std::size_t kNone = ~std::size_t{0};

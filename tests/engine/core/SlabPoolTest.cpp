@@ -23,7 +23,8 @@ TEST(SlabPool, ObjectsOfOneSizeMadeInARowAreNeighboursWhateverIsMadeBetween) {
         std::size_t size;
         std::size_t stride;
     };
-    for (const Case c : {Case{1, 16}, Case{16, 16}, Case{17, 32}, Case{112, 112}, Case{1000, 1008}}) {
+    for (const Case c :
+         {Case{1, 16}, Case{16, 16}, Case{17, 32}, Case{112, 112}, Case{1000, 1008}}) {
         SCOPED_TRACE(c.size);
         SlabPool pool;
         std::vector<void*> made;
@@ -55,7 +56,8 @@ TEST(SlabPool, MemoryIsTakenAgainOrGivenBackWhateverTheOrderObjectsGoIn) {
         if (round % 3 == 1) {
             std::reverse(made.begin(), made.end());
         } else if (round % 3 == 2) {
-            std::rotate(made.begin(), made.begin() + static_cast<long>(made.size() / 2), made.end());
+            std::rotate(made.begin(), made.begin() + static_cast<long>(made.size() / 2),
+                        made.end());
         }
         for (void* p : made) {
             pool.Free(p, 64);

@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 SECONDS ?= 60
 
 .PHONY: deps configure build play app test asan bench fuzz install package format format-check clean \
-	web web-serve web-test web-bench
+	web web-serve web-test web-bench bench-godot
 
 deps:
 	@scripts/install-deps.sh
@@ -39,6 +39,14 @@ asan:
 bench:
 	@$(MAKE) --no-print-directory build PRESET=release
 	@for b in build/release/bench_*; do $$b --benchmark_min_time=0.1; done
+
+# The scaling benchmark's level frame beside the same level in Godot 3.2 (headless, Bullet
+# and its own physics), alternating over rounds: figures and ratios. Needs godot3-server;
+# nothing else does.
+bench-godot:
+	@$(MAKE) --no-print-directory configure PRESET=release
+	@cmake --build --preset release --target bench_scale scale_frames -j $(JOBS)
+	@scripts/bench-godot.py $(ARGS)
 
 # The libFuzzer targets (clang 14, sanitizers), each for SECONDS.
 fuzz: deps

@@ -4,6 +4,8 @@
 // loads the level into a new runtime, plays its first frames, then times a minute of
 // frames in the processor time of the thread that runs them (under Node, the main thread's,
 // where the WebAssembly runs; V8's compiler threads are not the level's cost).
+// --write-level writes the level's scene file instead: bench/godot builds the same level
+// from it in Godot, which scripts/bench-godot.py times beside bench_scale's frame.
 #include "engine/scene/ContentError.h"
 
 #include "bench/ScaleLevel.h"
@@ -12,6 +14,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +45,11 @@ int main(int argc, char** argv) {
     std::string sizeName = "large";
     int frames = Bench::kScaleFrames;
     int repetitions = 5;
-    app.add_option("--size", sizeName, "small, medium or large")
-        ->check(CLI::IsMember({"small", "medium", "large"}))
+    std::string levelOut;
+    app.add_option("--size", sizeName,
+                   "empty (the runner, ground, camera and slider alone), small, "
+                   "medium or large")
+        ->check(CLI::IsMember({"empty", "small", "medium", "large"}))
         ->capture_default_str();
     app.add_option("--frames", frames, "Frames timed in each repetition")
         ->check(CLI::Range(1, 1000000))
@@ -51,11 +57,25 @@ int main(int argc, char** argv) {
     app.add_option("--repetitions", repetitions, "Times the level is loaded and played")
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
+    app.add_option("--write-level", levelOut,
+                   "Writes the level's scene file of the size to this file and plays nothing (a "
+                   "peer engine's copy of the level is built from it)");
     CLI11_PARSE(app, argc, argv);
 
-    const Bench::Size size = Bench::kScaleSizes[sizeName == "small"    ? 0
-                                                : sizeName == "medium" ? 1
-                                                                       : 2];
+    Bench::Size size{0, 0, 0};
+    if (sizeName != "empty") {
+        size = Bench::kScaleSizes[sizeName == "small" ? 0 : sizeName == "medium" ? 1 : 2];
+    }
+    if (!levelOut.empty()) {
+        std::ofstream out(levelOut);
+        out << Bench::LevelFile(size);
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "scale_frames: could not write %s\n", levelOut.c_str());
+            return 1;
+        }
+        return 0;
+    }
     const std::string sizeLabel = fmt::format("{}/{}/{}", size.coins, size.boxes, size.ticks);
     if (!Bench::MainThreadSeconds()) {
         std::fprintf(stderr, "scale_frames: this system gives no processor time of one thread\n");
@@ -64,6 +84,7 @@ int main(int argc, char** argv) {
     const Bench::LevelContent content(Bench::LevelFile(size));
     std::vector<double> processor;
     std::vector<double> wall;
+    std::string taken;
     for (int r = 0; r < repetitions; ++r) {
         auto runtime = content.Start();
         if (!runtime->LoadSceneNow(0)) {
@@ -92,22 +113,24 @@ int main(int argc, char** argv) {
                     host.c_str(), sizeLabel.c_str(), r + 1, rep.processorMicroseconds,
                     rep.wallMicroseconds, rep.coinsTaken);
         std::fflush(stdout);
-        if (rep.coinsTaken == 0) {
+        if (rep.coinsTaken == 0 && size.coins > 0) {
             // The runner did not run through the level: the frames timed were not its frames.
             std::fprintf(stderr, "scale_frames: no coin was taken in %d frames\n", frames);
             return 1;
         }
         processor.push_back(rep.processorMicroseconds);
         wall.push_back(rep.wallMicroseconds);
+        taken += fmt::format("{}{}", taken.empty() ? "" : ", ", rep.coinsTaken);
     }
     std::string list;
     for (double p : processor) {
         list += (list.empty() ? "" : ", ") + fmt::format("{:.2f}", p);
     }
-    std::printf(R"({"host": "%s", "size": "%s", "frames": %d, "processorMicroseconds": [%s], )"
-                R"("medianProcessorMicroseconds": %.2f, "medianWallMicroseconds": %.2f})"
-                "\n",
-                host.c_str(), sizeLabel.c_str(), frames, list.c_str(), Median(processor),
-                Median(wall));
+    std::printf(
+        R"({"host": "%s", "size": "%s", "frames": %d, "processorMicroseconds": [%s], )"
+        R"("medianProcessorMicroseconds": %.2f, "medianWallMicroseconds": %.2f, "coinsTaken": [%s]})"
+        "\n",
+        host.c_str(), sizeLabel.c_str(), frames, list.c_str(), Median(processor), Median(wall),
+        taken.c_str());
     return 0;
 }

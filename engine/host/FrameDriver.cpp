@@ -141,10 +141,15 @@ void FrameDriver::OnEvent(const HostEvent& event) {
         SetFocus(true);
         return;
     case HostEvent::Kind::FullscreenLeft:
-        // Saved now, so that the next start does not take the player back to fullscreen;
+    case HostEvent::Kind::FullscreenEntered:
+        // Saved now, so that the next start opens the window as the player last had it;
         // the store writes it (the whole file) at the end of this frame, paused or not.
-        if (settings_.fullscreen) {
-            settings_.fullscreen = false;
+        // Applied too, so that the host's idea of the mode matches the window's.
+        if (const bool on = event.kind == HostEvent::Kind::FullscreenEntered;
+            settings_.fullscreen != on) {
+            settings_.fullscreen = on;
+            Log::Info(std::string(on ? "Fullscreen entered" : "Fullscreen left") +
+                      " outside the game: the setting follows");
             ApplySettings();
         }
         return;

@@ -25,9 +25,11 @@ struct HostEvent {
         Reload,       // F5: the active level read again from its files
         Hidden,       // focus lost, minimised, the tab hidden: pauses
         Shown,        // focus or the window back: the menu stays open
-        // Out of fullscreen without the game asking (the browser's Esc, back gesture or
-        // control): the setting follows, as if the player had unticked it.
+        // Out of fullscreen, or into it, without the game asking (the browser's Esc, back
+        // gesture or control; the window manager's key or button): the setting follows, as
+        // if the player had ticked or unticked it.
         FullscreenLeft,
+        FullscreenEntered,
         PointerDown,
         PointerMove,
         PointerUp

@@ -1,3 +1,4 @@
+#include "engine/store/SettingsStore.h"
 #include "tests/support/Program.h"
 #include "tests/support/RgbPicture.h"
 #include "tests/support/TestRuntime.h"
@@ -629,6 +630,59 @@ TEST_F(WindowHost, TheFrameRateBoxShowsOverThePauseMenu) {
     EXPECT_GT(paused.Share(0, 0, corner, 0.02, panel), 0.6) << "no frame-rate box";
     EXPECT_GT(paused.Share(0, 0, corner, 0.03, text), 0.01) << "no text in the box";
     EXPECT_EQ(paused.pixels, later.pixels);
+}
+
+// With a window manager on the virtual display (evilwm, driven by wmctrl as a player's key
+// or title bar button would): the game's own fullscreen request at the start, answered by
+// the window manager, is not taken for the window manager's doing; the window manager
+// taking the window out of fullscreen, and then putting it back, each turns the saved
+// setting once, while the game plays.
+TEST_F(WindowHost, TheFullscreenSettingFollowsTheWindowManager) {
+    if (TestSupport::RunShell("command -v evilwm && command -v wmctrl").exitCode != 0) {
+        GTEST_SKIP() << "evilwm or wmctrl is not installed (scripts/install-deps.sh installs them)";
+    }
+    {
+        Engine::SettingsStore store(File("data") / "settings.json");
+        store.SetInt("Fullscreen", 1);
+        ASSERT_TRUE(store.FlushIfDirty());
+    }
+    // Each step waits for the one before it to be seen (the window manager's geometry, the
+    // saved file), never for a fixed time; "await" gives up after 30 s.
+    std::ofstream(File("steps.sh")) << R"sh(set -u
+runner=$1 data=$2 log=$3
+await() { for _ in $(seq 600); do eval "$1" && return 0; sleep 0.05; done; echo "gave up: $1"; return 1; }
+evilwm -fn fixed >/dev/null 2>&1 & wm=$!
+trap 'kill $wm' EXIT
+await 'wmctrl -m >/dev/null 2>&1' || exit 1
+"$runner" play --window --autopilot --data-dir "$data" --log-file "$log" & game=$!
+geometry() { wmctrl -l -G | awk '$NF == "Runner" { print $5 "x" $6 }'; }
+saved() { grep -q "\"Fullscreen\": $1" "$data/settings.json"; }
+await '[ "$(geometry)" = 1280x1024 ]' &&
+  wmctrl -r Runner -b remove,fullscreen && await 'saved 0' &&
+  wmctrl -r Runner -b add,fullscreen && await 'saved 1'
+ok=$?
+kill -TERM $game; wait $game; echo "game $?"
+exit $ok
+)sh";
+    const TestSupport::ProgramResult run = TestSupport::RunProgram(
+        "bash",
+        {File("steps.sh").string(), RUNNER_BINARY, File("data").string(), File("log.txt").string()},
+        TestSupport::VirtualDisplay());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Stopped by SIGTERM, the settings written as after any frame.
+    EXPECT_NE(run.output.find("game 143"), std::string::npos) << run.output;
+    const std::string log = Log();
+    const std::string left = "Fullscreen left outside the game: the setting follows";
+    const std::string entered = "Fullscreen entered outside the game: the setting follows";
+    const size_t first = log.find(left);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(left, first + 1), std::string::npos) << log;
+    ASSERT_NE(log.find(entered), std::string::npos) << log;
+    EXPECT_GT(log.find(entered), first) << log;
+    EXPECT_EQ(log.find(entered, log.find(entered) + 1), std::string::npos) << log;
+    const auto settings =
+        nlohmann::json::parse(TestSupport::ReadFile(File("data") / "settings.json"));
+    EXPECT_EQ(settings["ints"].value("Fullscreen", 0), 1) << settings;
 }
 
 } // namespace

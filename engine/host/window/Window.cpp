@@ -3,12 +3,14 @@
 #include "engine/core/Log.h"
 #include "engine/host/ContentWatch.h"
 #include "engine/host/FrameDriver.h"
+#include "engine/host/FullscreenFollow.h"
 #include "engine/host/PlayerSettings.h"
 #include "engine/host/gl/GlPresenter.h"
 #include "engine/host/gl/GlProgram.h"
 #include "engine/host/window/SdlEvents.h"
 #include "engine/host/window/SdlHaptics.h"
 #include "engine/host/window/SdlSound.h"
+#include "engine/host/window/WindowManagerState.h"
 #include "engine/plugins/Haptics.h"
 
 #include <SDL.h>
@@ -45,7 +47,8 @@ class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(SDL_Window* window)
         : window_(window), touch_(SDL_GetNumTouchDevices() > 0),
-          ticksPerSecond_(static_cast<double>(SDL_GetPerformanceFrequency())) {}
+          ticksPerSecond_(static_cast<double>(SDL_GetPerformanceFrequency())),
+          windowManager_(window) {}
 
     bool Touch() const { return touch_; }
 
@@ -57,6 +60,17 @@ public:
         SDL_PumpEvents();
         SDL_Event event;
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            if (const auto fullscreen = windowManager_.Fullscreen(event)) {
+                if (const auto changed = fullscreen_.Reported(*fullscreen, *Seconds())) {
+                    driver.OnEvent({*changed ? HostEvent::Kind::FullscreenEntered
+                                             : HostEvent::Kind::FullscreenLeft});
+                    hadEvents_ = true;
+                }
+            }
+            // The window system's own events come only for the window manager's state.
+            if (event.type == SDL_SYSWMEVENT) {
+                continue;
+            }
             hadEvents_ = true;
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (const auto translated = TranslateSdlEvent(event, touch_, SizeInPoints())) {
@@ -91,6 +105,9 @@ public:
         if (SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0) != 0 && settings.vsync) {
             Log::Debug(std::string("Vsync is not available: ") + SDL_GetError());
         }
+        fullscreen_.Requested(settings.fullscreen, *Seconds());
+        // SDL's own idea of the mode, which a change by the window manager does not move:
+        // following one, the request changes nothing on the screen but puts SDL right.
         const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
         if (fullscreen != settings.fullscreen) {
             SDL_SetWindowFullscreen(window_,
@@ -129,6 +146,8 @@ private:
     SDL_Window* window_;
     bool touch_;
     double ticksPerSecond_;
+    WindowManagerState windowManager_;
+    FullscreenFollow fullscreen_;
     bool hadEvents_ = true;
     // Once a window script moves the mouse, the overlay hears its mouse only.
     std::optional<ScriptedMouse> scriptedMouse_;

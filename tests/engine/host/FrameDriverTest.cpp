@@ -284,40 +284,49 @@ TEST(FrameDriver, AWindowScriptsScreenshotNeverReachedFailsTheRun) {
     }
 }
 
-// Fullscreen left without the game asking (the browser's Esc) turns the setting off as the
-// player unticking it would: saved to the file with the other keys kept, playing or paused,
-// and given back to the host; with the setting already off it changes nothing.
-TEST(FrameDriver, FullscreenLeftOutsideTheGameTurnsTheSettingOffAndSavesIt) {
-    for (const bool paused : {false, true}) {
-        SCOPED_TRACE(paused ? "paused" : "playing");
-        const TestSupport::TempDir data;
-        data.Write("settings.json", R"({"ints": {"Fullscreen": 1, "Gold": 7}})");
-        TestSupport::TestRuntime rt(Content().Path(), data.Path(), {100, 200});
-        FakePlatform platform;
-        FakePresenter presenter;
-        if (paused) {
-            platform.events[0] = {{Kind::Escape}};
+// Fullscreen left or entered without the game asking (the browser's Esc, the window
+// manager's key) turns the setting as the player ticking or unticking it would: saved to
+// the file with the other keys kept, playing or paused, and given back to the host; with
+// the setting already that way it changes nothing.
+TEST(FrameDriver, FullscreenChangedOutsideTheGameTurnsTheSettingAndSavesIt) {
+    for (const bool entered : {false, true}) {
+        for (const bool paused : {false, true}) {
+            SCOPED_TRACE(std::string(entered ? "entered" : "left") +
+                         (paused ? ", paused" : ", playing"));
+            const TestSupport::TempDir data;
+            data.Write("settings.json", std::string(R"({"ints": {"Fullscreen": )") +
+                                            (entered ? "0" : "1") + R"(, "Gold": 7}})");
+            TestSupport::TestRuntime rt(Content().Path(), data.Path(), {100, 200});
+            FakePlatform platform;
+            FakePresenter presenter;
+            if (paused) {
+                platform.events[0] = {{Kind::Escape}};
+            }
+            const Kind kind = entered ? Kind::FullscreenEntered : Kind::FullscreenLeft;
+            platform.events[1] = {{kind}};
+            platform.events[3] = {{kind}};
+            Engine::HostOptions options;
+            options.frames = 5;
+            Engine::FrameDriver driver(*rt, platform, &presenter, options,
+                                       Engine::SimulatedInput::Kind::Touch);
+            ASSERT_TRUE(driver.Start());
+            EXPECT_EQ(driver.Settings().fullscreen, !entered);
+            ASSERT_TRUE(driver.Frame());
+            ASSERT_TRUE(driver.Frame());
+            EXPECT_EQ(driver.Settings().fullscreen, entered);
+            const std::string saved = TestSupport::ReadFile(data.Path() / "settings.json");
+            EXPECT_NE(saved.find(std::string(R"("Fullscreen": )") + (entered ? "1" : "0")),
+                      std::string::npos)
+                << saved;
+            EXPECT_NE(saved.find(R"("Gold": 7)"), std::string::npos) << saved;
+            const std::vector<bool> applied = {!entered, entered};
+            EXPECT_EQ(platform.fullscreen, applied);
+            EXPECT_EQ(driver.Paused(), paused);
+            while (driver.Frame()) {
+            }
+            EXPECT_EQ(driver.Finish(), 0);
+            EXPECT_EQ(platform.fullscreen, applied);
         }
-        platform.events[1] = {{Kind::FullscreenLeft}};
-        platform.events[3] = {{Kind::FullscreenLeft}};
-        Engine::HostOptions options;
-        options.frames = 5;
-        Engine::FrameDriver driver(*rt, platform, &presenter, options,
-                                   Engine::SimulatedInput::Kind::Touch);
-        ASSERT_TRUE(driver.Start());
-        EXPECT_TRUE(driver.Settings().fullscreen);
-        ASSERT_TRUE(driver.Frame());
-        ASSERT_TRUE(driver.Frame());
-        EXPECT_FALSE(driver.Settings().fullscreen);
-        const std::string saved = TestSupport::ReadFile(data.Path() / "settings.json");
-        EXPECT_NE(saved.find(R"("Fullscreen": 0)"), std::string::npos) << saved;
-        EXPECT_NE(saved.find(R"("Gold": 7)"), std::string::npos) << saved;
-        EXPECT_EQ(platform.fullscreen, (std::vector<bool>{true, false}));
-        EXPECT_EQ(driver.Paused(), paused);
-        while (driver.Frame()) {
-        }
-        EXPECT_EQ(driver.Finish(), 0);
-        EXPECT_EQ(platform.fullscreen, (std::vector<bool>{true, false}));
     }
 }
 

@@ -81,11 +81,13 @@ web-test: web build
 	@node --experimental-websocket --test tests/web/
 
 # The level logic natively (release) and under Node, side by side: the scaling benchmark's
-# large level, per frame, and the ratio against its goal.
+# large level, per frame, and the ratio against its goal; then the web build's start-up
+# under Node against the loads it needs.
 web-bench: web
 	@$(MAKE) --no-print-directory configure PRESET=release
 	@cmake --build --preset release --target scale_frames -j $(JOBS)
 	@node scripts/web-bench.mjs $(ARGS)
+	@node build/web-cmake/start-times.js
 
 # Every C++ file; third_party/.clang-format leaves the vendored sources in their authors' style.
 SOURCES = git ls-files '*.cpp' '*.h'

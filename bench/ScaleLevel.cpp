@@ -59,11 +59,11 @@ namespace Bench {
 
 glm::vec3 CoinAt(const Size& s, int i) {
     const int perLane = std::max(1, s.coins / 3);
-    return {kLanes[i % 3], 1.0f, 5.0f + static_cast<float>(i / 3) * (kScaleLength - 10) / perLane};
+    return {kLanes[i % 3], 1.0f, 5.0f + static_cast<float>(i / 3) * (s.length - 10) / perLane};
 }
 glm::vec3 BoxAt(const Size& s, int i) {
     const int perLane = std::max(1, s.boxes / 3);
-    return {kLanes[i % 3], 0.5f, 7.0f + static_cast<float>(i / 3) * (kScaleLength - 14) / perLane};
+    return {kLanes[i % 3], 0.5f, 7.0f + static_cast<float>(i / 3) * (s.length - 14) / perLane};
 }
 
 std::string LevelFile(const Size& s) {
@@ -71,7 +71,7 @@ std::string LevelFile(const Size& s) {
     out << R"({"objects": [
   {"name": "Runner", "transform": {"position": [0, 1, 0]}, "components": [
     {"type": "PathFollower", "_points": [[0, 1, 0], [0, 1, )"
-        << kScaleLength << R"(]], "_followSpeed": 10},
+        << s.length << R"(]], "_followSpeed": 10},
     {"type": "Bench.Run", "_slider": "Canvas/Progress"},
     {"type": "Rigidbody", "_isKinematic": true},
     {"type": "CapsuleCollider", "_radius": 0.4, "_height": 1.8}],
@@ -79,7 +79,7 @@ std::string LevelFile(const Size& s) {
      "transform": {"position": [0, 6, -8], "rotation": [25, 0, 0]},
      "components": [{"type": "Camera"}]}]},
   {"name": "Ground", "transform": {"position": [0, -0.5, )"
-        << kScaleLength / 2 << R"(], "scale": [10, 1, )" << kScaleLength + 10 << R"(]},
+        << s.length / 2 << R"(], "scale": [10, 1, )" << s.length + 10 << R"(]},
    "components": [{"type": "BoxCollider"}]},
   {"name": "Canvas", "components": [{"type": "UI.Canvas"}, {"type": "UI.RectTransform"}],
    "children": [{"name": "Progress", "components": [

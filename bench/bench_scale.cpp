@@ -40,9 +40,16 @@ using Bench::Vec;
 constexpr float kLength = Bench::kScaleLength;
 constexpr int kFrames = Bench::kScaleFrames;
 
+// Coins, boxes and ticking components.
 Size SizeOf(const benchmark::State& state) {
     return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
             static_cast<int>(state.range(2))};
+}
+// The same and the track's length, for the loads.
+Size LoadSizeOf(const benchmark::State& state) {
+    Size s = SizeOf(state);
+    s.length = static_cast<float>(state.range(3));
+    return s;
 }
 
 // The benchmark thread's own processor time, so that other work on the machine does not
@@ -99,12 +106,12 @@ void TimeLoads(benchmark::State& state, const LevelContent& content) {
 }
 
 void BM_ScaleLoad(benchmark::State& state) {
-    LevelContent content(LevelFile(SizeOf(state)));
+    LevelContent content(LevelFile(LoadSizeOf(state)));
     TimeLoads(state, content);
 }
 
 void BM_ScaleUnload(benchmark::State& state) {
-    LevelContent content(LevelFile(SizeOf(state)));
+    LevelContent content(LevelFile(LoadSizeOf(state)));
     auto runtime = content.Start();
     for (auto _ : state) {
         runtime->LoadSceneNow(0);
@@ -117,7 +124,7 @@ void BM_ScaleUnload(benchmark::State& state) {
 
 // The loader's restart: the loaded level replaced by a fresh copy of itself.
 void BM_ScaleRestart(benchmark::State& state) {
-    LevelContent content(LevelFile(SizeOf(state)));
+    LevelContent content(LevelFile(LoadSizeOf(state)));
     auto runtime = content.Start();
     runtime->LoadSceneNow(0);
     runtime->RunFrames(2);
@@ -180,6 +187,15 @@ void BM_ScaleJsonParse(benchmark::State& state) {
 }
 
 #define SCALE_SIZES Args({100, 20, 100})->Args({1000, 100, 1000})->Args({10000, 1000, 10000})
+// The loads at both shapes of the level (bench/ScaleLevel.h): dense, the track 620 units long
+// at every size, and even, the track growing with the objects; the medium size is the same in
+// both.
+#define LOAD_SIZES                                                                                 \
+    Args({100, 20, 100, 620})                                                                      \
+        ->Args({1000, 100, 1000, 620})                                                             \
+        ->Args({10000, 1000, 10000, 620})                                                          \
+        ->Args({100, 20, 100, 62})                                                                 \
+        ->Args({10000, 1000, 10000, 6200})
 // The frames also at the empty size: the level's runner, ground, camera and slider alone,
 // against bare Bullet's world of the ground and the character.
 #define FRAME_SIZES Args({0, 0, 0})->SCALE_SIZES
@@ -187,16 +203,16 @@ BENCHMARK(BM_ScaleFrame)->FRAME_SIZES->Iterations(kFrames)->Unit(benchmark::kMic
 BENCHMARK(BM_ScaleBareBulletStep)->FRAME_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScalePlainLoop)->SCALE_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaleLoad)
-    ->SCALE_SIZES->UseManualTime()
+    ->LOAD_SIZES->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kLoadRounds);
 BENCHMARK(BM_ScaleJsonParse)->SCALE_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleUnload)
-    ->SCALE_SIZES->UseManualTime()
+    ->LOAD_SIZES->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kLoadRounds);
 BENCHMARK(BM_ScaleRestart)
-    ->SCALE_SIZES->UseManualTime()
+    ->LOAD_SIZES->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kLoadRounds);
 
@@ -298,19 +314,26 @@ std::vector<Bench::Ratio> Ratios() {
                      {stepsPerFrame, 1.0},
                      size == large ? 1.2 : 1.3});
     }
-    for (int i = 1; i < 3; ++i) {
-        for (const char* what : {"BM_ScaleLoad", "BM_ScaleUnload", "BM_ScaleRestart"}) {
-            r.push_back({fmt::format("{} {} / {} (10x the objects)", what, sizes[i], sizes[i - 1]),
-                         {Sized(what, sizes[i])},
-                         {Sized(what, sizes[i - 1])},
-                         {},
-                         11});
+    // The loads' sizes with the track's length: even, then dense.
+    const std::string loads[2][3] = {
+        {"100/20/100/62", "1000/100/1000/620", "10000/1000/10000/6200"},
+        {"100/20/100/620", "1000/100/1000/620", "10000/1000/10000/620"}};
+    for (const auto& shape : loads) {
+        for (int i = 1; i < 3; ++i) {
+            for (const char* what : {"BM_ScaleLoad", "BM_ScaleUnload", "BM_ScaleRestart"}) {
+                r.push_back(
+                    {fmt::format("{} {} / {} (10x the objects)", what, shape[i], shape[i - 1]),
+                     {Sized(what, shape[i])},
+                     {Sized(what, shape[i - 1])},
+                     {},
+                     11});
+            }
         }
     }
-    for (const std::string& s : sizes) {
-        r.push_back({"load / json parse, " + s,
-                     {Sized("BM_ScaleLoad", s)},
-                     {"BM_ScaleJsonParse/" + s},
+    for (int i = 0; i < 3; ++i) {
+        r.push_back({"load / json parse, " + sizes[i],
+                     {Sized("BM_ScaleLoad", loads[1][i])},
+                     {"BM_ScaleJsonParse/" + sizes[i]},
                      {},
                      1.5});
     }

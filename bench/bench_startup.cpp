@@ -134,6 +134,11 @@ void BM_LoadBootstrapAndFirstLevel(benchmark::State& state) {
         config.dataDir = data;
         Engine::Runtime runtime(config);
         for (auto _ : state) {
+            // As a start loads them: nothing read by an earlier load (materials, clips,
+            // meshes) is at hand.
+            state.PauseTiming();
+            Engine::ClearRuntimeCaches();
+            state.ResumeTiming();
             if (!runtime.LoadSceneNow(0) || !runtime.LoadSceneNow(level)) {
                 state.SkipWithError("a load failed");
                 break;

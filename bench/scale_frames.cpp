@@ -9,71 +9,26 @@
 #include "engine/scene/ContentError.h"
 
 #include "bench/ScaleLevel.h"
+#include "bench/ThreadClock.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 namespace {
 
-#ifdef __EMSCRIPTEN__
-// Node has no clock of one thread's processor time; the kernel's account of the main thread
-// (its run time in nanoseconds) is read instead. -1 where there is none.
-// clang-format off
-EM_JS(double, RunnerMainThreadNanoseconds, (), {
-    try {
-        const text = require("fs").readFileSync("/proc/self/task/" + process.pid + "/schedstat", "utf8");
-        return Number(text.split(" ")[0]);
-    } catch (e) {
-        return -1;
-    }
-});
-// clang-format on
-#endif
-
-// The processor time of the thread running the level, in seconds; none where it cannot be read.
-std::optional<double> ThreadSeconds() {
-#ifdef __EMSCRIPTEN__
-    const double ns = RunnerMainThreadNanoseconds();
-    if (ns < 0) {
-        return std::nullopt;
-    }
-    return ns * 1e-9;
-#else
-    timespec t{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) {
-        return std::nullopt;
-    }
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-#endif
-}
-
-double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+using Bench::Median;
+using Bench::WallSeconds;
 
 struct Repetition {
     double processorMicroseconds = 0; // per frame
     double wallMicroseconds = 0;      // per frame
     std::size_t coinsTaken = 0;
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 } // namespace
 
@@ -122,7 +77,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string sizeLabel = fmt::format("{}/{}/{}", size.coins, size.boxes, size.ticks);
-    if (!ThreadSeconds()) {
+    if (!Bench::MainThreadSeconds()) {
         std::fprintf(stderr, "scale_frames: this system gives no processor time of one thread\n");
         return 1;
     }
@@ -143,11 +98,11 @@ int main(int argc, char** argv) {
         runtime->RunFrames(10);
         const std::size_t objectsBefore = runtime->ActiveScene().Objects().size();
         const double wallStart = WallSeconds();
-        const double start = *ThreadSeconds();
+        const double start = *Bench::MainThreadSeconds();
         for (int f = 0; f < frames; ++f) {
             runtime->RunFrame();
         }
-        const double end = *ThreadSeconds();
+        const double end = *Bench::MainThreadSeconds();
         const double wallEnd = WallSeconds();
         Repetition rep;
         rep.processorMicroseconds = (end - start) * 1e6 / frames;

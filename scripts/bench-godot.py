@@ -6,7 +6,8 @@ Runner's figure is bench_scale's BM_ScaleFrame (processor time of the benchmark 
 bench/godot from the scene file Runner loads (scale_frames --write-level), played headless
 with --fixed-fps 60 (every frame a sixtieth of a second of game time, nothing waited for)
 and timed by its own script over the same number of frames in the processor time of
-Godot's main thread; once with Bullet and once with Godot's own physics engine. The three
+Godot's main thread, each repetition in a new Godot process; once with Bullet and once with
+Godot's own physics engine. The three
 are run in turn, size by size, in rounds whose order changes, and the medians of the
 rounds' figures and ratios (Godot / Runner) are printed with the goal: Godot with Bullet at
 least 20 times Runner's frame at every size that holds anything.
@@ -80,13 +81,31 @@ def runner_frame(bench_scale, size, repetitions, out_file):
     return statistics.median(times), int(runs[-1].get("coins_taken", 0))
 
 
-def godot_frame(godot, project, level, repetitions):
-    out = run([godot, "--path", project, "--fixed-fps", "60", f"--level={level}",
-               f"--frames={FRAMES}", f"--repetitions={repetitions}"], "Godot")
-    lines = [line for line in out.splitlines() if line.startswith("{")]
-    if not lines:
-        fail(f"Godot printed no figures:\n{out[-2000:]}")
-    return json.loads(lines[-1])
+def godot_frame(godot, project, level, size, repetitions):
+    """Godot's frame at the level, the median over repetitions, each in a process of its own
+    that builds the level once: a level built again in the same process, after the nodes of
+    the one before were freed, can run up to twice as slow at the large size."""
+    results = []
+    for _ in range(repetitions):
+        out = run([godot, "--path", project, "--fixed-fps", "60", f"--level={level}",
+                   f"--frames={FRAMES}", "--repetitions=1"], "Godot")
+        lines = [line for line in out.splitlines() if line.startswith("{")]
+        if not lines:
+            fail(f"Godot printed no figures:\n{out[-2000:]}")
+        results.append(json.loads(lines[-1]))
+    # The level Godot built holds what Runner's does: the coins, a static body for the ground
+    # and for each box, a sensor for each box, the ticking components.
+    coins, boxes, ticks = (int(n) for n in size.split("/"))
+    built = results[0]
+    expected = {"coins": coins, "staticBodies": boxes + 1, "sensors": boxes, "workers": ticks}
+    for key, n in expected.items():
+        if built[key] != n:
+            fail(f"the Godot level of {size} holds {built[key]} {key}, not {n}")
+    median = {key: statistics.median(r[key] for r in results) for key in
+              ["medianProcessorMicroseconds", "medianAllThreadsMicroseconds", "medianWallMicroseconds"]}
+    median["coinsTaken"] = [r["coinsTaken"][0] for r in results]
+    median["physicsEngine"] = results[0]["physicsEngine"]
+    return median
 
 
 def main():
@@ -154,7 +173,7 @@ def main():
                         this[side], taken = runner_frame(programs["bench_scale"], SIZES[s],
                                                          args.repetitions, os.path.join(tmp, "out.json"))
                     else:
-                        result = godot_frame(godot, projects[side], levels[s], args.repetitions)
+                        result = godot_frame(godot, projects[side], levels[s], SIZES[s], args.repetitions)
                         if result["physicsEngine"] != SERVERS[side]:
                             fail(f"Godot ran {result['physicsEngine']} where {ENGINES[side]} was asked for")
                         this[side] = result["medianProcessorMicroseconds"]

@@ -19,11 +19,13 @@ console.log(`transfer size, gzipped: ${(total / 1e6).toFixed(2)} MB`);
 
 const server = await serve(webOutput);
 const times = [];
+const checks = [];
 for (let i = 0; i < runs; ++i) {
     const browser = await launch();
     try {
         await browser.page.send("Page.navigate", { url: server.url });
         times.push(await browser.page.waitFor("Module.runnerFirstFrame", "the first frame", 60));
+        checks.push(await browser.page.evaluate("JSON.parse(UTF8ToString(Module._RunnerProbe())).checkMs"));
     } finally {
         await browser.close();
     }
@@ -32,3 +34,6 @@ server.close();
 times.sort((a, b) => a - b);
 console.log(`first frame after navigation: median ${(times[times.length >> 1] / 1000).toFixed(2)} s, ` +
             `slowest ${(times[times.length - 1] / 1000).toFixed(2)} s of ${runs}`);
+checks.sort((a, b) => a - b);
+console.log(`the content's check at the start (the build's record taken): median ` +
+            `${checks[checks.length >> 1].toFixed(1)} ms, slowest ${checks[checks.length - 1].toFixed(1)} ms`);

@@ -68,7 +68,8 @@ struct Game {
     std::unique_ptr<Engine::FrameDriver> driver;
     std::unique_ptr<Engine::WebSound> sound;
     bool over = false;
-    int shown = 0; // frames shown, paused ones too
+    int shown = 0;      // frames shown, paused ones too
+    double checkMs = 0; // what the content's check took at the start
 };
 
 Game* game = nullptr;
@@ -149,7 +150,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void RunnerStart() {
     game = new Game();
     try {
         Engine::Project project = Engine::Project::Load(kContent);
-        if (const auto errors = Engine::ValidateBuildList(project); !errors.empty()) {
+        // The build's check of this content comes with it (content.check beside /content),
+        // packed into the same data file as the content it checked, which nothing else
+        // writes: it is taken while this program is the one that made it.
+        Engine::CheckRecords records;
+        records.shipped = Engine::ShippedRecord(kContent);
+        records.sealed = true;
+        const double checkStart = emscripten_get_now();
+        const auto errors = Engine::ValidateBuildList(project, records);
+        game->checkMs = emscripten_get_now() - checkStart;
+        if (!errors.empty()) {
             std::string lines;
             for (const Engine::ContentError& error : errors) {
                 lines += (lines.empty() ? "Bad content: " : "\nBad content: ") + error.Describe();
@@ -202,7 +212,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void RunnerStart() {
 
 // What the page's tests read: game frames and frames shown, whether the run is over, whether
 // the menu is open and the page has focus (what the analytics stand-ins are told), the coin
-// balance, where the character is, the size in points the game lays out for.
+// balance, where the character is, the size in points the game lays out for, and the
+// milliseconds the content's check took at the start.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* RunnerProbe() {
     static std::string text;
     if (game == nullptr || !game->runtime || !game->driver) {
@@ -217,11 +228,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* RunnerProbe() {
     }
     text = fmt::format(
         R"({{"frames":{},"shown":{},"over":{},"paused":{},"focused":{},"scene":"{}","gold":{},)"
-        R"("character":{},"x":{},"z":{},"points":[{},{}]}})",
+        R"("character":{},"x":{},"z":{},"points":[{},{}],"checkMs":{}}})",
         Engine::Time::FrameCount(), game->shown, game->over ? "true" : "false",
         game->driver->Paused() ? "true" : "false", Engine::AppFocus::Focused() ? "true" : "false",
         runtime.ActiveScene().Name(), runtime.Store().GetInt("Gold"), character ? "true" : "false",
-        at.x, at.z, game->platform->SizeInPoints().x, game->platform->SizeInPoints().y);
+        at.x, at.z, game->platform->SizeInPoints().x, game->platform->SizeInPoints().y,
+        game->checkMs);
     return text.c_str();
 }
 

@@ -6,6 +6,26 @@
 
 namespace Engine {
 
+namespace {
+// Never destroyed: components held by statics may outlive any order of static destruction.
+SlabPool& Pool() {
+    static SlabPool& pool = *new SlabPool;
+    return pool;
+}
+} // namespace
+
+void* Component::operator new(std::size_t size) {
+    return Pool().Allocate(size);
+}
+
+void Component::operator delete(void* p, std::size_t size) noexcept {
+    Pool().Free(p, size);
+}
+
+SlabPool::Usage Component::PoolUsage() {
+    return Pool().Measure();
+}
+
 Transform& Component::GetTransform() const {
     return owner_->GetTransform();
 }

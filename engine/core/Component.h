@@ -2,8 +2,11 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "engine/core/SlabPool.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <type_traits>
 
@@ -29,6 +32,17 @@ class Component : public Object {
 public:
     Component() = default;
     ~Component() override = default;
+
+    // Components of one size are kept side by side (SlabPool), so that a loop over the
+    // components made one after another reads consecutive memory. The sized delete is the
+    // dynamic type's size, which finds the slot's pool. An over-aligned component type would
+    // need a pool of its own: it does not compile.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t) = delete;
+    static void operator delete(void* p, std::size_t size, std::align_val_t) noexcept = delete;
+    // What the component pool holds (for tests and benchmarks).
+    static SlabPool::Usage PoolUsage();
 
     SceneObject& GetSceneObject() const { return *owner_; }
     Transform& GetTransform() const;

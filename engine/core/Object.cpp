@@ -39,6 +39,12 @@ Object::Object() {
     instanceId_ = table.nextInstanceId++;
 }
 
+const std::string& Object::Name() const {
+    // Never destroyed, like the table.
+    static const std::string& none = *new std::string;
+    return none;
+}
+
 Object::~Object() {
     Table& table = Objects();
     Slot& slot = table.slots[handle_.index];

@@ -56,14 +56,14 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    // Scene objects and materials have names; components and transforms have none of
+    // their own (""), which keeps the components a frame loop walks small.
+    virtual const std::string& Name() const;
     Handle GetHandle() const { return handle_; }
     // A number unique within the process, never reused.
     std::uint64_t InstanceId() const { return instanceId_; }
 
 private:
-    std::string name_;
     Handle handle_;
     std::uint64_t instanceId_;
 };

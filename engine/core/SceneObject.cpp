@@ -5,9 +5,8 @@
 
 namespace Engine {
 
-SceneObject::SceneObject(std::string name, Scene& scene) : transform_(*this), scene_(&scene) {
-    SetName(std::move(name));
-}
+SceneObject::SceneObject(std::string name, Scene& scene)
+    : name_(std::move(name)), transform_(*this), scene_(&scene) {}
 
 SceneObject::~SceneObject() {
     // Components go before the transform they may point to.

@@ -18,6 +18,8 @@ public:
     SceneObject(std::string name, Scene& scene);
     ~SceneObject() override;
 
+    const std::string& Name() const override { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
     Transform& GetTransform() { return transform_; }
     const Transform& GetTransform() const { return transform_; }
     Scene& GetScene() const { return *scene_; }
@@ -65,6 +67,7 @@ private:
     void ApplyActiveState();
     friend class Transform;
 
+    std::string name_;
     Transform transform_;
     Scene* scene_;
     std::size_t sceneSlot_ = 0; // where it stands in its scene's list

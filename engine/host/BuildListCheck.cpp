@@ -111,6 +111,21 @@ bool Recorded(const std::filesystem::path& record, const std::string& text) {
     return read.status == FileRead::Status::Ok && read.text == text;
 }
 
+// A sealed record: this program's, of content whose digest was written with it.
+bool SealedRecord(const std::filesystem::path& record) {
+    if (record.empty() || !Program()) {
+        return false;
+    }
+    const FileRead read = ReadRegularFile(record, 4096);
+    const std::string head = "runner content check\nprogram " + *Program() + "\ncontent ";
+    if (read.status != FileRead::Status::Ok || !read.text.starts_with(head)) {
+        return false;
+    }
+    const std::string_view digest = std::string_view(read.text).substr(head.size());
+    return digest.size() == 17 && digest.back() == '\n' &&
+           digest.find_first_not_of("0123456789abcdef") == 16;
+}
+
 // Why `text`, made before the check, is not to be written after it; nothing when it is.
 std::optional<std::string> Unchanged(const Project& project, const std::string& text) {
     // Content that changed while it was loaded was not all checked as it now stands.
@@ -148,14 +163,20 @@ std::filesystem::path ShippedRecord(const std::filesystem::path& content) {
 }
 
 std::vector<ContentError> ValidateBuildList(const Project& project, const CheckRecords& records) {
+    if (records.sealed && SealedRecord(records.shipped)) {
+        Log::Info("The content is as this program checked it before: the build list is not "
+                  "loaded again (" +
+                  records.shipped.string() + ", packed with the content)");
+        return {};
+    }
     const bool anyRecord = !records.shipped.empty() || !records.kept.empty();
     const std::optional<std::string> text = anyRecord ? RecordText(project) : std::nullopt;
     if (text) {
         for (const std::filesystem::path* record : {&records.shipped, &records.kept}) {
             if (Recorded(*record, *text)) {
-                Log::Debug("The content is as this program checked it before: the build list "
-                           "is not loaded again (" +
-                           record->string() + ")");
+                Log::Info("The content is as this program checked it before: the build list "
+                          "is not loaded again (" +
+                          record->string() + ")");
                 return {};
             }
         }

@@ -26,6 +26,11 @@ struct CheckRecords {
     // In the data folder: read, and written after a full check that passed (its folder made
     // if need be; a record that cannot be written is only logged).
     std::filesystem::path kept;
+    // The shipped record came in one package with the content, which nothing else writes
+    // and which was made from the very copy of the content the record's check loaded (the
+    // web page's data file): its word on the content is taken without digesting it. The
+    // program must still be the record's, so a record of other code means a full check.
+    bool sealed = false;
 };
 
 // The shipped record of the content folder `content`: "<folder>.check" beside it

@@ -76,6 +76,10 @@ std::optional<std::string> ProgramIdentity() {
     dl_iterate_phdr(Visit, &search);
     return search.id;
 }
+#elif defined(__EMSCRIPTEN__)
+std::optional<std::string> ProgramIdentity() {
+    return std::string(kWebBuildIdentity);
+}
 #else
 std::optional<std::string> ProgramIdentity() {
     return std::nullopt;

@@ -32,8 +32,8 @@ public:
 
 PhysicsWorld::Impl::Entry& PhysicsWorld::Impl::NewEntry(Collider* collider, Body* body,
                                                         bool drives) {
-    auto owned = std::make_unique<Entry>();
-    Entry& e = *owned;
+    static_assert(sizeof(Entry) <= SlabPool::kLargest, "entries are kept side by side in slabs");
+    Entry& e = *::new (entryPool.Allocate(sizeof(Entry))) Entry();
     e.collider = collider;
     e.body = body;
     e.drives = drives;
@@ -52,7 +52,7 @@ PhysicsWorld::Impl::Entry& PhysicsWorld::Impl::NewEntry(Collider* collider, Body
         body->driver = &e;
     }
     e.index = entries.size();
-    entries.push_back(std::move(owned));
+    entries.push_back(&e);
     AddTo(pending, e, Entry::List::Pending);
     return e;
 }
@@ -74,9 +74,11 @@ void PhysicsWorld::Impl::DestroyEntry(Entry* e) {
         e->body->driver = nullptr;
     }
     const std::size_t i = e->index;
-    entries[i] = std::move(entries.back());
+    entries[i] = entries.back();
     entries[i]->index = i;
     entries.pop_back();
+    e->~Entry();
+    entryPool.Free(e, sizeof(Entry));
 }
 
 void PhysicsWorld::Impl::AddTo(std::vector<Entry*>& list, Entry& e, Entry::List which) {
@@ -95,10 +97,9 @@ void PhysicsWorld::Impl::RemoveFromWorld(Entry& e) {
     if (e.rigid != nullptr) {
         world.removeRigidBody(e.rigid);
     } else if (e.body != nullptr) {
-        world.removeCollisionObject(e.object.get());
+        world.removeCollisionObject(e.object);
     } else if (btBroadphaseProxy* proxy = e.object->getBroadphaseHandle()) {
-        broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
-        broadphase.destroyProxy(proxy, &dispatcher);
+        resting.Remove(*static_cast<btDbvtProxy*>(proxy), &dispatcher);
         e.object->setBroadphaseHandle(nullptr);
     }
     if (e.list == Entry::List::Statics) {
@@ -148,19 +149,22 @@ void PhysicsWorld::Impl::ResizeShape(Entry& e) {
     }
 }
 
-std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(const Entry& e) {
+void PhysicsWorld::Impl::MakeShape(Entry& e) {
     if (e.collider == nullptr) {
-        return std::make_unique<btEmptyShape>();
+        e.shape.emplace<btEmptyShape>();
+        return;
     }
     switch (e.shapeDesc.kind) {
     case Collider::Kind::Box:
-        return std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
+        e.shape.emplace<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
+        return;
     case Collider::Kind::Sphere:
-        return std::make_unique<btSphereShape>(0.5f);
+        e.shape.emplace<btSphereShape>(0.5f);
+        return;
     case Collider::Kind::Capsule:
-        return std::make_unique<CapsuleShape>(std::clamp(e.shapeDesc.axis, 0, 2));
+        e.shape.emplace<CapsuleShape>(std::clamp(e.shapeDesc.axis, 0, 2));
+        return;
     }
-    return nullptr;
 }
 
 // The Bullet placement: the object's, moved by the collider's centre.
@@ -252,19 +256,19 @@ void PhysicsWorld::Impl::ApplyBodySettings(Entry& e, [[maybe_unused]] bool wasKi
 void PhysicsWorld::Impl::Build(Entry& e) {
     e.scale = e.transform->LossyScale();
     e.stamp = e.transform->ChangeStamp();
-    e.shape = MakeShape(e);
+    MakeShape(e);
     ResizeShape(e);
     const btTransform pose = PoseOf(e);
     if (e.drives) {
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, e.shape.get());
-        auto rigid = std::make_unique<btRigidBody>(info);
-        e.rigid = rigid.get();
-        e.object = std::move(rigid);
+        e.rigidOwned = std::make_unique<btRigidBody>(info);
+        e.rigid = e.rigidOwned.get();
+        e.object = e.rigid;
         e.rigid->setWorldTransform(pose);
         e.rigid->setInterpolationWorldTransform(pose);
         ApplyBodySettings(e, e.Kinematic());
     } else {
-        e.object = std::make_unique<btCollisionObject>();
+        e.object = &e.own.emplace<btCollisionObject>();
         e.object->setCollisionShape(e.shape.get());
         e.object->setWorldTransform(pose);
         e.object->setInterpolationWorldTransform(pose);
@@ -316,9 +320,9 @@ void PhysicsWorld::Impl::AddToWorld(Entry& e) {
         world.addRigidBody(e.rigid, kGroup, kMask);
         e.rigid->forceActivationState(e.Kinematic() ? DISABLE_DEACTIVATION : ACTIVE_TAG);
     } else if (e.body != nullptr) {
-        world.addCollisionObject(e.object.get(), kGroup, kMask);
+        world.addCollisionObject(e.object, kGroup, kMask);
     } else {
-        restingBatch.push_back({e.object.get(), {}, {}});
+        restingBatch.push_back({e.object, e.proxy, {}, {}});
         ProxyBounds(e, restingBatch.back().lo, restingBatch.back().hi);
         FlushStatics();
     }
@@ -367,7 +371,7 @@ void PhysicsWorld::Impl::FlushPending() {
         Prepare(*e);
         AddToLists(*e);
         if (e->body == nullptr) {
-            restingBatch.push_back({e->object.get(), {}, {}});
+            restingBatch.push_back({e->object, e->proxy, {}, {}});
             ProxyBounds(*e, restingBatch.back().lo, restingBatch.back().hi);
         }
     }

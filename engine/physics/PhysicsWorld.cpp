@@ -73,7 +73,7 @@ PhysicsWorld::Impl::~Impl() {
         DropConstraint(*j);
     }
     while (!entries.empty()) {
-        DestroyEntry(entries.back().get());
+        DestroyEntry(entries.back());
     }
 }
 
@@ -200,7 +200,7 @@ void PhysicsWorld::Refresh(Collider& collider) {
     if (e->list == Impl::Entry::List::Statics) {
         impl_->MoveProxy(*e);
     } else if (e->InWorld()) {
-        impl_->world.updateSingleAabb(e->object.get());
+        impl_->world.updateSingleAabb(e->object);
     }
     if (e->Dynamic()) {
         impl_->UpdateMassProperties(*e);

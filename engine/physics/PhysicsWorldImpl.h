@@ -7,22 +7,59 @@
 // calls that report it), PhysicsJoints.cpp and PhysicsQueries.cpp (casts). Static colliders'
 // proxies are kept by RestingTree. Nothing outside engine/physics includes this.
 
+#include "engine/core/SlabPool.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactReport.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RestingTree.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <algorithm>
 #include <btBulletDynamicsCommon.h>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Engine {
 
 class Transform;
 class Joint;
+
+// One object of a class derived from Base, kept inside its owner rather than in a heap block
+// of its own.
+template <class Base, std::size_t Size> class InPlace {
+public:
+    InPlace() = default;
+    ~InPlace() { reset(); }
+    InPlace(const InPlace&) = delete;
+    InPlace& operator=(const InPlace&) = delete;
+
+    template <class T, class... Args> T& emplace(Args&&... args) {
+        static_assert(std::is_base_of_v<Base, T> && sizeof(T) <= Size && alignof(T) <= 16);
+        reset();
+        T* made = ::new (static_cast<void*>(bytes_)) T(std::forward<Args>(args)...);
+        ptr_ = made;
+        return *made;
+    }
+    void reset() {
+        if (ptr_ != nullptr) {
+            ptr_->~Base();
+            ptr_ = nullptr;
+        }
+    }
+    Base* get() const { return ptr_; }
+    Base* operator->() const { return ptr_; }
+    explicit operator bool() const { return ptr_ != nullptr; }
+
+private:
+    alignas(16) unsigned char bytes_[Size];
+    Base* ptr_ = nullptr;
+};
 
 struct PhysicsWorld::Impl {
     struct Body;
@@ -45,8 +82,16 @@ struct PhysicsWorld::Impl {
         glm::vec3 scale{1.0f};
         Collider::Shape shapeDesc;
         glm::vec3 center{0.0f};
-        std::unique_ptr<btCollisionShape> shape;
-        std::unique_ptr<btCollisionObject> object;
+        static constexpr std::size_t kShapeBytes =
+            std::max({sizeof(btBoxShape), sizeof(btSphereShape), sizeof(btCapsuleShape),
+                      sizeof(btEmptyShape)});
+        InPlace<btCollisionShape, kShapeBytes> shape;
+        // A static collider's or a follower's object, and a static collider's proxy (made by
+        // RestingTree), live here; a driver's rigid body on the heap.
+        InPlace<btCollisionObject, sizeof(btCollisionObject)> own;
+        alignas(16) unsigned char proxy[sizeof(btDbvtProxy)];
+        std::unique_ptr<btRigidBody> rigidOwned;
+        btCollisionObject* object = nullptr; // own's, or the rigid body
         btRigidBody* rigid = nullptr;
         List list = List::None;
         std::size_t slot = 0;
@@ -131,7 +176,7 @@ struct PhysicsWorld::Impl {
     // ---- shapes and placement (PhysicsEntries.cpp) ----
     static glm::vec3 Extent(glm::vec3 scale);
     static void ResizeShape(Entry& e);
-    static std::unique_ptr<btCollisionShape> MakeShape(const Entry& e);
+    static void MakeShape(Entry& e);
     // The Bullet placement: the object's, moved by the collider's centre.
     static btTransform PoseOf(const Entry& e);
     // Reads the transform again; true when the scale changed the shape.
@@ -217,7 +262,10 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
 
-    std::vector<std::unique_ptr<Entry>> entries;
+    // The entries lie side by side, in the order they were made, and a level's leave without
+    // a heap block each.
+    SlabPool entryPool;
+    std::vector<Entry*> entries;
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::unique_ptr<JointRecord>> joints;
     std::vector<Entry*> pending, movers, statics;

@@ -24,8 +24,8 @@ struct PairFinder final : btDbvt::ICollide {
     btDbvtBroadphase& broadphase;
 };
 
-// The broadphase lists its proxies by stage, linked through the proxies; destroyProxy takes a
-// proxy off the list its stage names, so a resting proxy must be on the resting one.
+// The broadphase lists its proxies by stage, linked through the proxies; the resting ones are
+// on the list of the last stage.
 void ListAsResting(btDbvtBroadphase& broadphase, btDbvtProxy& proxy) {
     btDbvtProxy*& head = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
     proxy.links[0] = nullptr;
@@ -35,15 +35,23 @@ void ListAsResting(btDbvtBroadphase& broadphase, btDbvtProxy& proxy) {
     }
     head = &proxy;
 }
+void Unlist(btDbvtBroadphase& broadphase, btDbvtProxy& proxy) {
+    if (proxy.links[0] != nullptr) {
+        proxy.links[0]->links[1] = proxy.links[1];
+    } else {
+        broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT] = proxy.links[1];
+    }
+    if (proxy.links[1] != nullptr) {
+        proxy.links[1]->links[0] = proxy.links[0];
+    }
+}
 
 } // namespace
 
 RestingTree::RestingTree(btDbvtBroadphase& broadphase) : broadphase_(broadphase) {}
 
 btDbvtProxy* RestingTree::MakeProxy(const Item& item, int group, int mask, int id) {
-    // As the broadphase makes its own, so that destroyProxy frees it.
-    auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
-        btDbvtProxy(item.lo, item.hi, item.object, group, mask);
+    auto* proxy = new (item.storage) btDbvtProxy(item.lo, item.hi, item.object, group, mask);
     proxy->stage = btDbvtBroadphase::STAGECOUNT;
     proxy->m_uniqueId = id;
     ListAsResting(broadphase_, *proxy);
@@ -210,6 +218,15 @@ void RestingTree::Move(btDbvtProxy& proxy, const btVector3& lo, const btVector3&
     proxy.m_aabbMax = hi;
     FindPairs(proxy.leaf);
     broadphase_.m_needcleanup = true; // pairs it left are dropped by the broadphase's sweep
+}
+
+void RestingTree::Remove(btDbvtProxy& proxy, btDispatcher* dispatcher) {
+    Tree().remove(proxy.leaf);
+    Unlist(broadphase_, proxy);
+    // Each pair is cleaned (its algorithm and manifold freed) as it goes.
+    broadphase_.m_paircache->removeOverlappingPairsContainingProxy(&proxy, dispatcher);
+    broadphase_.m_needcleanup = true;
+    proxy.leaf = nullptr;
 }
 
 void RestingTree::FindPairs(const btDbvtNode* leaf) {

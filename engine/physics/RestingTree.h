@@ -12,8 +12,10 @@
 // colliders never pair with each other (the world's filter refuses them) and the world keeps
 // every proxy that can pair with one (a body's) in the first tree, moved or not.
 //
-// Only the broadphase's own fields are used, and Bullet's own calls free what is made here:
-// destroyProxy takes a proxy out of whichever tree its stage names.
+// Only the broadphase's own fields are used. The proxies live in storage their owner gives
+// (beside the collider's other Bullet objects), so they leave through Remove, never through
+// the broadphase's destroyProxy, which would free them; the tree's nodes are Bullet's and its
+// own calls free them.
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <cstdint>
@@ -27,7 +29,8 @@ class RestingTree {
 public:
     struct Item {
         btCollisionObject* object = nullptr;
-        btVector3 lo, hi; // the bounds the proxy starts with
+        void* storage = nullptr; // for its proxy: sizeof(btDbvtProxy), aligned to 16
+        btVector3 lo, hi;        // the bounds the proxy starts with
     };
 
     explicit RestingTree(btDbvtBroadphase& broadphase);
@@ -40,6 +43,10 @@ public:
     // Puts a resting proxy at new bounds without leaving the tree (which allocates nothing)
     // and adds the pairs it now meets.
     void Move(btDbvtProxy& proxy, const btVector3& lo, const btVector3& hi);
+
+    // Takes a proxy made here out of the tree and its pairs, as destroyProxy does, leaving its
+    // storage to its owner.
+    void Remove(btDbvtProxy& proxy, btDispatcher* dispatcher);
 
     static bool Holds(const btBroadphaseProxy& proxy) {
         return static_cast<const btDbvtProxy&>(proxy).stage == btDbvtBroadphase::STAGECOUNT;

@@ -19,9 +19,9 @@ class Project;
 class Material final : public Object {
 public:
     Material() = default;
-    explicit Material(std::string name, Color color = {}) : color_(color) {
-        SetName(std::move(name));
-    }
+    explicit Material(std::string name, Color color = {}) : name_(std::move(name)), color_(color) {}
+
+    const std::string& Name() const override { return name_; }
 
     Color MainColor() const { return color_; }
     void SetMainColor(Color color) { color_ = color; }
@@ -39,6 +39,7 @@ public:
 
 private:
     friend struct MaterialAssets;
+    std::string name_;
     Color color_;
     std::string assetPath_;
 };

@@ -1,6 +1,7 @@
 #include "engine/render/MeshFile.h"
 
 #include "engine/core/PrintableText.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentFile.h"
 #include "engine/scene/Project.h"
 
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace Engine {
 
@@ -161,7 +163,32 @@ glm::vec3 UnitOrUp(glm::vec3 n) {
 struct BufferFiles {
     const Project* project = nullptr;
     std::string refusal; // why the last buffer could not be read
+    bool read = false;   // whether a buffer came from a file of its own
 };
+
+// The meshes parsed in this runtime, by the name they were read by, with the bytes each was
+// parsed from. A level names the same few meshes hundreds of times (every tree and rock of
+// its scenery), and the check at start loads every level; the parse is most of a mesh's
+// cost. The file is still read at every use and the mesh is parsed again unless its bytes
+// are the ones parsed before, so an edited mesh is read as it now stands; one with a buffer
+// in a file of its own is never kept, as its bytes alone do not say what it holds.
+struct ParsedMesh {
+    std::string bytes;
+    MeshFileRef mesh;
+};
+using ParsedMeshes = std::map<std::string, ParsedMesh, std::less<>>;
+
+ParsedMeshes& Parsed() {
+    // Never destroyed: emptied by the runtime instead, as its other caches are.
+    static auto* parsed = new ParsedMeshes();
+    return *parsed;
+}
+
+void ForgetParsedMeshes() {
+    Parsed().clear();
+}
+
+[[maybe_unused]] const bool kCache = RegisterRuntimeCache<&ForgetParsedMeshes>();
 
 bool AnyCandidate(const std::string&, void*) {
     // The first place tinygltf tries is beside the mesh: the read decides, not a probe of
@@ -177,6 +204,7 @@ bool ReadBuffer(std::vector<unsigned char>* out, std::string* err, const std::st
                 void* user) {
     BufferFiles& files = *static_cast<BufferFiles*>(user);
     try {
+        files.read = true;
         const std::string bytes =
             ReadContentFile(*files.project, path, "buffer", ContentLimits::kMeshBuffer);
         out->assign(bytes.begin(), bytes.end());
@@ -204,6 +232,8 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+MeshFile ParseMesh(BufferFiles& files, std::string_view bytes, const std::string& name);
+
 } // namespace
 
 MeshFile MeshFile::Load(const Project& project, const std::string& name) {
@@ -211,12 +241,19 @@ MeshFile MeshFile::Load(const Project& project, const std::string& name) {
 }
 
 MeshFile MeshFile::Parse(const Project& project, std::string_view bytes, const std::string& name) {
+    BufferFiles files{&project, {}};
+    return ParseMesh(files, bytes, name);
+}
+
+namespace {
+
+// MeshFile::Parse, telling through `files` whether a buffer came from a file of its own.
+MeshFile ParseMesh(BufferFiles& files, std::string_view bytes, const std::string& name) {
     if (bytes.size() > ContentLimits::kMesh) {
         Refuse(name, "is " + std::to_string(bytes.size()) + " bytes; at most " +
                          std::to_string(ContentLimits::kMesh) + " are read");
     }
     tinygltf::TinyGLTF reader;
-    BufferFiles files{&project, {}};
     reader.SetFsCallbacks({&AnyCandidate, &AsNamed, &ReadBuffer, &WriteNothing, &files});
     tinygltf::Model model;
     std::string error;
@@ -302,6 +339,8 @@ MeshFile MeshFile::Parse(const Project& project, std::string_view bytes, const s
     return mesh;
 }
 
+} // namespace
+
 void FieldCodec<MeshFileRef>::Read(MeshFileRef& mesh, const Json& j, ReadContext& ctx) {
     if (j.is_null()) {
         mesh.reset();
@@ -314,7 +353,17 @@ void FieldCodec<MeshFileRef>::Read(MeshFileRef& mesh, const Json& j, ReadContext
     if (ctx.project == nullptr) {
         throw FieldError("a mesh file needs a project to be read from");
     }
-    mesh = std::make_shared<const MeshFile>(MeshFile::Load(*ctx.project, path));
+    std::string bytes = ReadContentFile(*ctx.project, path, "mesh", ContentLimits::kMesh);
+    ParsedMeshes& parsed = Parsed();
+    if (auto it = parsed.find(path); it != parsed.end() && it->second.bytes == bytes) {
+        mesh = it->second.mesh;
+        return;
+    }
+    BufferFiles files{ctx.project, {}};
+    mesh = std::make_shared<const MeshFile>(ParseMesh(files, bytes, path));
+    if (!files.read) {
+        parsed.insert_or_assign(path, ParsedMesh{std::move(bytes), mesh});
+    }
 }
 
 Json FieldCodec<MeshFileRef>::Write(const MeshFileRef& mesh, WriteContext&) {

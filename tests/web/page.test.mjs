@@ -74,6 +74,13 @@ after(async () => {
     server?.close();
 });
 
+// The build checked the content with the web build's engine and packed the record beside it.
+test("the page starts on the build's check of its content, without loading every scene", async () => {
+    assert.ok(console.some((line) => line.includes("the build list is not loaded again (/content.check, packed with the content)")),
+              `the page checked its content in full:\n${console.join("\n")}`);
+    assert.equal(typeof (await probe()).checkMs, "number");
+});
+
 test("a press and drag starts the level and moves the character", async () => {
     const before = await probe();
     assert.equal(before.character, true, "the level has a character");

@@ -36,7 +36,7 @@ struct Checked {
         dir.Write("content/" + relative, text);
     }
     // The check's errors; `recalled` says whether it took the record's word for them.
-    std::vector<Engine::ContentError> Check(bool shipped = false) {
+    std::vector<Engine::ContentError> Check(bool shipped = false, bool sealed = false) {
         auto log = std::make_shared<Engine::MemorySink>();
         Engine::Log::AddSink(log);
         std::vector<Engine::ContentError> errors;
@@ -44,6 +44,7 @@ struct Checked {
             Engine::CheckRecords records;
             records.shipped = shipped ? Shipped() : fs::path();
             records.kept = Record();
+            records.sealed = sealed;
             errors = Engine::ValidateBuildList(Engine::Project::Load(Content()), records);
         } catch (const Engine::ContentException& e) {
             errors.push_back(e.Error());
@@ -243,6 +244,40 @@ TEST(BuildListCheck, TheShippedRecordIsTakenOnlyForThisProgramAndThisContent) {
         if (fs::is_regular_file(before)) {
             EXPECT_EQ(TestSupport::ReadFile(c.Shipped()), text);
         }
+    }
+}
+
+// A record sealed in one package with its content (the web page's data file) is taken on
+// the program's identity alone, since nothing can change the content it came with; a
+// record of other code, or one that is not a whole record, still means the full check.
+TEST(BuildListCheck, ASealedRecordIsTakenOnlyForThisProgram) {
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> change;
+        bool recalled;
+    } cases[] = {
+        {"as made", [](std::string&) {}, true},
+        {"another program's", [](std::string& text) { text[text.find("program ") + 8] ^= 1; },
+         false},
+        {"cut", [](std::string& text) { text.resize(text.size() - 2); }, false},
+        {"a digest that is not one",
+         [](std::string& text) { text[text.find("content ") + 8] = 'x'; }, false},
+        {"more after it", [](std::string& text) { text += "content 0\n"; }, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Checked c;
+        const auto made =
+            Engine::RecordBuildListCheck(Engine::Project::Load(c.Content()), c.Shipped());
+        ASSERT_FALSE(made.problem) << *made.problem;
+        std::string text = TestSupport::ReadFile(c.Shipped());
+        k.change(text);
+        std::ofstream(c.Shipped(), std::ios::binary | std::ios::trunc) << text;
+        // Content the record was not made from: only the seal vouches for it.
+        c.Write("scenes/B.json", "{\"objects\": 3}");
+        const auto errors = c.Check(true, true);
+        EXPECT_EQ(c.recalled, k.recalled);
+        EXPECT_EQ(errors.size(), k.recalled ? 0u : 1u) << Described(errors);
     }
 }
 

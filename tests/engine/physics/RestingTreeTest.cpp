@@ -28,9 +28,20 @@ protected:
     RestingTreeTest() { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter); }
     ~RestingTreeTest() override {
         for (auto& o : objects) {
-            if (o->getBroadphaseHandle() != nullptr) {
-                broadphase.destroyProxy(o->getBroadphaseHandle(), nullptr);
+            Drop(*o);
+        }
+    }
+
+    // A resting proxy leaves through the tree (its storage is ours), a moving one through
+    // the broadphase.
+    void Drop(btCollisionObject& o) {
+        if (btBroadphaseProxy* p = o.getBroadphaseHandle()) {
+            if (RestingTree::Holds(*p)) {
+                tree.Remove(*static_cast<btDbvtProxy*>(p), nullptr);
+            } else {
+                broadphase.destroyProxy(p, nullptr);
             }
+            o.setBroadphaseHandle(nullptr);
         }
     }
 
@@ -43,8 +54,9 @@ protected:
     void AddResting(const std::vector<btVector3>& centres) {
         std::vector<RestingTree::Item> items;
         for (const btVector3& c : centres) {
-            items.push_back({&NewObject(true), c - btVector3(0.5f, 0.5f, 0.5f),
-                             c + btVector3(0.5f, 0.5f, 0.5f)});
+            stores.push_back(std::make_unique<ProxyStore>());
+            items.push_back({&NewObject(true), stores.back()->bytes,
+                             c - btVector3(0.5f, 0.5f, 0.5f), c + btVector3(0.5f, 0.5f, 0.5f)});
         }
         tree.Add(items, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     }
@@ -100,10 +112,15 @@ protected:
         return depth;
     }
 
+    struct ProxyStore {
+        alignas(16) unsigned char bytes[sizeof(btDbvtProxy)];
+    };
+
     btDbvtBroadphase broadphase;
     RestingNeverPair filter;
     RestingTree tree{broadphase};
     std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::vector<std::unique_ptr<ProxyStore>> stores;
 };
 
 std::vector<btVector3> AlongALine(int n, float from = 0) {
@@ -114,8 +131,8 @@ std::vector<btVector3> AlongALine(int n, float from = 0) {
     return out;
 }
 
-// Whatever the batches, the tree stays whole and shallow, and Bullet's own destroyProxy takes
-// every proxy back out of it.
+// Whatever the batches, the tree stays whole and shallow, and Remove takes every proxy back
+// out of it.
 TEST_F(RestingTreeTest, BatchesOfEverySizeGiveAWholeShallowTree) {
     struct Case {
         std::string name;
@@ -135,10 +152,10 @@ TEST_F(RestingTreeTest, BatchesOfEverySizeGiveAWholeShallowTree) {
             EXPECT_LE(depth, static_cast<int>(std::ceil(std::log2(n))) + 1);
         }
         for (auto& o : objects) {
-            broadphase.destroyProxy(o->getBroadphaseHandle(), nullptr);
-            o->setBroadphaseHandle(nullptr);
+            Drop(*o);
         }
         objects.clear();
+        stores.clear();
         EXPECT_EQ(broadphase.m_sets[btDbvtBroadphase::FIXED_SET].m_root, nullptr);
         EXPECT_EQ(broadphase.m_sets[btDbvtBroadphase::FIXED_SET].m_leaves, 0);
         EXPECT_EQ(broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT], nullptr);
@@ -178,6 +195,12 @@ TEST_F(RestingTreeTest, RestingProxiesPairWithMovingOnesWhereverTheyGo) {
     } hits;
     broadphase.aabbTest({20.2f, 0.2f, 0.2f}, {20.4f, 0.4f, 0.4f}, hits);
     EXPECT_EQ(hits.found, std::vector<const btBroadphaseProxy*>{farProxy});
+
+    // One that leaves takes its pairs along and leaves the others theirs.
+    Drop(near);
+    EXPECT_EQ(broadphase.getOverlappingPairCache()->getNumOverlappingPairs(), 1);
+    EXPECT_TRUE(Paired(mover, *objects[2]));
+    EXPECT_EQ(CheckTree(), 2);
 }
 
 } // namespace

@@ -129,6 +129,52 @@ TEST(MeshFile, ChecksEveryCountAndOffsetAgainstTheBytesPresent) {
     }
 }
 
+// A mesh named again is read again and parsed again only when its bytes are not the ones
+// parsed before: the same bytes give the same mesh (shared), an edited file or buffer is
+// read as it now stands.
+TEST(MeshFile, ANamedMeshIsParsedAgainOnlyWhenItsBytesChanged) {
+    TestSupport::TempDir dir;
+    dir.Write("project.json", R"({"scenes": ["s.json"]})");
+    const auto embedded = [](const std::string& base64) {
+        return Triangle(R"("count": 3)", R"("byteLength": 36)",
+                        R"("uri": "data:application/octet-stream;base64,)" + base64 +
+                            R"(", "byteLength": 36)");
+    };
+    // One triangle, its right angle at the origin, sides of 1 and of 2.
+    const std::string unit = "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA";
+    const std::string twice = "AAAAAAAAAAAAAAAAAAAAQAAAAAAAAAAAAAAAAAAAAEAAAAAA";
+    const Engine::Project project = Engine::Project::Load(dir.Path());
+    Engine::ReadContext ctx;
+    ctx.project = &project;
+    const auto read = [&](const std::string& name) {
+        Engine::MeshFileRef mesh;
+        Engine::FieldCodec<Engine::MeshFileRef>::Read(mesh, Engine::Json(name), ctx);
+        return mesh;
+    };
+    const auto side = [](const Engine::MeshFileRef& mesh) {
+        return mesh->vertices.at(1).position.x;
+    };
+
+    dir.Write("meshes/m.gltf", embedded(unit));
+    const auto first = read("meshes/m.gltf");
+    EXPECT_EQ(read("meshes/m.gltf"), first);
+    dir.Write("meshes/m.gltf", embedded(twice));
+    EXPECT_EQ(side(read("meshes/m.gltf")), 2.0f);
+    EXPECT_EQ(side(first), 1.0f);
+
+    // Its buffer in a file of its own: the mesh's bytes stay, the buffer's change.
+    const auto floats = [](float s) {
+        const float v[9] = {0, 0, 0, s, 0, 0, 0, s, 0};
+        return std::string(reinterpret_cast<const char*>(v), sizeof v);
+    };
+    dir.Write("meshes/b.gltf", Triangle(R"("count": 3)", R"("byteLength": 36)",
+                                        R"("uri": "b.bin", "byteLength": 36)"));
+    dir.Write("meshes/b.bin", floats(1));
+    EXPECT_EQ(side(read("meshes/b.gltf")), 1.0f);
+    dir.Write("meshes/b.bin", floats(3));
+    EXPECT_EQ(side(read("meshes/b.gltf")), 3.0f);
+}
+
 TEST(MeshFile, RefusesAMissingFileNamingIt) {
     TestSupport::TempDir dir;
     dir.Write("project.json", R"({"scenes": ["s.json"]})");

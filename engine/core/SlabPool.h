@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace Engine {
+
+// Memory for many small objects of a few sizes, kept side by side: each size (rounded up to
+// 16 bytes) has its own slabs, and a slab hands out its slots in address order. Objects made
+// one after another of one size are neighbours in memory, so a loop over them in the order
+// they were made reads consecutive memory, where separate heap blocks would be interleaved
+// with whatever else was allocated in between.
+//
+// A freed slot is taken again before the slab's untouched ones; a slab that empties is given
+// back, except one per size that is kept for the next object of that size (a component made
+// and destroyed every frame allocates nothing). Slabs come from the ordinary operator new,
+// so whoever counts the program's allocations sees them.
+//
+// Under the address sanitizer, slots that are not handed out are poisoned, so using an
+// object after it was destroyed is still reported (until its slot is taken again).
+//
+// Not thread-safe, like the object table every engine object registers in: engine objects
+// are made and destroyed on one thread.
+class SlabPool {
+public:
+    static constexpr std::size_t kGrain = 16;
+    // Larger objects are rare and gain little from neighbours: they get a block of their own.
+    static constexpr std::size_t kLargest = 1024;
+    static constexpr std::size_t kSlabBytes = 16 * 1024;
+
+    SlabPool() = default;
+    SlabPool(const SlabPool&) = delete;
+    SlabPool& operator=(const SlabPool&) = delete;
+    ~SlabPool();
+
+    void* Allocate(std::size_t size);
+    // `size` is the one the object was allocated with.
+    void Free(void* p, std::size_t size) noexcept;
+
+    // What the pool holds now, for tests and reports.
+    struct Usage {
+        std::size_t slabs = 0;
+        std::size_t liveSlots = 0;
+    };
+    Usage Measure() const;
+
+private:
+    struct Slab {
+        std::byte* base = nullptr;
+        std::uint32_t live = 0;    // slots handed out and not freed
+        std::uint32_t touched = 0; // slots from the front that have ever been handed out
+        void* freed = nullptr;     // freed slots, each holding the next one's address
+    };
+    struct SizeClass {
+        std::size_t slotBytes = 0;
+        std::uint32_t slotsPerSlab = 0;
+        std::vector<Slab> slabs;   // ascending base address
+        std::size_t room = kNone;  // a slab with a free slot, if known
+        std::size_t empty = kNone; // the one empty slab kept
+    };
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    static constexpr std::size_t kClasses = kLargest / kGrain;
+
+    static void* Take(SizeClass& sizeClass, Slab& slab);
+    static std::size_t FindRoom(const SizeClass& sizeClass);
+    static std::size_t AddSlab(SizeClass& sizeClass);
+    static void Release(SizeClass& sizeClass, std::size_t index);
+    void CheckThread() const;
+
+    SizeClass classes_[kClasses];
+#ifndef NDEBUG
+    mutable std::thread::id thread_;
+#endif
+};
+
+} // namespace Engine

@@ -6,9 +6,12 @@
 // Each round times, in turn: a start as the page makes it (the build's record taken sealed,
 // as it comes packed with its content), a start with the same record and the digest of the
 // content folder (the Node program's tool runs), a start that checks every scene (no
-// record), the loads of the bootstrap and the first level in a runtime that exists already,
-// and the content's digest alone; processor time of the thread that runs them, medians over
-// the rounds.
+// record), the loads of the bootstrap and the first level in a runtime that exists already
+// (cold, as a start makes them), and the content's digest alone; processor time of the
+// thread that runs them, medians over the rounds. Node's account of one thread's time moves
+// only at the kernel's ticks (4 ms here), so each measurement is a batch of runs and a start
+// includes its runtime's end (the next start cannot begin before it): the start's figure is
+// somewhat above what it would be alone.
 #include "engine/core/Log.h"
 #include "engine/host/BuildListCheck.h"
 #include "engine/host/ContentDigest.h"
@@ -56,10 +59,14 @@ int main(int argc, char** argv) {
                  "scene, and the two loads a start needs. Prints the medians, their ratios and "
                  "a last line of JSON."};
     std::string content = START_TIMES_CONTENT;
-    int rounds = 15;
+    int rounds = 5;
+    int batch = 10;
     app.add_option("--content", content, "Content folder, with its record beside it")
         ->capture_default_str();
-    app.add_option("--rounds", rounds, "Rounds of the three measurements")
+    app.add_option("--rounds", rounds, "Rounds of the measurements")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    app.add_option("--batch", batch, "Runs timed together in each measurement")
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -92,23 +99,31 @@ int main(int argc, char** argv) {
     std::vector<double> everyScene;
     std::vector<double> loads;
     std::vector<double> digests;
-    const auto timed = [](auto&& work) {
+    // Milliseconds a run, over a batch; -1 when one of them failed.
+    const auto timed = [batch](auto&& work) {
         const double start = *Bench::MainThreadSeconds();
-        const bool ok = work();
-        return ok ? (*Bench::MainThreadSeconds() - start) * 1e3 : -1.0;
+        for (int i = 0; i < batch; ++i) {
+            if (!work()) {
+                return -1.0;
+            }
+        }
+        return (*Bench::MainThreadSeconds() - start) * 1e3 / batch;
+    };
+    const auto starts = [&](const Engine::CheckRecords& records) {
+        return timed([&] { return Bench::StartUp(content, data, records) != nullptr; });
     };
     for (int r = 0; r < rounds && level > 0; ++r) {
-        asThePage.push_back(
-            timed([&] { return Bench::StartUp(content, data, sealed) != nullptr; }));
-        withRecord.push_back(
-            timed([&] { return Bench::StartUp(content, data, recorded) != nullptr; }));
-        everyScene.push_back(timed([&] { return Bench::StartUp(content, data, none) != nullptr; }));
+        asThePage.push_back(starts(sealed));
+        withRecord.push_back(starts(recorded));
+        everyScene.push_back(starts(none));
         Engine::RuntimeConfig config;
         config.contentDir = content;
         config.dataDir = data;
         Engine::Runtime runtime(config);
-        loads.push_back(
-            timed([&] { return runtime.LoadSceneNow(0) && runtime.LoadSceneNow(level); }));
+        loads.push_back(timed([&] {
+            Engine::ClearRuntimeCaches();
+            return runtime.LoadSceneNow(0) && runtime.LoadSceneNow(level);
+        }));
         digests.push_back(timed([&] { return Engine::ContentDigest(content).has_value(); }));
         for (double ms : {asThePage.back(), withRecord.back(), everyScene.back(), loads.back(),
                           digests.back()}) {
@@ -130,8 +145,8 @@ int main(int argc, char** argv) {
     const double digest = Bench::Median(digests);
     std::printf("%s: start as the page makes it %.2f ms, with the record and the content's "
                 "digest %.2f ms (the digest alone %.2f ms), checking every scene %.2f ms, "
-                "bootstrap and first level %.2f ms (medians of %d rounds)\n",
-                host.c_str(), page, record, digest, full, load, rounds);
+                "bootstrap and first level %.2f ms (medians of %d rounds of %d)\n",
+                host.c_str(), page, record, digest, full, load, rounds, batch);
     const auto row = [](const char* label, double ratio, bool goal) {
         std::printf("  %-52s %6.2f", label, ratio);
         if (goal) {

@@ -41,6 +41,9 @@ void BM_CallbackListRaise(benchmark::State& state) {
         list.Subscribe<&Counter::Hit>(c);
         counters.push_back(c);
     }
+    // As the engine's lists are (statics, members), the list is one a subscriber could
+    // reach: a raise keeps its bookkeeping in memory rather than in registers.
+    benchmark::DoNotOptimize(&list);
     const std::size_t before = allocations;
     for (auto _ : state) {
         list.Raise(1);
@@ -60,6 +63,7 @@ void BM_StdFunctionLoop(benchmark::State& state) {
         list.emplace_back([c](int v) { c->Hit(v); });
         counters.push_back(c);
     }
+    benchmark::DoNotOptimize(&list); // reachable as well, as a program's own list would be
     for (auto _ : state) {
         for (const auto& f : list) {
             f(1);

@@ -115,8 +115,9 @@ private:
     struct RaiseScope {
         explicit RaiseScope(const CallbackList& l) : list(l) { ++list.raising_; }
         ~RaiseScope() {
-            if (--list.raising_ == 0 && !list.walked_.empty()) {
+            if (--list.raising_ == kDetached) {
                 list.walked_.clear();
+                list.raising_ = 0;
             }
         }
         RaiseScope(const RaiseScope&) = delete;
@@ -126,9 +127,10 @@ private:
 
     // Before a change: while a raise walks the entries, the change goes to a copy.
     void Detach() {
-        if (raising_ > 0) {
+        if (raising_ != 0) {
             walked_.push_back(std::move(entries_));
             entries_ = walked_.back();
+            raising_ |= kDetached;
         }
     }
     void Add(const Entry& entry) {
@@ -152,7 +154,11 @@ private:
     }
 
     List entries_;
-    mutable int raising_ = 0;
+    // The raises in progress, and kDetached once a change during them made a copy: the end
+    // of the last raise then needs one comparison to know whether it has walked entries
+    // to free.
+    static constexpr unsigned kDetached = 1u << 31;
+    mutable unsigned raising_ = 0;
     mutable std::vector<List> walked_; // entries still walked by a raise in progress
 };
 

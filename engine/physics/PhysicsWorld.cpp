@@ -19,8 +19,18 @@ namespace {
 
 } // namespace
 
+// Bullet's default pools hold 4,096 manifolds and 4,096 pair algorithms (some 4 MiB), every
+// element written when the world is made; sized to the pairs the world makes room for
+// (kContactRoom), they are a sixteenth of that.
+btDefaultCollisionConstructionInfo PhysicsWorld::Impl::ContactPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kContactRoom;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kContactRoom;
+    return info;
+}
+
 PhysicsWorld::Impl::Impl(PhysicsSettings s) : settings(std::move(s)) {
-    ReserveContacts(256);
+    ReserveContacts(kContactRoom);
     filter.impl = this;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     dispatcher.setNearCallback(&NearCallback);

@@ -33,6 +33,11 @@ enum class QueryTriggers { UseGlobal, Ignore, Collide };
 // trigger-enter calls go out, each in the order of the two colliders' creation.
 class PhysicsWorld final : public System {
 public:
+    // Bullet's pools and lists have room for this many pairs at once (the bundled levels reach
+    // 34), so pairs that begin and end within it allocate nothing in Bullet; past it, Bullet
+    // takes each new pair's memory from the heap.
+    static constexpr int kContactRoom = 256;
+
     explicit PhysicsWorld(Runtime& runtime);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;

@@ -151,6 +151,7 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(PhysicsSettings s);
     ~Impl();
+    static btDefaultCollisionConstructionInfo ContactPools();
     void ReserveContacts(int n);
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -254,7 +255,7 @@ struct PhysicsWorld::Impl {
                     float maxDistance, LayerMask mask, bool hitTriggers);
 
     PhysicsSettings settings;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{ContactPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     RestingTree resting{broadphase};

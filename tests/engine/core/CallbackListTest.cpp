@@ -26,6 +26,13 @@ struct Listener : Engine::Component {
         calls.push_back(tag + "removeOther");
         list->Unsubscribe<&Listener::OnA>(other);
     }
+    // Raises the list again from within its raise (once).
+    void Reraise(int v) {
+        calls.push_back(tag + "reraise" + std::to_string(v));
+        if (v == 1) {
+            list->Raise(2);
+        }
+    }
     // During a raise: changes the list, then takes the whole scene away at once.
     void ChangeAndUnload(int v) {
         calls.push_back(tag + "unload" + std::to_string(v));
@@ -84,6 +91,31 @@ TEST_F(CallbackListTest, RaiseUsesTheListAsItStoodWhenItBegan) {
     calls.clear();
     list.Raise(2);
     EXPECT_EQ(calls, (std::vector<std::string>{"bremoveOther", "bA2"}));
+}
+
+// A raise from within a raise walks the list as it stood when the inner one began; a change
+// during the inner one leaves the entries the outer one still walks alone (freed only when
+// the outer one ends: the address sanitizer sees a walk over freed entries), and once both
+// are over the list is out of its raise (its destructor checks it).
+TEST_F(CallbackListTest, ARaiseWithinARaiseWalksItsOwnList) {
+    Listener& r = Make("r");
+    Listener& c = Make("c");
+    Listener& d = Make("d");
+    Listener& e = Make("e");
+    c.other = &d;
+    list.Subscribe<&Listener::Reraise>(&r);
+    list.Subscribe<&Listener::Churn>(&c); // adds d.OnA, removes itself
+    list.Subscribe<&Listener::OnA>(&e);
+    list.Raise(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"rreraise1", "rreraise2", "cchurn2", "eA2",
+                                               "cchurn1", "eA1"}));
+    calls.clear();
+    list.Raise(3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"rreraise3", "eA3", "dA3", "dA3"}));
+    calls.clear();
+    list.Unsubscribe<&Listener::OnA>(&d);
+    list.Raise(4);
+    EXPECT_EQ(calls, (std::vector<std::string>{"rreraise4", "eA4", "dA4"}));
 }
 
 TEST_F(CallbackListTest, DestroyedSubscriberIsNeverCalled) {

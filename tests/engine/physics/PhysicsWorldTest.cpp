@@ -11,6 +11,8 @@
 #include "engine/scene/Project.h"
 #include "tests/support/TestRuntime.h"
 
+#include <LinearMath/btAlignedAllocator.h>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -134,6 +136,65 @@ TEST_F(PhysicsWorldTest, KinematicBoxMovedIntoStaticBoxBeginsOneContactOnEachSid
     mover.GetTransform().SetPosition({0.95f, 0, 0});
     Step();
     EXPECT_EQ(Count("begin", "mover"), 1);
+}
+
+// Bullet's allocations, counted from before a test's world is made until after it is gone
+// (a block must be freed by the allocator that made it).
+std::size_t bulletAllocations = 0;
+void* CountingAlloc(std::size_t size) {
+    ++bulletAllocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* CountingAlignedAlloc(std::size_t size, int alignment) {
+    ++bulletAllocations;
+    const auto a = static_cast<std::size_t>(alignment);
+    return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+void CountingFree(void* p) {
+    std::free(p);
+}
+struct CountBulletAllocations {
+    CountBulletAllocations() {
+        btAlignedAllocSetCustom(CountingAlloc, CountingFree);
+        btAlignedAllocSetCustomAligned(CountingAlignedAlloc, CountingFree);
+    }
+    ~CountBulletAllocations() {
+        btAlignedAllocSetCustom(nullptr, nullptr);
+        btAlignedAllocSetCustomAligned(nullptr, nullptr);
+    }
+};
+
+class PhysicsWorldCountedTest : private CountBulletAllocations, public PhysicsWorldTest {};
+
+// As many pairs as the world has room for begin, end and begin again without Bullet
+// allocating: its pools of pair algorithms and manifolds are sized to them.
+TEST_F(PhysicsWorldCountedTest, AsManyPairsAsThereIsRoomForAllocateNothingInBullet) {
+    const int n = PhysicsWorld::kContactRoom;
+    std::vector<SceneObject*> movers;
+    for (int i = 0; i < n; ++i) {
+        const float x = 3.0f * static_cast<float>(i);
+        StaticBox("post", {x, 0, 0});
+        movers.push_back(&KinematicBox("crowd", {x, 0, 5}));
+    }
+    Step(3);                          // into the world, apart
+    ASSERT_GT(bulletAllocations, 0u); // counted: the bodies' proxies
+    const auto moveAll = [&](float z) {
+        for (SceneObject* m : movers) {
+            glm::vec3 p = m->GetTransform().Position();
+            m->GetTransform().SetPosition({p.x, 0, z});
+        }
+    };
+    const std::size_t before = bulletAllocations;
+    moveAll(0.3f);
+    Step(2);
+    ASSERT_EQ(World().GetStats().touchingPairs, static_cast<std::size_t>(n));
+    moveAll(5);
+    Step(2);
+    EXPECT_EQ(World().GetStats().touchingPairs, 0u);
+    moveAll(0.3f);
+    Step(2);
+    EXPECT_EQ(World().GetStats().touchingPairs, static_cast<std::size_t>(n));
+    EXPECT_EQ(bulletAllocations - before, 0u);
 }
 
 TEST_F(PhysicsWorldTest, ContactsNeedARigidBodyOnOneSide) {

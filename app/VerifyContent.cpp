@@ -34,7 +34,7 @@ int VerifyContent(const std::filesystem::path& content,
                          file.c_str(), checked.problem->c_str());
             return ExitFailure;
         }
-        std::printf("runner: the %zu scenes of the build list load; recorded in '%s'\n",
+        std::printf("runner: every scene of the build list loads (%zu); recorded in '%s'\n",
                     project.BuildList().size(), file.c_str());
         return ExitSuccess;
     } catch (const Engine::ContentException& e) {

@@ -35,7 +35,7 @@ SlabPool::~SlabPool() {
     for (SizeClass& c : classes_) {
         for (Slab& slab : c.slabs) {
             Unpoison(slab.base, kSlabBytes);
-            ::operator delete(slab.base, kSlabBytes);
+            ::operator delete(slab.base);
         }
     }
 }
@@ -112,7 +112,7 @@ std::size_t SlabPool::AddSlab(SizeClass& c) {
 
 void SlabPool::Release(SizeClass& c, std::size_t index) {
     Unpoison(c.slabs[index].base, kSlabBytes);
-    ::operator delete(c.slabs[index].base, kSlabBytes);
+    ::operator delete(c.slabs[index].base);
     c.slabs.erase(c.slabs.begin() + static_cast<std::ptrdiff_t>(index));
     for (std::size_t* i : {&c.room, &c.empty}) {
         if (*i == index) {
@@ -128,7 +128,7 @@ void SlabPool::Free(void* p, std::size_t size) noexcept {
         return;
     }
     if (size > kLargest) {
-        ::operator delete(p, size);
+        ::operator delete(p);
         return;
     }
     CheckThread();

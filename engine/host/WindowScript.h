@@ -16,7 +16,7 @@ namespace Engine {
 //               {"frame": 70, "do": "screenshot", "file": "paused.png"}]}
 // An optional "frameSeconds" fixes every frame's game time. `frame` counts the frames the
 // window shows, paused ones included. `do` is one of
-// "key" ("escape", "ctrl+q" or "f2"), "focus" ("focused": true / false), "minimise",
+// "key" ("escape", "ctrl+q", "f2" or "f5"), "focus" ("focused": true / false), "minimise",
 // "restore", "resize" ("size": [w, h]), "mouse-down" / "mouse-move" / "mouse-up"
 // ("at": [x, y] in window points, origin top left) and "screenshot" ("file").
 struct WindowScript {

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -365,6 +367,49 @@ TEST(HostileFilesTest, ContentChangedSinceAGoodStartIsRefusedAtTheNextStart) {
     EXPECT_EQ(r.exitCode, 1) << r.errors;
     EXPECT_EQ(r.errors, "runner: bad content: prefabs/Part.json:2:2: field '/tag': unknown tag "
                         "'Nobody' (tags are listed in project.json)\n");
+}
+
+// `runner verify` records content that passes beside it, where a start takes the record
+// (a headless run without a data folder too); content that fails gets its errors and no
+// record, and a record that cannot be written is a failure.
+TEST(HostileFilesTest, VerifyRecordsOnlyContentThatPasses) {
+    Content content;
+    const fs::path record = content.dir.Path() / "content.check";
+    const auto verify = [&](std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"verify", "--content", content.Root().string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return TestSupport::RunRunner(args);
+    };
+    const auto play = [&] {
+        return TestSupport::RunRunner({"play", "--headless", "--no-autopilot", "--frames", "5",
+                                       "--verbose", "--content", content.Root().string()});
+    };
+    const std::string taken = "the build list is not loaded again (" + record.string() + ")";
+
+    const auto made = verify();
+    EXPECT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_EQ(made.output, "runner: every scene of the build list loads (1); recorded in '" +
+                               record.string() + "'\n");
+    const auto recorded = play();
+    EXPECT_EQ(recorded.exitCode, 0) << recorded.output;
+    EXPECT_NE(recorded.output.find(taken), std::string::npos) << recorded.output;
+
+    const auto missing = verify({"--record", (content.dir.Path() / "no/such/folder").string()});
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+    EXPECT_NE(missing.output.find("every scene loads, but the record"), std::string::npos)
+        << missing.output;
+
+    fs::remove(record);
+    content.Write("prefabs/Part.json", "{\"name\": \"Part\",\n \"tag\": \"Nobody\"}");
+    const std::string error = "runner: bad content: prefabs/Part.json:2:2: field '/tag': unknown "
+                              "tag 'Nobody' (tags are listed in project.json)\n";
+    const auto refused = verify();
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_EQ(refused.output, error);
+    EXPECT_FALSE(fs::exists(record));
+    const auto unchecked = play();
+    EXPECT_EQ(unchecked.exitCode, 1) << unchecked.output;
+    EXPECT_NE(unchecked.output.find(error), std::string::npos) << unchecked.output;
 }
 
 // Settings files the program cannot read: it sets each aside byte for byte, starts with

@@ -4,7 +4,10 @@
 # writes it once it accepts clients (-displayfd), so runs started at the same moment never
 # race for a number, and nothing is written to a temporary folder that would need removing
 # afterwards. Local clients connect without a cookie (no -auth), as on a test machine only
-# the tests use the display. Status 125: the display could not be started.
+# the tests use the display. -noreset: by default the server resets when its last client
+# leaves, and refuses connections meanwhile; the program's display probe is such a last
+# client, and its window's connection came in during the reset now and then (SDL: "x11 not
+# available"). Status 125: the display could not be started.
 set -u
 
 if [ $# -eq 0 ]; then
@@ -16,7 +19,7 @@ if ! command -v Xvfb >/dev/null; then
     exit 125
 fi
 
-coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null; }
+coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null; }
 xvfb_pid=$XVFB_PID
 from_xvfb=${XVFB[0]}
 stop_xvfb() {

@@ -168,4 +168,41 @@ TEST(ComponentMemory, AScenesComponentsAreNeighboursAndGoWithTheScene) {
     EXPECT_EQ(Engine::Component::PoolUsage().slabs, slabsAfterFirst);
 }
 
+// A bundled level, with every kind of component the game has, restarted again and again:
+// the memory its components take comes back each time.
+TEST(ComponentMemory, RestartingALevelDoesNotGrowThePool) {
+    TestSupport::TestRuntime runtime(TestSupport::BundledContent());
+    const int level = TestSupport::BundledLevelId("Level1");
+    Engine::SlabPool::Usage second;
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_TRUE(runtime->LoadSceneNow(level));
+        runtime->RunFrames(2);
+        const Engine::SlabPool::Usage now = Engine::Component::PoolUsage();
+        if (round == 1) {
+            second = now;
+            ASSERT_GT(second.liveSlots, 100u);
+        } else if (round > 1) {
+            ASSERT_EQ(now.slabs, second.slabs) << "round " << round;
+            ASSERT_EQ(now.liveSlots, second.liveSlots) << "round " << round;
+        }
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The pool keeps slots it has taken back poisoned, so the sanitizer still catches a
+// component used after its object was destroyed.
+TEST(ComponentMemoryDeathTest, UsingADestroyedComponentIsReported) {
+    EXPECT_DEATH(
+        {
+            TestSupport::TestRuntime runtime;
+            Engine::SceneObject& object = runtime->CreateObject("o");
+            Ticking* gone = object.AddComponent<Ticking>();
+            runtime->Destroy(object);
+            runtime->RunFrames(1);
+            [[maybe_unused]] volatile long ticks = gone->ticks;
+        },
+        "use-after-poison");
+}
+#endif
+
 } // namespace

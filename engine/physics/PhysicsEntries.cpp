@@ -32,8 +32,7 @@ public:
 
 PhysicsWorld::Impl::Entry& PhysicsWorld::Impl::NewEntry(Collider* collider, Body* body,
                                                         bool drives) {
-    static_assert(sizeof(Entry) <= SlabPool::kLargest, "entries are kept side by side in slabs");
-    Entry& e = *::new (entryPool.Allocate(sizeof(Entry))) Entry();
+    Entry& e = *entryPool.Make();
     e.collider = collider;
     e.body = body;
     e.drives = drives;
@@ -77,8 +76,7 @@ void PhysicsWorld::Impl::DestroyEntry(Entry* e) {
     entries[i] = entries.back();
     entries[i]->index = i;
     entries.pop_back();
-    e->~Entry();
-    entryPool.Free(e, sizeof(Entry));
+    entryPool.Release(e);
 }
 
 void PhysicsWorld::Impl::AddTo(std::vector<Entry*>& list, Entry& e, Entry::List which) {

@@ -7,7 +7,6 @@
 // calls that report it), PhysicsJoints.cpp and PhysicsQueries.cpp (casts). Static colliders'
 // proxies are kept by RestingTree. Nothing outside engine/physics includes this.
 
-#include "engine/core/SlabPool.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactReport.h"
 #include "engine/physics/PhysicsSettings.h"
@@ -29,6 +28,57 @@ namespace Engine {
 
 class Transform;
 class Joint;
+
+// Fixed-size records in blocks kept while the pool lives: records made one after another lie
+// side by side, a level's leave without a heap block each, and the next level reuses the
+// blocks. Freed records are chained through their own storage, so releasing one in a frame
+// allocates nothing, and making one takes constant time however many there are.
+template <class T, std::size_t PerBlock = 64> class BlockPool {
+public:
+    BlockPool() = default;
+    ~BlockPool() = default; // every record is released first
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    T* Make() {
+        void* at = nullptr;
+        if (free_ != nullptr) {
+            at = free_;
+            free_ = free_->next;
+        } else {
+            if (used_ == blocks_.size() * PerBlock) {
+                blocks_.push_back(std::make_unique<Slot[]>(PerBlock));
+            }
+            at = &blocks_[used_ / PerBlock][used_ % PerBlock];
+            ++used_;
+        }
+        ++live_;
+        return ::new (at) T();
+    }
+    void Release(T* t) {
+        t->~T();
+        --live_;
+        if (live_ == 0) {
+            // All gone (a level unloaded): the next ones are made in order from the start.
+            free_ = nullptr;
+            used_ = 0;
+            return;
+        }
+        free_ = ::new (static_cast<void*>(t)) Free{free_};
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    struct Slot {
+        alignas(T) unsigned char bytes[std::max(sizeof(T), sizeof(Free))];
+    };
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    Free* free_ = nullptr;
+    std::size_t used_ = 0; // slots handed out from the blocks in order
+    std::size_t live_ = 0;
+};
 
 // One object of a class derived from Base, kept inside its owner rather than in a heap block
 // of its own.
@@ -263,9 +313,10 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
 
-    // The entries lie side by side, in the order they were made, and a level's leave without
-    // a heap block each.
-    SlabPool entryPool;
+    // The entries lie side by side, in the order they were made. (SlabPool looks for a slab
+    // with room among all of its slabs, and some 20 entries fill one: loading 100,000
+    // colliders spent 5 % of the load in that search.)
+    BlockPool<Entry> entryPool;
     std::vector<Entry*> entries;
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::unique_ptr<JointRecord>> joints;

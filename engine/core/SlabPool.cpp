@@ -85,13 +85,15 @@ void* SlabPool::Take(SizeClass& c, Slab& slab) {
     return p;
 }
 
-std::size_t SlabPool::FindRoom(const SizeClass& c) {
+std::size_t SlabPool::FindRoom(SizeClass& c) {
     // The kept empty slab is the last resort: a partly used one keeps neighbours together.
-    for (std::size_t i = 0; i < c.slabs.size(); ++i) {
+    for (std::size_t i = c.scanFrom; i < c.slabs.size(); ++i) {
         if (i != c.empty && c.slabs[i].live < c.slotsPerSlab) {
+            c.scanFrom = i;
             return i;
         }
     }
+    c.scanFrom = c.slabs.size();
     return kNone;
 }
 
@@ -107,6 +109,9 @@ std::size_t SlabPool::AddSlab(SizeClass& c) {
     if (c.empty != kNone && c.empty >= index) {
         ++c.empty;
     }
+    if (index < c.scanFrom) {
+        ++c.scanFrom; // the new slab becomes the room
+    }
     return index;
 }
 
@@ -114,6 +119,9 @@ void SlabPool::Release(SizeClass& c, std::size_t index) {
     Unpoison(c.slabs[index].base, kSlabBytes);
     ::operator delete(c.slabs[index].base);
     c.slabs.erase(c.slabs.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index < c.scanFrom) {
+        --c.scanFrom;
+    }
     for (std::size_t* i : {&c.room, &c.empty}) {
         if (*i == index) {
             *i = kNone;
@@ -146,6 +154,7 @@ void SlabPool::Free(void* p, std::size_t size) noexcept {
     slab.freed = p;
     Poison(p, c.slotBytes);
     --slab.live;
+    c.scanFrom = std::min(c.scanFrom, index);
     if (slab.live > 0) {
         if (c.room == kNone) {
             c.room = index;

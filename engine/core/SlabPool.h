@@ -59,12 +59,15 @@ private:
         std::vector<Slab> slabs;   // ascending base address
         std::size_t room = kNone;  // a slab with a free slot, if known
         std::size_t empty = kNone; // the one empty slab kept
+        // Every slab below this one is full, the room or the kept empty one, so the search
+        // for room starts here: a load that fills slab after slab looks at each once.
+        std::size_t scanFrom = 0;
     };
     static constexpr std::size_t kNone = ~std::size_t{0};
     static constexpr std::size_t kClasses = kLargest / kGrain;
 
     static void* Take(SizeClass& sizeClass, Slab& slab);
-    static std::size_t FindRoom(const SizeClass& sizeClass);
+    static std::size_t FindRoom(SizeClass& sizeClass);
     static std::size_t AddSlab(SizeClass& sizeClass);
     static void Release(SizeClass& sizeClass, std::size_t index);
     void CheckThread() const;

@@ -313,9 +313,8 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
 
-    // The entries lie side by side, in the order they were made. (SlabPool looks for a slab
-    // with room among all of its slabs, and some 20 entries fill one: loading 100,000
-    // colliders spent 5 % of the load in that search.)
+    // The entries lie side by side, in the order they were made, and an unloaded level's
+    // blocks are kept for the next one (SlabPool would give them back).
     BlockPool<Entry> entryPool;
     std::vector<Entry*> entries;
     std::vector<std::unique_ptr<Body>> bodies;

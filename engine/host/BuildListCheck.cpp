@@ -127,7 +127,7 @@ bool SealedRecord(const std::filesystem::path& record) {
 }
 
 // Why `text`, made before the check, is not to be written after it; nothing when it is.
-std::optional<std::string> Unchanged(const Project& project, const std::string& text) {
+std::optional<std::string> ChangedWhileChecked(const Project& project, const std::string& text) {
     // Content that changed while it was loaded was not all checked as it now stands.
     if (RecordText(project) != text) {
         return "the content changed while it was checked";
@@ -137,7 +137,7 @@ std::optional<std::string> Unchanged(const Project& project, const std::string& 
 
 void Remember(const Project& project, const std::filesystem::path& record,
               const std::string& text) {
-    if (Unchanged(project, text)) {
+    if (ChangedWhileChecked(project, text)) {
         return;
     }
     std::error_code ec;
@@ -201,7 +201,7 @@ RecordedCheck RecordBuildListCheck(const Project& project, const std::filesystem
         result.problem = "this program has no build identity to record the check under";
     } else if (!text) {
         result.problem = "the content folder cannot be read whole to digest it";
-    } else if (auto changed = Unchanged(project, *text)) {
+    } else if (auto changed = ChangedWhileChecked(project, *text)) {
         result.problem = std::move(changed);
     } else {
         result.problem = WriteWholeFile(record, *text);

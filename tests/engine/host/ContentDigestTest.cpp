@@ -50,10 +50,11 @@ TEST(ContentDigest, TellsEveryChangeACheckCouldSee) {
              f.dir.Write("content/b.txt", "b");
          },
          true},
-        {"a file renamed", [](Folder& f) { fs::rename(f.Content() / "b.txt", f.Content() / "c.txt"); },
-         true},
+        {"a file renamed",
+         [](Folder& f) { fs::rename(f.Content() / "b.txt", f.Content() / "c.txt"); }, true},
         {"an empty file added", [](Folder& f) { f.dir.Write("content/scenes/none", ""); }, true},
-        {"an empty folder added", [](Folder& f) { fs::create_directory(f.Content() / "more"); }, true},
+        {"an empty folder added", [](Folder& f) { fs::create_directory(f.Content() / "more"); },
+         true},
         {"a file made a folder",
          [](Folder& f) {
              fs::remove(f.Content() / "b.txt");
@@ -77,16 +78,18 @@ TEST(ContentDigest, TellsEveryChangeACheckCouldSee) {
          [](Folder& f) { ASSERT_EQ(::mkfifo((f.Content() / "pipe").c_str(), 0644), 0); }, true},
         {"the times of a file",
          [](Folder& f) {
-             fs::last_write_time(f.Content() / "a.txt",
-                                 fs::last_write_time(f.Content() / "a.txt") - std::chrono::hours(1));
+             fs::last_write_time(f.Content() / "a.txt", fs::last_write_time(f.Content() / "a.txt") -
+                                                            std::chrono::hours(1));
          },
          false},
         // Links are not followed: what lies outside the folder is never content.
-        {"the file a link leads to outside", [](Folder& f) { f.dir.Write("outside/far.txt", "near"); },
-         false},
+        {"the file a link leads to outside",
+         [](Folder& f) { f.dir.Write("outside/far.txt", "near"); }, false},
         {"the folder moved",
-         [](Folder& f) { fs::rename(f.Content(), f.dir.Path() / "elsewhere"); 
-             fs::create_directory_symlink("elsewhere", f.Content()); },
+         [](Folder& f) {
+             fs::rename(f.Content(), f.dir.Path() / "elsewhere");
+             fs::create_directory_symlink("elsewhere", f.Content());
+         },
          false},
     };
     for (const auto& c : cases) {

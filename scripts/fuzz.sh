@@ -13,7 +13,7 @@ seconds=${1:?seconds per target}
 shift
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_scene fuzz_input_script fuzz_settings fuzz_project fuzz_mesh fuzz_sprite
-  fuzz_clip fuzz_window_script)
+  fuzz_clip fuzz_window_script fuzz_content_check)
 
 seeds_for() {
   case "$1" in
@@ -35,7 +35,7 @@ least_coverage() {
     fuzz_mesh) echo 1000 ;;
     fuzz_clip) echo 1000 ;;
     fuzz_settings | fuzz_project) echo 900 ;;
-    fuzz_input_script | fuzz_window_script) echo 800 ;;
+    fuzz_input_script | fuzz_window_script | fuzz_content_check) echo 800 ;;
     fuzz_sprite) echo 200 ;;
     *) echo 100 ;;
   esac

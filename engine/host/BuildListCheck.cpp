@@ -96,7 +96,13 @@ std::optional<std::string> RecordText(const Project& project) {
     if (!Program()) {
         return std::nullopt;
     }
-    const std::optional<std::string> digest = ContentDigest(project.ContentDir());
+    // The folder the check reads, which a link to the content folder pointed elsewhere
+    // since the project was loaded no longer names.
+    const std::filesystem::path folder = project.Folder();
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> digest = ContentDigest(folder);
     if (!digest) {
         return std::nullopt;
     }

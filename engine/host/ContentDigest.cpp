@@ -72,15 +72,27 @@ public:
             return false;
         }
         std::vector<std::pair<std::string, unsigned char>> names;
-        errno = 0;
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string_view name = e->d_name;
-            if (name != "." && name != "..") {
-                names.emplace_back(name, e->d_type);
+        bool ok = depth < kMaxDepth;
+        while (ok) {
+            errno = 0;
+            const dirent* e = ::readdir(dir);
+            if (e == nullptr) {
+                // A listing cut short by an error is no listing of the folder.
+                ok = errno == 0;
+                break;
             }
+            const std::string_view name = e->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            // A folder of more entries than the walk takes in all is refused as it is listed,
+            // not held in memory whole first.
+            if (entries_ + names.size() >= kMaxEntries) {
+                ok = false;
+                break;
+            }
+            names.emplace_back(name, e->d_type);
         }
-        // A listing cut short by an error is no listing of the folder.
-        bool ok = errno == 0 && depth < kMaxDepth;
         std::sort(names.begin(), names.end());
         for (auto& [name, type] : names) {
             if (!ok || ++entries_ > kMaxEntries) {

@@ -135,6 +135,16 @@ TEST(BuildListCheck, APassedCheckStandsUntilTheContentChanges) {
              fs::create_symlink(c.dir.Path() / "elsewhere/B.json", c.Content() / "scenes/B.json");
          },
          "'scenes/B.json' leads outside the content folder"},
+        {"the project made a link out of the folder",
+         [](Checked& c) {
+             // Whatever it leads to could change later without the folder changing.
+             c.dir.Write("elsewhere/project.json",
+                         TestSupport::ReadFile(c.Content() / "project.json"));
+             fs::remove(c.Content() / "project.json");
+             fs::create_symlink(c.dir.Path() / "elsewhere/project.json",
+                                c.Content() / "project.json");
+         },
+         "'project.json' leads outside the content folder"},
         {"a file added", [](Checked& c) { c.Write("notes.txt", ""); }, ""},
         {"a FIFO added, never opened",
          [](Checked& c) { ASSERT_EQ(::mkfifo((c.Content() / "pipe").c_str(), 0644), 0); }, ""},
@@ -175,6 +185,31 @@ TEST(BuildListCheck, APassedCheckStandsUntilTheContentChanges) {
             EXPECT_FALSE(c.recalled);
         }
     }
+}
+
+// A link to the content folder pointed at other content while a start checks what it
+// loaded: the check passes for the content it read, and the other content is not taken as
+// checked by it.
+TEST(BuildListCheck, ARelinkedFolderIsNotRecordedAsChecked) {
+    TestSupport::TempDir dir;
+    dir.Write("v1/project.json", R"({"scenes": ["scenes/A.json"]})");
+    dir.Write("v1/scenes/A.json", R"({"objects": []})");
+    dir.Write("v2/project.json", R"({"scenes": ["scenes/A.json"]})");
+    dir.Write("v2/scenes/A.json", R"({"objects": [{"name": "Thing", "layer": "Nowhere"}]})");
+    const fs::path current = dir.Path() / "current";
+    fs::create_directory_symlink("v1", current);
+    Engine::CheckRecords records;
+    records.kept = dir.Path() / "data/content-check";
+
+    const Engine::Project first = Engine::Project::Load(current);
+    fs::remove(current);
+    fs::create_directory_symlink("v2", current);
+    EXPECT_EQ(Described(Engine::ValidateBuildList(first, records)), "");
+
+    const auto errors = Engine::ValidateBuildList(Engine::Project::Load(current), records);
+    ASSERT_EQ(errors.size(), 1u) << Described(errors);
+    EXPECT_NE(errors[0].Describe().find("unknown layer \"Nowhere\""), std::string::npos)
+        << Described(errors);
 }
 
 // The record made beside the content when it is installed is taken at a start as the data

@@ -13,7 +13,7 @@ seconds=${1:?seconds per target}
 shift
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_scene fuzz_input_script fuzz_settings fuzz_project fuzz_mesh fuzz_sprite
-  fuzz_clip fuzz_window_script)
+  fuzz_clip fuzz_window_script fuzz_check_record)
 
 seeds_for() {
   case "$1" in
@@ -50,6 +50,7 @@ for t in "${targets[@]}"; do
   log=${FUZZ_BIN:-build/fuzz}/$t.log
   dict=-dict=fuzz/json.dict
   [[ $t != fuzz_sprite ]] || dict=-dict=fuzz/png.dict
+  [[ $t != fuzz_check_record ]] || dict=-dict=fuzz/check_record.dict
   # shellcheck disable=SC2046
   if ! "${FUZZ_BIN:-build/fuzz}/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout="${FUZZ_TIMEOUT:-10}" \
       -rss_limit_mb=2048 -max_len=65536 "$dict" \

@@ -1,5 +1,6 @@
 #include "engine/scene/Project.h"
 
+#include "engine/scene/FileReadLog.h"
 #include "engine/scene/JsonPositions.h"
 #include "engine/scene/JsonReader.h"
 
@@ -261,10 +262,20 @@ void Project::FailAt(const std::string& pointer, std::string reason) const {
     throw ContentException(ErrorAt(pointer, std::move(reason)));
 }
 
+std::filesystem::path Project::RealFolder() const {
+    if (opened_) {
+        return folderProblem_.empty() ? folder_ : std::filesystem::path();
+    }
+    std::string problem;
+    std::filesystem::path folder = CanonicalFolder(contentDir_, problem);
+    return problem.empty() ? folder : std::filesystem::path();
+}
+
 std::filesystem::path Project::Resolve(const std::string& relative, const std::string& file,
                                        const std::string& field) const {
     const std::filesystem::path rel(relative);
     auto fail = [&](std::string reason) {
+        FileReadLog::Unresolved(relative);
         throw ContentException(ContentError{file, 0, 0, field, std::move(reason)});
     };
     if (relative.empty()) {

@@ -53,6 +53,11 @@ public:
     // Throws the ContentException for a bad value at `pointer` in the project file, with its
     // line and column.
     [[noreturn]] void FailAt(const std::string& pointer, std::string reason) const;
+    // project.json as it was read ("" for a project made in code).
+    const std::string& Text() const { return text_; }
+    // The content folder's real path, which every path Resolve gives starts with; empty when
+    // it cannot be told.
+    std::filesystem::path RealFolder() const;
     // A path inside the content folder, or a ContentException naming `file` when `relative`
     // would lead outside it.
     std::filesystem::path Resolve(const std::string& relative, const std::string& file,

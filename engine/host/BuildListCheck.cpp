@@ -79,7 +79,7 @@ constexpr size_t kMaxInputBytes = ContentLimits::kMeshBuffer;
 // A record of no scene yet for the project as it was loaded, or nothing for a project no
 // record can be kept of (one made in code, or a program with no identity).
 std::optional<CheckRecord> EmptyRecord(const Project& project) {
-    if (!Program() || project.Text().empty() || project.RealFolder().empty()) {
+    if (!Program() || project.Text().empty() || project.Folder().empty()) {
         return std::nullopt;
     }
     CheckRecord record;
@@ -113,7 +113,7 @@ std::optional<ContentError> LoadEach(const Project& project, const std::vector<s
     // and the files are to be read as they stand.
     ClearRuntimeCaches();
     FileReadLog log;
-    const std::filesystem::path folder = project.RealFolder();
+    const std::filesystem::path folder = project.Folder();
     for (const size_t i : which) {
         const auto& entry = project.BuildList()[i];
         try {
@@ -247,36 +247,31 @@ std::filesystem::path ShippedRecord(const std::filesystem::path& content) {
 BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& records) {
     const size_t count = project.BuildList().size();
     std::optional<CheckRecord> record = EmptyRecord(project);
-    if (records.sealed && record && RecordFor(*record, RecordFile(records.shipped))) {
-        Log::Info("The content is as this program checked it before: the build list is not "
-                  "loaded again (" +
-                  records.shipped.string() + ", packed with the content)");
-        return {};
-    }
-    // Each scene a record vouches for, with the files its check read: none of them changed.
+    // Each scene a record vouches for, with the files its check read: none of them changed
+    // (or, sealed, none could have).
     const std::optional<std::string> kept = RecordFile(records.kept);
     std::vector<std::string> vouchers;
     if (record) {
         InputsNow now(project);
         const auto take = [&](const std::filesystem::path& file,
-                              const std::optional<std::string>& text) {
+                              const std::optional<std::string>& text, bool sealed) {
             const std::optional<CheckRecord> earlier = RecordFor(*record, text);
             if (!earlier) {
                 return;
             }
             bool vouched = false;
             for (const auto& [scene, inputs] : earlier->inputs) {
-                if (!record->inputs.contains(scene) && now.Unchanged(inputs)) {
+                if (!record->inputs.contains(scene) && (sealed || now.Unchanged(inputs))) {
                     record->inputs.emplace(scene, inputs);
                     vouched = true;
                 }
             }
             if (vouched) {
-                vouchers.push_back(file.string());
+                vouchers.push_back(file.string() + (sealed ? ", packed with the content" : ""));
             }
         };
-        take(records.shipped, RecordFile(records.shipped));
-        take(records.kept, kept);
+        take(records.shipped, RecordFile(records.shipped), records.sealed);
+        take(records.kept, kept, false);
     }
     BuildListVerdict verdict;
     for (size_t i = 0; i < count; ++i) {

@@ -119,7 +119,10 @@ Project Project::Load(const std::filesystem::path& contentDir) {
     // against it and read through it, so a folder moved or relinked later is not followed.
     p.folder_ = CanonicalFolder(contentDir, p.folderProblem_);
     p.opened_ = true;
-    JsonFile file = ReadJsonFile(contentDir / "project.json", "project.json", JsonKinds::kProject);
+    // Read as every file it names is: through the real folder, never through a link that
+    // leads out of it.
+    JsonFile file = ReadJsonFile(p.Resolve("project.json", "project.json", ""), "project.json",
+                                 JsonKinds::kProject);
     p.text_ = std::move(file.text);
     p.raw_ = std::move(file.json);
     auto fail = [&p](const std::string& pointer, std::string reason) {
@@ -262,7 +265,7 @@ void Project::FailAt(const std::string& pointer, std::string reason) const {
     throw ContentException(ErrorAt(pointer, std::move(reason)));
 }
 
-std::filesystem::path Project::RealFolder() const {
+std::filesystem::path Project::Folder() const {
     if (opened_) {
         return folderProblem_.empty() ? folder_ : std::filesystem::path();
     }

@@ -33,6 +33,10 @@ public:
     static Project Load(const std::filesystem::path& contentDir);
 
     const std::filesystem::path& ContentDir() const { return contentDir_; }
+    // The folder the project's files are read from: the content folder's real path as it was
+    // when the project was loaded (a link to it pointed elsewhere since is not followed), or
+    // empty when that cannot be worked out (and then no file of it is read).
+    std::filesystem::path Folder() const;
     const std::vector<SceneEntry>& BuildList() const { return scenes_; }
     int SceneIndex(std::string_view name) const;
     bool HasTag(std::string_view tag) const;
@@ -55,9 +59,6 @@ public:
     [[noreturn]] void FailAt(const std::string& pointer, std::string reason) const;
     // project.json as it was read ("" for a project made in code).
     const std::string& Text() const { return text_; }
-    // The content folder's real path, which every path Resolve gives starts with; empty when
-    // it cannot be told.
-    std::filesystem::path RealFolder() const;
     // A path inside the content folder, or a ContentException naming `file` when `relative`
     // would lead outside it.
     std::filesystem::path Resolve(const std::string& relative, const std::string& file,

@@ -181,6 +181,16 @@ TEST(BuildListCheck, AfterAChangeOnlyTheScenesThatReadAChangedFileAreLoaded) {
          },
          "", ""},
         {"a file no scene reads added", [](Checked& c) { c.Write("notes.txt", ""); }, "", ""},
+        {"the project made a link out of the folder",
+         [](Checked& c) {
+             // Whatever it leads to could change later without the folder changing.
+             c.dir.Write("elsewhere/project.json",
+                         TestSupport::ReadFile(c.Content() / "project.json"));
+             fs::remove(c.Content() / "project.json");
+             fs::create_symlink(c.dir.Path() / "elsewhere/project.json",
+                                c.Content() / "project.json");
+         },
+         "", "'project.json' leads outside the content folder"},
         {"a FIFO added, never opened",
          [](Checked& c) { ASSERT_EQ(::mkfifo((c.Content() / "pipe").c_str(), 0644), 0); }, "", ""},
         {"project.json",
@@ -224,7 +234,7 @@ TEST(BuildListCheck, AfterAChangeOnlyTheScenesThatReadAChangedFileAreLoaded) {
         k.change(c);
         const auto errors = c.Check();
         EXPECT_EQ(c.loaded, k.loaded);
-        EXPECT_EQ(c.recalled, *k.loaded == '\0');
+        EXPECT_EQ(c.recalled, *k.loaded == '\0' && *k.error == '\0');
         if (*k.error == '\0') {
             EXPECT_EQ(Described(errors), "");
             c.Check(); // the record was made again
@@ -238,6 +248,31 @@ TEST(BuildListCheck, AfterAChangeOnlyTheScenesThatReadAChangedFileAreLoaded) {
             EXPECT_EQ(c.loaded, k.loaded);
         }
     }
+}
+
+// A link to the content folder pointed at other content while a start checks what it
+// loaded: the check passes for the content it read, and the other content is not taken as
+// checked by it.
+TEST(BuildListCheck, ARelinkedFolderIsNotRecordedAsChecked) {
+    TestSupport::TempDir dir;
+    dir.Write("v1/project.json", R"({"scenes": ["scenes/A.json"]})");
+    dir.Write("v1/scenes/A.json", R"({"objects": []})");
+    dir.Write("v2/project.json", R"({"scenes": ["scenes/A.json"]})");
+    dir.Write("v2/scenes/A.json", R"({"objects": [{"name": "Thing", "layer": "Nowhere"}]})");
+    const fs::path current = dir.Path() / "current";
+    fs::create_directory_symlink("v1", current);
+    Engine::CheckRecords records;
+    records.kept = dir.Path() / "data/content-check";
+
+    const Engine::Project first = Engine::Project::Load(current);
+    fs::remove(current);
+    fs::create_directory_symlink("v2", current);
+    EXPECT_EQ(Described(Engine::ValidateBuildList(first, records)), "");
+
+    const auto errors = Engine::ValidateBuildList(Engine::Project::Load(current), records);
+    ASSERT_EQ(errors.size(), 1u) << Described(errors);
+    EXPECT_NE(errors[0].Describe().find("unknown layer \"Nowhere\""), std::string::npos)
+        << Described(errors);
 }
 
 // The record made beside the content when it is installed is taken at a start as the data
@@ -313,21 +348,30 @@ TEST(BuildListCheck, TheShippedRecordIsTakenOnlyForThisProgramAndThisContent) {
 }
 
 // A record sealed in one package with its content (the web page's data file) is taken on
-// the program's identity alone, since nothing can change the content it came with; a
-// record of other code, or one that is not a whole record, still means the full check.
+// the program's identity and project.json alone, since nothing can change the content it
+// came with; a record of other code, or one that is not a whole record, still means the
+// full check, and a scene the record leaves out is loaded.
 TEST(BuildListCheck, ASealedRecordIsTakenOnlyForThisProgram) {
     const struct {
         const char* name;
         std::function<void(std::string&)> change;
-        bool recalled;
+        const char* loaded;
     } cases[] = {
-        {"as made", [](std::string&) {}, true},
+        {"as made", [](std::string&) {}, ""},
         {"another program's", [](std::string& text) { text[text.find("program ") + 8] ^= 1; },
-         false},
-        {"cut", [](std::string& text) { text.resize(text.size() - 2); }, false},
+         "A B C D"},
+        {"cut", [](std::string& text) { text.resize(text.size() - 2); }, "A B C D"},
         {"a digest that is not one",
-         [](std::string& text) { text[text.find("project ") + 8] = 'x'; }, false},
-        {"more after it", [](std::string& text) { text += "content 0\n"; }, false},
+         [](std::string& text) { text[text.find("project ") + 8] = 'x'; }, "A B C D"},
+        {"more after it", [](std::string& text) { text += "content 0\n"; }, "A B C D"},
+        {"the changed scene left out",
+         [](std::string& text) {
+             auto record = Engine::ParseCheckRecord(text);
+             ASSERT_TRUE(record);
+             record->inputs.erase(1);
+             text = Engine::FormatCheckRecord(*record);
+         },
+         "B"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -341,8 +385,9 @@ TEST(BuildListCheck, ASealedRecordIsTakenOnlyForThisProgram) {
         // Content the record was not made from: only the seal vouches for it.
         c.Write("scenes/B.json", "{\"objects\": 3}");
         const auto errors = c.Check(true, true);
-        EXPECT_EQ(c.recalled, k.recalled);
-        EXPECT_EQ(errors.size(), k.recalled ? 0u : 1u) << Described(errors);
+        EXPECT_EQ(c.loaded, k.loaded);
+        EXPECT_EQ(c.recalled, *k.loaded == '\0');
+        EXPECT_EQ(errors.size(), *k.loaded == '\0' ? 0u : 1u) << Described(errors);
     }
 }
 

@@ -57,19 +57,22 @@ float PathFollower::Length() const {
 
 void PathFollower::Build() {
     samples_.clear();
+    spans_.clear();
     built_ = true;
     if (_points.size() < 2) {
         return;
     }
     const int segments = static_cast<int>(_points.size()) - 1;
     samples_.reserve(static_cast<size_t>(segments * kSamplesPerSegment + 1));
+    spans_.reserve(static_cast<size_t>(segments));
     float length = 0;
     glm::vec3 previous = _points.front();
     samples_.push_back(Sample{0, 0, 0});
     for (int s = 0; s < segments; ++s) {
+        spans_.push_back(SpanOf(s));
         for (int i = 1; i <= kSamplesPerSegment; ++i) {
             const float t = static_cast<float>(i) / kSamplesPerSegment;
-            const glm::vec3 p = Evaluate(SpanOf(s), t);
+            const glm::vec3 p = Evaluate(spans_.back(), t);
             length += glm::length(p - previous);
             previous = p;
             samples_.push_back(Sample{length, s, t});
@@ -110,7 +113,7 @@ glm::vec3 PathFollower::PointAt(float distance) const {
     int segment = 0;
     float t = 0;
     Locate(std::clamp(distance, 0.0f, Length()), segment, t);
-    return Evaluate(SpanOf(segment), t);
+    return Evaluate(spans_[static_cast<size_t>(segment)], t);
 }
 
 glm::vec3 PathFollower::DirectionAt(float distance) const {
@@ -120,7 +123,7 @@ glm::vec3 PathFollower::DirectionAt(float distance) const {
     int segment = 0;
     float t = 0;
     Locate(std::clamp(distance, 0.0f, Length()), segment, t);
-    return Direction(SpanOf(segment), t);
+    return Direction(spans_[static_cast<size_t>(segment)], t);
 }
 
 PathFollower::Span PathFollower::SpanOf(int segment) const {
@@ -171,11 +174,11 @@ void PathFollower::Place() {
         transform.SetPosition(_points.front());
         return;
     }
-    // What PointAt and DirectionAt give, from one search of the samples and one span.
+    // What PointAt and DirectionAt give, from one search of the samples.
     int segment = 0;
     float t = 0;
     Locate(std::clamp(_distance, 0.0f, Length()), segment, t);
-    const Span span = SpanOf(segment);
+    const Span& span = spans_[static_cast<size_t>(segment)];
     const glm::vec3 p = Evaluate(span, t);
     if (_faceAlongPath) {
         transform.SetPositionAndRotation(p, LookRotation(Direction(span, t)));

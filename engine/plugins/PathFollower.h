@@ -44,9 +44,9 @@ private:
         float t = 0;
     };
 
-    // A segment's four control points and their knots, which every point of it needs:
-    // placing the object takes three points of one segment (the position and the two either
-    // side of it that give the direction).
+    // A segment's four control points and their knots, which every point of it needs; kept
+    // for each segment, as placing the object takes three points (the position and the two
+    // either side of it that give the direction) every step.
     struct Span {
         glm::vec3 p0, p1, p2, p3;
         float t0, t1, t2, t3;
@@ -66,6 +66,7 @@ private:
     bool _faceAlongPath = true;
 
     std::vector<Sample> samples_;
+    std::vector<Span> spans_; // one for each segment, built with the samples
     bool built_ = false;
 };
 

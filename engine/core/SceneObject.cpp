@@ -26,6 +26,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component,
     raw->owner_ = this;
     raw->calls_ = &calls;
     components_.push_back(std::move(component));
+    ++attachCount_;
     if (ObjectHost* host = ObjectHost::Current(); !building_ && host != nullptr) {
         host->ComponentAttached(*raw);
     }

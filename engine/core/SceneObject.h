@@ -5,6 +5,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ public:
     template <class T> T* AddComponent();
     // `calls` are the calls of the component's dynamic type (ComponentLoop::CallsOf).
     Component* AttachComponent(std::unique_ptr<Component> component, const ComponentCalls& calls);
+    // How many components have been attached to any object so far. Components only ever go
+    // to the end of an object's list, so a lookup that found one stays right until that one
+    // goes, and one that found none stays right while this count stands.
+    static std::uint64_t AttachCount() { return attachCount_; }
 
     template <class T> T* GetComponent() const;
     template <class T> std::vector<T*> GetComponents() const;
@@ -80,6 +85,8 @@ private:
     bool activeInHierarchy_ = true;
     bool destroying_ = false;
     bool building_ = false;
+
+    inline static std::uint64_t attachCount_ = 0;
 };
 
 template <class T> T* SceneObject::AddComponent() {

@@ -1,11 +1,14 @@
-// The content check's records, from a file's bytes: a record is taken only when it is this
-// program's record of this very content (or, packed with its content, this program's
-// record of a digest), so broken content is never let through by one, whatever it holds;
-// good content passes whatever the record holds, and leaves this program's record of it in
-// the data folder.
+// The content check's records, from a file's bytes: a record lets a scene go unloaded only
+// when it is this program's record of this project.json and every file it names for the
+// scene holds now what it says (or, packed with its content, is this program's record of
+// the scene at all), so broken content is never let through by one, whatever it holds; good
+// content passes whatever the record holds, and leaves this program's record of it in the
+// data folder. A record taken reads back from its own text unchanged.
 #include "engine/host/BuildListCheck.h"
-#include "engine/host/ContentDigest.h"
+#include "engine/host/CheckRecord.h"
 #include "engine/host/ProgramIdentity.h"
+#include "engine/scene/BytesDigest.h"
+#include "engine/scene/RegularFile.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <string>
@@ -14,28 +17,49 @@ namespace {
 
 struct Content {
     std::filesystem::path folder;
-    std::string record; // what this program records of it
+    Engine::CheckRecord record; // what this program records of it, had it passed
 };
 
 Content Make(const std::filesystem::path& dir, const char* scene) {
-    Fuzz::WriteFile(dir / "content/project.json", R"({"scenes": ["scenes/A.json"]})");
+    const std::string project = R"({"scenes": ["scenes/A.json"]})";
+    Fuzz::WriteFile(dir / "content/project.json", project);
     Fuzz::WriteFile(dir / "content/scenes/A.json", scene);
     const auto program = Engine::ProgramIdentity();
-    const auto digest = Engine::ContentDigest(dir / "content");
-    if (!program || !digest) {
-        Fuzz::Broken("the fuzzer cannot tell its program or its content",
-                     program ? "no digest" : "no build id: link with --build-id");
+    if (!program) {
+        Fuzz::Broken("the fuzzer cannot tell its program", "no build id: link with --build-id");
     }
-    return {dir / "content",
-            "runner content check\nprogram " + *program + "\ncontent " + *digest + "\n"};
+    Content content{dir / "content", {}};
+    content.record.program = *program;
+    content.record.project = Engine::BytesDigest::Of(project);
+    content.record.scenes = 1;
+    content.record.inputs[0] = {
+        {"scenes/A.json", Engine::NotedRead::Kind::Read, Engine::BytesDigest::Of(scene)}};
+    return content;
 }
 
-bool SealedForm(const std::string& bytes, const std::string& record) {
-    const std::string head = record.substr(0, record.size() - 17);
-    if (bytes.size() != record.size() || !bytes.starts_with(head) || bytes.back() != '\n') {
+// Whether `record` vouches for the content's one scene as it now stands.
+bool Vouches(const std::optional<Engine::CheckRecord>& record, const Content& content,
+             bool sealed) {
+    if (!record || record->program != content.record.program ||
+        record->project != content.record.project || record->scenes != 1) {
         return false;
     }
-    return bytes.find_first_not_of("0123456789abcdef", head.size()) == bytes.size() - 1;
+    const auto scene = record->inputs.find(0);
+    if (scene == record->inputs.end()) {
+        return false;
+    }
+    for (const Engine::NotedRead& input :
+         sealed ? std::vector<Engine::NotedRead>{} : scene->second) {
+        const Engine::FileRead now = Engine::ReadRegularFile(content.folder / input.path, 1 << 20);
+        const bool same = input.kind == Engine::NotedRead::Kind::Missing
+                              ? now.status == Engine::FileRead::Status::Missing
+                              : now.status == Engine::FileRead::Status::Ok &&
+                                    Engine::BytesDigest::Of(now.text) == input.digest;
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -52,6 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned mode = data[0];
     const Content& content = (mode & 1) != 0 ? good : broken;
     const std::string bytes(Fuzz::Text(data + 1, size - 1));
+    const std::optional<Engine::CheckRecord> parsed = Engine::ParseCheckRecord(bytes);
+    if (parsed && Engine::FormatCheckRecord(*parsed) != bytes) {
+        Fuzz::Broken("a record read is not the text it was read from",
+                     Engine::FormatCheckRecord(*parsed));
+    }
     Engine::CheckRecords records;
     records.kept = dir / "data/content-check";
     std::error_code ec;
@@ -71,11 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Engine::ContentException& e) {
         Fuzz::Broken("the check threw", e.Error().Describe());
     }
-    const bool taken =
-        bytes == content.record || (records.sealed && SealedForm(bytes, content.record));
+    const bool taken = Vouches(parsed, content, records.sealed);
     if (&content == &broken) {
         if (errors.empty() && !taken) {
-            Fuzz::Broken("broken content passed on a record that is not its own", bytes);
+            Fuzz::Broken("broken content passed on a record that does not vouch for it", bytes);
         }
         if (!errors.empty() && errors[0].reason.find("unknown layer") == std::string::npos) {
             Fuzz::Broken("the record changed the check's verdict", errors[0].Describe());
@@ -85,11 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!errors.empty()) {
         Fuzz::Broken("good content failed the check", errors[0].Describe());
     }
-    // A record not taken means the full check, which leaves the true one in the data folder.
+    // A record not taken means the scene is loaded, which leaves the true record in the data
+    // folder.
     const std::string kept = std::filesystem::exists(records.kept) ? Fuzz::ReadFile(records.kept)
                                                                    : std::string("(none)");
-    if (!taken && kept != content.record) {
-        Fuzz::Broken("a full check that passed left another record", kept);
+    if (!taken && kept != Engine::FormatCheckRecord(content.record)) {
+        Fuzz::Broken("a check that loaded the scene and passed left another record", kept);
     }
     return 0;
 }

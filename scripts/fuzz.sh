@@ -50,6 +50,7 @@ for t in "${targets[@]}"; do
   log=${FUZZ_BIN:-build/fuzz}/$t.log
   dict=-dict=fuzz/json.dict
   [[ $t != fuzz_sprite ]] || dict=-dict=fuzz/png.dict
+  [[ $t != fuzz_content_check ]] || dict=-dict=fuzz/content_check.dict
   # shellcheck disable=SC2046
   if ! "${FUZZ_BIN:-build/fuzz}/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout="${FUZZ_TIMEOUT:-10}" \
       -rss_limit_mb=2048 -max_len=65536 "$dict" \

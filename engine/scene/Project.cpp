@@ -1,5 +1,6 @@
 #include "engine/scene/Project.h"
 
+#include "engine/scene/FileReadLog.h"
 #include "engine/scene/JsonPositions.h"
 #include "engine/scene/JsonReader.h"
 
@@ -277,6 +278,7 @@ std::filesystem::path Project::Resolve(const std::string& relative, const std::s
                                        const std::string& field) const {
     const std::filesystem::path rel(relative);
     auto fail = [&](std::string reason) {
+        FileReadLog::Unresolved(relative);
         throw ContentException(ContentError{file, 0, 0, field, std::move(reason)});
     };
     if (relative.empty()) {

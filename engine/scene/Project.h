@@ -57,6 +57,8 @@ public:
     // Throws the ContentException for a bad value at `pointer` in the project file, with its
     // line and column.
     [[noreturn]] void FailAt(const std::string& pointer, std::string reason) const;
+    // project.json as it was read ("" for a project made in code).
+    const std::string& Text() const { return text_; }
     // A path inside the content folder, or a ContentException naming `file` when `relative`
     // would lead outside it.
     std::filesystem::path Resolve(const std::string& relative, const std::string& file,

@@ -3,7 +3,12 @@ PRESET ?= debug
 FRAMES ?=
 ARGS ?=
 PREFIX ?= /usr/local
+# Tests run JOBS at a time. Builds take the parallelism CMake and Ninja choose, which
+# CMAKE_BUILD_PARALLEL_LEVEL bounds, or BUILD_JOBS when given: one setting bounds every
+# build here (BUILD_JOBS=4 on a machine shared with others).
 JOBS ?= $(shell nproc)
+BUILD_JOBS ?=
+BUILD_J = $(if $(BUILD_JOBS),-j $(BUILD_JOBS))
 
 SECONDS ?= 60
 
@@ -17,14 +22,14 @@ configure: deps
 	@test -f build/$(PRESET)/build.ninja || cmake --preset $(PRESET)
 
 build: configure
-	@cmake --build --preset $(PRESET)
+	@cmake --build --preset $(PRESET) $(BUILD_J)
 
 # The game alone, optimised: no tests or benchmarks, so neither GoogleTest nor Google
 # Benchmark is needed.
 app:
 	@scripts/install-deps.sh --game
 	@test -f build/app/build.ninja || cmake --preset app
-	@cmake --build --preset app
+	@cmake --build --preset app $(BUILD_J)
 
 # In a window when a display is there, headless otherwise.
 play: app
@@ -45,13 +50,13 @@ bench:
 # nothing else does.
 bench-godot:
 	@$(MAKE) --no-print-directory configure PRESET=release
-	@cmake --build --preset release --target bench_scale scale_frames -j $(JOBS)
+	@cmake --build --preset release --target bench_scale scale_frames $(BUILD_J)
 	@scripts/bench-godot.py $(ARGS)
 
 # The libFuzzer targets (clang 14, sanitizers), each for SECONDS.
 fuzz: deps
 	@test -f build/fuzz/build.ninja || cmake --preset fuzz
-	@cmake --build --preset fuzz
+	@cmake --build --preset fuzz $(BUILD_J)
 	@scripts/fuzz.sh $(SECONDS)
 
 install: app
@@ -66,7 +71,7 @@ package: app
 web:
 	@scripts/install-deps.sh --web
 	@test -f build/web-cmake/build.ninja || emcmake cmake --preset web
-	@cmake --build --preset web -j $(JOBS)
+	@cmake --build --preset web $(BUILD_J)
 
 # Serves build/web/ on 127.0.0.1; HOST=0.0.0.0 (or this machine's address) to reach it from
 # a phone on the same network.
@@ -85,7 +90,7 @@ web-test: web build
 # under Node against the loads it needs.
 web-bench: web
 	@$(MAKE) --no-print-directory configure PRESET=release
-	@cmake --build --preset release --target scale_frames -j $(JOBS)
+	@cmake --build --preset release --target scale_frames $(BUILD_J)
 	@node scripts/web-bench.mjs $(ARGS)
 	@node build/web-cmake/start-times.js
 

@@ -109,16 +109,48 @@ void BM_PlainLoopOverComponents(benchmark::State& state) {
 BENCHMARK(BM_PlainLoopOverComponents)->Arg(1000)->Arg(10000);
 
 // The same number of calls in a plain loop over small heap objects made one after another,
-// as a program without an engine would have them.
-struct Work {
-    virtual ~Work() = default;
+// as a program without an engine would have them: an interface with more than one kind of
+// object behind it, so the compiler has to make each call.
+struct Ticking {
+    virtual ~Ticking() = default;
+    virtual void Tick() = 0;
+};
+struct Work final : Ticking {
+    void Tick() override { ++ticks; }
+    long ticks = 0;
+};
+struct Idle final : Ticking {
+    void Tick() override {}
+};
+void BM_PlainLoopOverObjects(benchmark::State& state) {
+    std::vector<std::unique_ptr<Ticking>> work;
+    for (int i = 0; i < state.range(0); ++i) {
+        work.push_back(std::make_unique<Work>());
+    }
+    // Another kind exists, as in any program with such a list: without it the compiler
+    // knows every object is a Work and replaces each call by its body.
+    const std::unique_ptr<Ticking> idle = std::make_unique<Idle>();
+    benchmark::DoNotOptimize(idle.get());
+    for (auto _ : state) {
+        for (const auto& w : work) {
+            w->Tick();
+        }
+    }
+    benchmark::DoNotOptimize(static_cast<Work*>(work.front().get())->ticks);
+}
+BENCHMARK(BM_PlainLoopOverObjects)->Arg(1000)->Arg(10000);
+
+// The same loop over one kind the compiler sees whole: no calls are left, only the
+// increments of each object's counter in a row.
+struct Counted {
+    virtual ~Counted() = default;
     virtual void Tick() { ++ticks; }
     long ticks = 0;
 };
-void BM_PlainLoopOverObjects(benchmark::State& state) {
-    std::vector<std::unique_ptr<Work>> work;
+void BM_PlainLoopOverObjectsInlined(benchmark::State& state) {
+    std::vector<std::unique_ptr<Counted>> work;
     for (int i = 0; i < state.range(0); ++i) {
-        work.push_back(std::make_unique<Work>());
+        work.push_back(std::make_unique<Counted>());
     }
     for (auto _ : state) {
         for (const auto& w : work) {
@@ -127,7 +159,7 @@ void BM_PlainLoopOverObjects(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(work.front()->ticks);
 }
-BENCHMARK(BM_PlainLoopOverObjects)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_PlainLoopOverObjectsInlined)->Arg(1000)->Arg(10000);
 
 } // namespace
 
@@ -144,7 +176,8 @@ int main(int argc, char** argv) {
     // the loop costs them.
     const std::pair<const char*, const char*> plain[] = {
         {"BM_PlainLoopOverComponents", "the same components"},
-        {"BM_PlainLoopOverObjects", "small objects"}};
+        {"BM_PlainLoopOverObjects", "small objects"},
+        {"BM_PlainLoopOverObjectsInlined", "small objects, calls inlined"}};
     for (const auto& [run, what] : plain) {
         for (const char* n : {"1000", "10000"}) {
             ratios.push_back(

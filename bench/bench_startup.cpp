@@ -4,11 +4,12 @@
 // start-up may take at most twice those loads. Each kind of start is measured: with the
 // check recorded in the data folder (a player's later starts), with the record the install
 // makes beside the content (the first start after an install, and tool runs), the first
-// after a change of content (the record no longer matches: every scene is loaded, then the
-// record is written again), and with no record at all.
+// after a change of one level's file (that level is loaded again, then the record is written
+// again), the first after a change of a prefab every level places (every level is loaded
+// again), and with no record at all.
 #include "engine/host/BuildListCheck.h"
-#include "engine/host/ContentDigest.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/RegularFile.h"
 #include "engine/store/WholeFile.h"
 
 #include "bench/Ratios.h"
@@ -51,7 +52,19 @@ const Installed& TheInstall() {
     return installed;
 }
 
-enum class Start { Recorded, Installed, AfterAContentChange, Unrecorded };
+enum class Start { Recorded, Installed, AfterALevelChange, AfterASharedPrefabChange, Unrecorded };
+
+// The file a start of `kind` finds changed since the record, or "".
+const char* Changed(Start kind) {
+    switch (kind) {
+    case Start::AfterALevelChange:
+        return "scenes/Level5.json"; // not the level the start loads
+    case Start::AfterASharedPrefabChange:
+        return "prefabs/Coin.json";
+    default:
+        return "";
+    }
+}
 
 // The runtime's end is not part of a start, so each run is timed by hand, in processor time.
 void Measure(benchmark::State& state, Start kind) {
@@ -73,10 +86,19 @@ void Measure(benchmark::State& state, Start kind) {
         state.SkipWithError("the bundled content did not start");
         return;
     }
+    const fs::path changed = *Changed(kind) ? installed.Content() / Changed(kind) : fs::path();
+    const std::string original =
+        changed.empty() ? "" : Engine::ReadRegularFile(changed, size_t{1} << 24).text;
+    bool odd = false;
     for (auto _ : state) {
-        if (kind == Start::AfterAContentChange) {
-            // As left by the content before the change.
-            Engine::WriteWholeFile(records.kept, "runner content check\nprogram 0\ncontent 0\n");
+        if (!changed.empty()) {
+            // Untimed: the file's bytes now differ from the ones the last start recorded (a
+            // space more or less after its JSON).
+            odd = !odd;
+            if (Engine::WriteWholeFile(changed, odd ? original + "\n" : original)) {
+                state.SkipWithError("the content could not be changed");
+                break;
+            }
         }
         const double start = Bench::ThreadSeconds();
         const auto runtime = Bench::StartUp(installed.Content(), data, records);
@@ -85,6 +107,9 @@ void Measure(benchmark::State& state, Start kind) {
             state.SkipWithError("the bundled content did not start");
             break;
         }
+    }
+    if (!changed.empty()) {
+        Engine::WriteWholeFile(changed, original);
     }
     std::error_code ec;
     fs::remove_all(data, ec);
@@ -100,23 +125,36 @@ void BM_StartUpInstalled(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpInstalled)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_StartUpAfterAContentChange(benchmark::State& state) {
-    Measure(state, Start::AfterAContentChange);
+void BM_StartUpAfterALevelChange(benchmark::State& state) {
+    Measure(state, Start::AfterALevelChange);
 }
-BENCHMARK(BM_StartUpAfterAContentChange)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpAfterALevelChange)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartUpAfterASharedPrefabChange(benchmark::State& state) {
+    Measure(state, Start::AfterASharedPrefabChange);
+}
+BENCHMARK(BM_StartUpAfterASharedPrefabChange)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StartUpCheckingEveryScene(benchmark::State& state) {
     Measure(state, Start::Unrecorded);
 }
 BENCHMARK(BM_StartUpCheckingEveryScene)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// What a start with a record spends on telling the content unchanged.
-void BM_ContentDigest(benchmark::State& state) {
+// What a start with a record spends on telling every scene unchanged: reading again each
+// file the record names (the project is loaded already).
+void BM_CheckTakingTheRecord(benchmark::State& state) {
+    const Engine::Project project = Engine::Project::Load(TheInstall().Content());
+    Engine::CheckRecords records;
+    records.shipped = TheInstall().Record();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Engine::ContentDigest(TheInstall().Content()));
+        const Engine::BuildListVerdict verdict = Engine::CheckBuildList(project, records);
+        if (!verdict.errors.empty() || !verdict.loaded.empty()) {
+            state.SkipWithError("the record was not taken");
+            break;
+        }
     }
 }
-BENCHMARK(BM_ContentDigest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckTakingTheRecord)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBootstrapAndFirstLevel(benchmark::State& state) {
     const fs::path content = TheInstall().Content();
@@ -165,11 +203,16 @@ int main(int argc, char** argv) {
                                   {loads},
                                   {},
                                   2.0},
-                                 {"start-up after a change of content / the same",
-                                  {"BM_StartUpAfterAContentChange/manual_time"},
+                                 {"start-up after a change of one level's file / the same",
+                                  {"BM_StartUpAfterALevelChange/manual_time"},
                                   {loads},
                                   {},
                                   2.0},
+                                 {"start-up after a change of the coin prefab / the same",
+                                  {"BM_StartUpAfterASharedPrefabChange/manual_time"},
+                                  {loads},
+                                  {},
+                                  0},
                                  {"start-up with no record / the same",
                                   {"BM_StartUpCheckingEveryScene/manual_time"},
                                   {loads},

@@ -4,17 +4,16 @@
 // record would not be this program's; the web build's programs share the identity of the
 // engine and the game they are made of).
 // Each round times, in turn: a start as the page makes it (the build's record taken sealed,
-// as it comes packed with its content), a start with the same record and the digest of the
-// content folder (the Node program's tool runs), a start that checks every scene (no
-// record), the loads of the bootstrap and the first level in a runtime that exists already
-// (cold, as a start makes them), and the content's digest alone; processor time of the
+// as it comes packed with its content), a start with the same record and the files it names
+// read again (the Node program's tool runs), a start that checks every scene (no record),
+// and the loads of the bootstrap and the first level in a runtime that exists already
+// (cold, as a start makes them); processor time of the
 // thread that runs them, medians over the rounds. Node's account of one thread's time moves
 // only at the kernel's ticks (4 ms here), so each measurement is a batch of runs and a start
 // includes its runtime's end (the next start cannot begin before it): the start's figure is
 // somewhat above what it would be alone.
 #include "engine/core/Log.h"
 #include "engine/host/BuildListCheck.h"
-#include "engine/host/ContentDigest.h"
 #include "engine/runtime/Runtime.h"
 
 #include "bench/StartUp.h"
@@ -55,7 +54,7 @@ bool TakesTheRecord(const fs::path& content, const fs::path& data,
 int main(int argc, char** argv) {
     const std::string host = "node";
     CLI::App app{"Times the web build's start-up to the first frame under Node: as the page "
-                 "starts, with the build's record and the content's digest, checking every "
+                 "starts, with the build's record and its files read again, checking every "
                  "scene, and the two loads a start needs. Prints the medians, their ratios and "
                  "a last line of JSON."};
     std::string content = START_TIMES_CONTENT;
@@ -98,7 +97,6 @@ int main(int argc, char** argv) {
     std::vector<double> withRecord;
     std::vector<double> everyScene;
     std::vector<double> loads;
-    std::vector<double> digests;
     // Milliseconds a run, over a batch; -1 when one of them failed.
     const auto timed = [batch](auto&& work) {
         const double start = *Bench::MainThreadSeconds();
@@ -124,9 +122,7 @@ int main(int argc, char** argv) {
             Engine::ClearRuntimeCaches();
             return runtime.LoadSceneNow(0) && runtime.LoadSceneNow(level);
         }));
-        digests.push_back(timed([&] { return Engine::ContentDigest(content).has_value(); }));
-        for (double ms : {asThePage.back(), withRecord.back(), everyScene.back(), loads.back(),
-                          digests.back()}) {
+        for (double ms : {asThePage.back(), withRecord.back(), everyScene.back(), loads.back()}) {
             if (ms < 0) {
                 level = -1;
             }
@@ -142,11 +138,10 @@ int main(int argc, char** argv) {
     const double record = Bench::Median(withRecord);
     const double full = Bench::Median(everyScene);
     const double load = Bench::Median(loads);
-    const double digest = Bench::Median(digests);
-    std::printf("%s: start as the page makes it %.2f ms, with the record and the content's "
-                "digest %.2f ms (the digest alone %.2f ms), checking every scene %.2f ms, "
-                "bootstrap and first level %.2f ms (medians of %d rounds of %d)\n",
-                host.c_str(), page, record, digest, full, load, rounds, batch);
+    std::printf("%s: start as the page makes it %.2f ms, with the record and its files read "
+                "again %.2f ms, checking every scene %.2f ms, bootstrap and first level %.2f ms "
+                "(medians of %d rounds of %d)\n",
+                host.c_str(), page, record, full, load, rounds, batch);
     const auto row = [](const char* label, double ratio, bool goal) {
         std::printf("  %-52s %6.2f", label, ratio);
         if (goal) {
@@ -155,13 +150,12 @@ int main(int argc, char** argv) {
         std::printf("\n");
     };
     row("start-up as the page makes it / the loads", page / load, true);
-    row("start-up with the record and the digest / the loads", record / load, true);
+    row("start-up with the record, its files read again / the loads", record / load, true);
     row("start-up checking every scene / the loads", full / load, false);
-    std::printf(R"({"host": "%s", "pageMs": %.3f, "recordMs": %.3f, "digestMs": %.3f, )"
+    std::printf(R"({"host": "%s", "pageMs": %.3f, "recordMs": %.3f, )"
                 R"("everySceneMs": %.3f, "loadsMs": %.3f, "pageRatio": %.3f, "recordRatio": %.3f, )"
                 R"("everySceneRatio": %.3f})"
                 "\n",
-                host.c_str(), page, record, digest, full, load, page / load, record / load,
-                full / load);
+                host.c_str(), page, record, full, load, page / load, record / load, full / load);
     return 0;
 }

@@ -47,7 +47,7 @@ add_custom_command(OUTPUT ${RUNNER_WEB_RECORD}
                    DEPENDS runner_node ${RUNNER_CONTENT_FILES} VERBATIM)
 # The page's content: one copy of the content, checked as above and packed with its record
 # into runner.data, so the record is of exactly the content it comes with (the page takes it
-# sealed, without digesting its content).
+# sealed, without reading the files it names again).
 set(RUNNER_PAGE_CONTENT ${CMAKE_CURRENT_BINARY_DIR}/page/content)
 set(RUNNER_PAGE_RECORD ${CMAKE_CURRENT_BINARY_DIR}/page/content.check)
 add_custom_command(OUTPUT ${RUNNER_PAGE_RECORD}

@@ -1,6 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace Fuzz {
@@ -32,6 +33,13 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 } // namespace Fuzz

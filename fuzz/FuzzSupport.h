@@ -26,4 +26,7 @@ std::filesystem::path Scratch(const char* name);
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
+// The whole file, or "" when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 } // namespace Fuzz

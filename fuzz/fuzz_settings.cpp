@@ -3,18 +3,6 @@
 #include "engine/store/SettingsStore.h"
 #include "fuzz/FuzzSupport.h"
 
-#include <fstream>
-#include <sstream>
-
-namespace {
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto dir = Fuzz::Scratch("settings");
     std::error_code ec;
@@ -29,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // One store at a time: a second one on the folder would find it taken.
         Engine::SettingsStore store(file);
         if (store.LoadProblem()) {
-            if (ReadAll(dir / "settings.json.unreadable") != bytes) {
+            if (Fuzz::ReadFile(dir / "settings.json.unreadable") != bytes) {
                 Fuzz::Broken("an unreadable file was not kept aside byte for byte",
                              *store.LoadProblem());
             }
@@ -45,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!store.FlushIfDirty()) {
             Fuzz::Broken("an accepted file could not be written back", bytes);
         }
-        written = ReadAll(file);
+        written = Fuzz::ReadFile(file);
     }
     for (int marker : {2, 1}) {
         Engine::SettingsStore again(file);
@@ -57,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fuzz::Broken("a file the store wrote could not be written again", written);
         }
     }
-    if (ReadAll(file) != written) {
-        Fuzz::Broken("the values did not come back the same", written + "\n" + ReadAll(file));
+    if (Fuzz::ReadFile(file) != written) {
+        Fuzz::Broken("the values did not come back the same",
+                     written + "\n" + Fuzz::ReadFile(file));
     }
     return 0;
 }

@@ -34,6 +34,12 @@ ENGINES = {"bullet": "Bullet", "godotphysics": "GodotPhysics"}
 SERVERS = {"bullet": "BulletPhysicsServer", "godotphysics": "PhysicsServerSW"}  # Godot's class of each
 GOAL = 20.0  # Godot with Bullet / Runner, at every size but the empty one
 FRAMES = 3600  # bench_scale's BM_ScaleFrame times this many
+# Far longer than any one run takes (Godot's large level: about half a minute): a program
+# that hangs fails the run instead of stopping it for good.
+TIMEOUT = 900
+# What Godot's figures line holds (bench/godot/main.gd) that is read here, each a number.
+GODOT_FIGURES = ["medianProcessorMicroseconds", "medianAllThreadsMicroseconds", "medianWallMicroseconds",
+                 "coins", "staticBodies", "sensors", "workers"]
 
 
 def fail(message, status=1):
@@ -52,13 +58,18 @@ def find_godot(given):
 def godot_version(godot):
     try:
         out = subprocess.run([godot, "--version"], capture_output=True, text=True, timeout=60)
-    except OSError as e:
+    except (OSError, subprocess.TimeoutExpired) as e:
         fail(f"{godot}: {e}")
     return out.stdout.strip().splitlines()[-1] if out.stdout.strip() else ""
 
 
 def run(command, what):
-    proc = subprocess.run(command, capture_output=True, text=True)
+    try:
+        proc = subprocess.run(command, capture_output=True, text=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        fail(f"{what} did not finish in {TIMEOUT} s: {' '.join(command)}")
+    except OSError as e:
+        fail(f"{what} could not be run: {e}")
     if proc.returncode != 0:
         sys.stderr.write(proc.stdout[-3000:] + proc.stderr[-3000:])
         fail(f"{what} failed (status {proc.returncode}): {' '.join(command)}")
@@ -71,14 +82,54 @@ def runner_frame(bench_scale, size, repetitions, out_file):
     run([bench_scale, f"--benchmark_filter=^BM_ScaleFrame/{size}/",
          f"--benchmark_repetitions={repetitions}", f"--benchmark_out={out_file}",
          "--benchmark_out_format=json"], "bench_scale")
-    with open(out_file) as f:
-        report = json.load(f)
-    runs = [b for b in report["benchmarks"] if b.get("run_type") == "iteration"]
+    try:
+        with open(out_file) as f:
+            report = json.load(f)
+    except (OSError, ValueError) as e:
+        fail(f"bench_scale's report {out_file} cannot be read: {e}")
+    return runner_figures(report, size)
+
+
+def runner_figures(report, size):
+    """The median frame in microseconds and the coins taken, from bench_scale's JSON report."""
+    runs = [b for b in report.get("benchmarks", []) if isinstance(b, dict) and b.get("run_type") == "iteration"]
     if not runs:
         fail(f"bench_scale ran no BM_ScaleFrame at {size}")
-    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[runs[0]["time_unit"]]
-    times = [b["cpu_time"] * scale for b in runs]
-    return statistics.median(times), int(runs[-1].get("coins_taken", 0))
+    scales = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+    times = []
+    for b in runs:
+        if b.get("time_unit") not in scales or not positive(b.get("cpu_time")):
+            fail(f"bench_scale reported no time for BM_ScaleFrame at {size}: {b}")
+        times.append(b["cpu_time"] * scales[b["time_unit"]])
+    coins = runs[-1].get("coins_taken", 0)
+    return statistics.median(times), int(coins) if isinstance(coins, (int, float)) else 0
+
+
+def positive(x):
+    return isinstance(x, (int, float)) and not isinstance(x, bool) and x > 0 and x != float("inf")
+
+
+def godot_figures(out):
+    """Godot's figures from its output: the last line that is a JSON object holding all of
+    them; anything else Godot prints (a dictionary printed by a script, a warning) is passed
+    over."""
+    for line in reversed(out.splitlines()):
+        if not line.startswith("{"):
+            continue
+        try:
+            figures = json.loads(line)
+        except ValueError:
+            continue
+        if not isinstance(figures, dict) or not all(isinstance(figures.get(k), (int, float)) for k in GODOT_FIGURES):
+            continue
+        for key in GODOT_FIGURES[:3]:
+            if not positive(figures[key]):
+                fail(f"Godot measured no time ({key} {figures[key]}): {line}")
+        taken = figures.get("coinsTaken")
+        if not isinstance(taken, list) or not taken or not isinstance(taken[0], (int, float)):
+            fail(f"Godot's figures have no coins taken: {line}")
+        return figures
+    fail(f"Godot printed no figures:\n{out[-2000:]}")
 
 
 def godot_frame(godot, project, level, size, repetitions):
@@ -89,10 +140,7 @@ def godot_frame(godot, project, level, size, repetitions):
     for _ in range(repetitions):
         out = run([godot, "--path", project, "--fixed-fps", "60", f"--level={level}",
                    f"--frames={FRAMES}", "--repetitions=1"], "Godot")
-        lines = [line for line in out.splitlines() if line.startswith("{")]
-        if not lines:
-            fail(f"Godot printed no figures:\n{out[-2000:]}")
-        results.append(json.loads(lines[-1]))
+        results.append(godot_figures(out))
     # The level Godot built holds what Runner's does: the coins, a static body for the ground
     # and for each box, a sensor for each box, the ticking components.
     coins, boxes, ticks = (int(n) for n in size.split("/"))
@@ -104,7 +152,7 @@ def godot_frame(godot, project, level, size, repetitions):
     median = {key: statistics.median(r[key] for r in results) for key in
               ["medianProcessorMicroseconds", "medianAllThreadsMicroseconds", "medianWallMicroseconds"]}
     median["coinsTaken"] = [r["coinsTaken"][0] for r in results]
-    median["physicsEngine"] = results[0]["physicsEngine"]
+    median["physicsEngine"] = results[0].get("physicsEngine")
     return median
 
 

@@ -13,7 +13,7 @@ seconds=${1:?seconds per target}
 shift
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_scene fuzz_input_script fuzz_settings fuzz_project fuzz_mesh fuzz_sprite
-  fuzz_clip fuzz_window_script)
+  fuzz_clip fuzz_window_script fuzz_content_check)
 
 seeds_for() {
   case "$1" in
@@ -35,7 +35,7 @@ least_coverage() {
     fuzz_mesh) echo 1000 ;;
     fuzz_clip) echo 1000 ;;
     fuzz_settings | fuzz_project) echo 900 ;;
-    fuzz_input_script | fuzz_window_script) echo 800 ;;
+    fuzz_input_script | fuzz_window_script | fuzz_content_check) echo 800 ;;
     fuzz_sprite) echo 200 ;;
     *) echo 100 ;;
   esac
@@ -50,6 +50,7 @@ for t in "${targets[@]}"; do
   log=${FUZZ_BIN:-build/fuzz}/$t.log
   dict=-dict=fuzz/json.dict
   [[ $t != fuzz_sprite ]] || dict=-dict=fuzz/png.dict
+  [[ $t != fuzz_content_check ]] || dict=-dict=fuzz/content_check.dict
   # shellcheck disable=SC2046
   if ! "${FUZZ_BIN:-build/fuzz}/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout="${FUZZ_TIMEOUT:-10}" \
       -rss_limit_mb=2048 -max_len=65536 "$dict" \

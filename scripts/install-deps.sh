@@ -26,7 +26,7 @@ else
       clang-format
       clang-14 libfuzzer-14-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
-      xvfb evilwm wmctrl
+      xvfb evilwm wmctrl x11-utils
       python3-jsonschema
     )
   fi

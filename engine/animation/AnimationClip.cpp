@@ -2,6 +2,7 @@
 
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentFile.h"
+#include "engine/scene/FileReadLog.h"
 #include "engine/scene/JsonPositions.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
@@ -321,6 +322,7 @@ ClipPtr ClipAssets::Load(const Project& project, const std::string& relative) {
     const std::string key = full.lexically_normal().string();
     ClipMap& clips = Clips();
     if (auto it = clips.find(key); it != clips.end()) {
+        FileReadLog::Reused(full);
         return it->second.clip;
     }
     const std::string source = ReadContentBytes(full, relative, "clip", JsonKinds::kClip.maxBytes);

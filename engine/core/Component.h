@@ -15,6 +15,7 @@ namespace Engine {
 class SceneObject;
 class Transform;
 class Collider;
+class ComponentLoop;
 struct ContactReport;
 
 enum CallBits : std::uint32_t {
@@ -24,6 +25,20 @@ enum CallBits : std::uint32_t {
     kCallGui = 1u << 3,
     kCallFirstFrame = 1u << 4,
 };
+
+// The runtime's per-frame loops, in the order a frame walks them.
+enum LoopId : int { kPhysicsStepLoop, kFrameLoop, kAfterFrameLoop, kGuiLoop, kLoopCount };
+
+// What the runtime's loops know of a component type: the calls it overrides and, for each
+// loop it is on, the function that makes that call for a run of its components standing one
+// after another in the loop (ComponentLoop::RunOf), with the type known, so that the calls are
+// direct and a short one is inlined instead of one virtual call each.
+struct ComponentCalls {
+    using Run = std::size_t (*)(ComponentLoop& loop, std::size_t from);
+    std::uint32_t mask = 0;
+    Run runs[kLoopCount] = {};
+};
+inline constexpr ComponentCalls kNoComponentCalls{};
 
 // A piece of behaviour on a scene object. Every lifecycle call is optional; the engine
 // only puts a component on a loop when its type overrides that loop's call, so components
@@ -93,7 +108,7 @@ public:
         return mask;
     }
 
-    std::uint32_t CallMask() const { return calls_; }
+    std::uint32_t CallMask() const { return calls_->mask; }
     bool HasHadFirstFrame() const { return firstFrameDone_; }
     bool IsBeingDestroyed() const { return destroying_; }
 
@@ -103,19 +118,29 @@ private:
     friend class ComponentLoop;
 
     SceneObject* owner_ = nullptr;
-    std::uint32_t calls_ = 0;
-    std::uint32_t loopSlots_[4] = {}; // where it stands in each runtime loop it is listed on
-    std::uint32_t routines_ = 0;      // routine records that name it as their owner
+    const ComponentCalls* calls_ = &kNoComponentCalls; // its dynamic type's
+    std::uint32_t loopSlots_[kLoopCount] = {}; // where it stands in each loop it is listed on
+    std::uint32_t routines_ = 0;               // routine records that name it as their owner
+    // One bit each, in the room left before the order, so the component is no larger for
+    // the pointer to its calls (the loops' walks read none of them).
+    bool enabled_ : 1 = true;
+    bool created_ : 1 = false;        // OnCreate has run
+    bool enableCalled_ : 1 = false;   // OnEnable ran without a matching OnDisable
+    bool firstFrameDone_ : 1 = false; // OnFirstFrame has run (or was due)
+    bool inFirstFrameQueue_ : 1 = false;
+    bool destroying_ : 1 = false;
+    bool onLoops_ : 1 = false; // the runtime has taken it (it lists it when it is due)
+    bool listed_ : 1 = false;  // on the loops its type has calls for
     std::uint64_t order_ = 0;
-    bool enabled_ = true;
-    bool created_ = false;        // OnCreate has run
-    bool enableCalled_ = false;   // OnEnable ran without a matching OnDisable
-    bool firstFrameDone_ = false; // OnFirstFrame has run (or was due)
-    bool inFirstFrameQueue_ = false;
-    bool destroying_ = false;
-    bool onLoops_ = false; // the runtime has taken it (it lists it when it is due)
-    bool listed_ = false;  // on the loops its type has calls for
 };
+
+namespace detail {
+// ComponentLoop::CallsOf<T>, named through a parameter so that a template can use it where
+// the loop's definition is still to come (the loop's header includes this one).
+template <class T, class Loop = ComponentLoop> constexpr ComponentCalls CallsOf() {
+    return Loop::template CallsOf<T>();
+}
+} // namespace detail
 
 } // namespace Engine
 

@@ -25,45 +25,45 @@ namespace Engine {
 // memory that in a large scene the cache no longer holds).
 class ComponentLoop {
 public:
-    explicit ComponentLoop(int id);
+    explicit ComponentLoop(LoopId id);
 
     void Add(Component& c) {
+        const ComponentCalls::Run run = c.calls_->runs[id_];
         if (c.order_ > last_) {
             c.loopSlots_[id_] = static_cast<std::uint32_t>(items_.size());
-            items_.push_back({&c, c.order_});
+            items_.push_back(&c);
+            runs_.push_back(run);
+            orders_.push_back(c.order_);
             last_ = c.order_;
             return;
         }
         c.loopSlots_[id_] = kWaiting;
-        waiting_.insert(Find(waiting_, c.order_), Entry{&c, c.order_});
+        waiting_.insert(Find(waiting_, c.order_), Waiting{&c, run, c.order_});
     }
     void Remove(Component& c) {
         const std::uint32_t slot = c.loopSlots_[id_];
         if (slot != kWaiting) {
-            items_[slot].component = nullptr;
+            items_[slot] = nullptr;
             ++holes_;
             return;
         }
         waiting_.erase(Find(waiting_, c.order_));
     }
 
-    // Calls `call` for every listed component in creation order. Walks may nest (a call
-    // that walks the same loop); the entries are only moved when no walk is under way.
-    template <class F> void Walk(F&& call) {
+    // Makes this loop's call on every listed component in creation order. Walks may nest (a
+    // call that walks the same loop); the entries are only moved when no walk is under way.
+    void Walk() {
         if (walking_ == 0) {
             Settle();
         }
         ++walking_;
-        // Indexed afresh each time: a call may append (and so move the array).
+        // Indexed afresh each time: a call may append (and so move the arrays).
         std::size_t i = 0;
         while (i < items_.size() && waiting_.empty()) {
-            Component* c = items_[i++].component;
-            if (c != nullptr) {
-                call(*c);
-            }
+            i = runs_[i](*this, i);
         }
         if (!waiting_.empty()) {
-            WalkWithWaiting(i, i > 0 ? items_[i - 1].order : 0, call);
+            WalkWithWaiting(i, i > 0 ? orders_[i - 1] : 0);
         }
         --walking_;
     }
@@ -75,50 +75,102 @@ public:
         }
     }
 
+    // The calls of type T on the loops it has calls for (its dynamic type: a component
+    // listed with them must be a T).
+    template <class T> static constexpr ComponentCalls CallsOf() {
+        constexpr std::uint32_t mask = Component::CallMaskOf<T>();
+        ComponentCalls calls;
+        calls.mask = mask;
+        if constexpr ((mask & kCallPhysicsStep) != 0) {
+            calls.runs[kPhysicsStepLoop] = &RunOf<T, kPhysicsStepLoop>;
+        }
+        if constexpr ((mask & kCallFrame) != 0) {
+            calls.runs[kFrameLoop] = &RunOf<T, kFrameLoop>;
+        }
+        if constexpr ((mask & kCallAfterFrame) != 0) {
+            calls.runs[kAfterFrameLoop] = &RunOf<T, kAfterFrameLoop>;
+        }
+        if constexpr ((mask & kCallGui) != 0) {
+            calls.runs[kGuiLoop] = &RunOf<T, kGuiLoop>;
+        }
+        return calls;
+    }
+
 private:
-    struct Entry {
-        Component* component; // null for a hole
-        std::uint64_t order;  // the component's creation order, kept by a hole
+    struct Waiting {
+        Component* component;
+        ComponentCalls::Run run;
+        std::uint64_t order; // the component's creation order
     };
     static constexpr std::uint32_t kWaiting = 0xffffffffu;
 
-    static std::vector<Entry>::iterator Find(std::vector<Entry>& list, std::uint64_t order) {
+    template <LoopId Id, class T> static void Call(T& c) {
+        // Named with the type: a direct call, which the compiler may inline.
+        if constexpr (Id == kPhysicsStepLoop) {
+            c.T::OnPhysicsStep();
+        } else if constexpr (Id == kFrameLoop) {
+            c.T::OnFrame();
+        } else if constexpr (Id == kAfterFrameLoop) {
+            c.T::OnAfterFrame();
+        } else {
+            c.T::OnGui();
+        }
+    }
+
+    // From entry `from` on, the entries of T's components that stand one after another
+    // (holes among them included), as long as no component waits: returns where it stopped.
+    // During a walk entries are only appended or made holes, so the run's end found first
+    // stays; what the calls change is read anew after each.
+    template <class T, LoopId Id> static std::size_t RunOf(ComponentLoop& loop, std::size_t from) {
+        constexpr ComponentCalls::Run self = &RunOf<T, Id>;
+        const ComponentCalls::Run* runs = loop.runs_.data();
+        const std::size_t size = loop.runs_.size();
+        // Four entries a step, so that the checks between them are branches not taken (the
+        // calls' loop below is unrolled alike).
+        std::size_t end = from + 1;
+        while (end + 4 <= size && runs[end] == self && runs[end + 1] == self &&
+               runs[end + 2] == self && runs[end + 3] == self) {
+            end += 4;
+        }
+        while (end < size && runs[end] == self) {
+            ++end;
+        }
+#pragma GCC unroll 4
+        for (std::size_t i = from; i < end; ++i) {
+            if (!loop.waiting_.empty()) {
+                return i;
+            }
+            if (Component* c = loop.items_[i]; c != nullptr) {
+                Call<Id>(static_cast<T&>(*c));
+            }
+        }
+        return end;
+    }
+
+    // The call for one component, through its virtual function.
+    void CallOne(Component& c) const;
+
+    static std::vector<Waiting>::iterator Find(std::vector<Waiting>& list, std::uint64_t order) {
         return std::lower_bound(list.begin(), list.end(), order,
-                                [](const Entry& e, std::uint64_t o) { return e.order < o; });
+                                [](const Waiting& w, std::uint64_t o) { return w.order < o; });
     }
 
     // From entry `i` on, with every place up to creation order `passed` behind the walk:
     // the next call is the array's entry or the first waiting one after `passed`, whichever
     // comes first. The waiting list may change during each call, so it is searched anew.
-    template <class F> void WalkWithWaiting(std::size_t i, std::uint64_t passed, F& call) {
-        for (;;) {
-            const auto next =
-                std::upper_bound(waiting_.begin(), waiting_.end(), passed,
-                                 [](std::uint64_t o, const Entry& e) { return o < e.order; });
-            const bool inArray = i < items_.size();
-            // A tie is the waiting entry's own hole: its old place, which it takes.
-            if (next != waiting_.end() && (!inArray || next->order <= items_[i].order)) {
-                passed = next->order;
-                call(*next->component);
-                continue;
-            }
-            if (!inArray) {
-                return;
-            }
-            const Entry e = items_[i++];
-            passed = e.order;
-            if (e.component != nullptr) {
-                call(*e.component);
-            }
-        }
-    }
+    void WalkWithWaiting(std::size_t i, std::uint64_t passed);
 
     void Settle();
 
-    int id_;
-    std::vector<Entry> items_;   // ascending creation order
-    std::vector<Entry> waiting_; // ascending creation order, no holes
-    std::uint64_t last_ = 0;     // no entry of the array comes later than this
+    LoopId id_;
+    // The listed components in ascending creation order, null for a hole, with each
+    // entry's run function and creation order (a hole keeps both) beside them: a walk reads
+    // the first two arrays alone.
+    std::vector<Component*> items_;
+    std::vector<ComponentCalls::Run> runs_;
+    std::vector<std::uint64_t> orders_;
+    std::vector<Waiting> waiting_; // ascending creation order, no holes
+    std::uint64_t last_ = 0;       // no entry of the arrays comes later than this
     std::size_t holes_ = 0;
     int walking_ = 0;
 };

@@ -39,11 +39,12 @@ SceneObject* SceneObject::Parent() const {
 }
 
 Component* SceneObject::AttachComponent(std::unique_ptr<Component> component,
-                                        std::uint32_t callMask) {
+                                        const ComponentCalls& calls) {
     Component* raw = component.get();
     raw->owner_ = this;
-    raw->calls_ = callMask;
+    raw->calls_ = &calls;
     components_.push_back(std::move(component));
+    ++attachCount_;
     if (ObjectHost* host = ObjectHost::Current(); !building_ && host != nullptr) {
         host->ComponentAttached(*raw);
     }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentLoop.h"
 #include "engine/core/Object.h"
 #include "engine/core/SlabPool.h"
 #include "engine/core/Transform.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -45,7 +47,12 @@ public:
     // Adds a component. Outside scene building, its creation calls run at once when the
     // object is active in the hierarchy.
     template <class T> T* AddComponent();
-    Component* AttachComponent(std::unique_ptr<Component> component, std::uint32_t callMask);
+    // `calls` are the calls of the component's dynamic type (ComponentLoop::CallsOf).
+    Component* AttachComponent(std::unique_ptr<Component> component, const ComponentCalls& calls);
+    // How many components have been attached to any object so far. Components only ever go
+    // to the end of an object's list, so a lookup that found one stays right until that one
+    // goes, and one that found none stays right while this count stands.
+    static std::uint64_t AttachCount() { return attachCount_; }
 
     template <class T> T* GetComponent() const;
     template <class T> std::vector<T*> GetComponents() const;
@@ -96,12 +103,16 @@ private:
     bool activeInHierarchy_ = true;
     bool destroying_ = false;
     bool building_ = false;
+
+    inline static std::uint64_t attachCount_ = 0;
 };
 
 template <class T> T* SceneObject::AddComponent() {
     auto component = std::make_unique<T>();
     T* raw = component.get();
-    AttachComponent(std::move(component), Component::CallMaskOf<T>());
+    // One table for each type, made by the compiler.
+    static constexpr ComponentCalls calls = detail::CallsOf<T>();
+    AttachComponent(std::move(component), calls);
     return raw;
 }
 

@@ -1,14 +1,19 @@
 #include "engine/host/BuildListCheck.h"
 
 #include "engine/core/Log.h"
-#include "engine/host/ContentDigest.h"
+#include "engine/host/CheckRecord.h"
 #include "engine/host/ProgramIdentity.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/BytesDigest.h"
+#include "engine/scene/ContentFile.h"
+#include "engine/scene/FileReadLog.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/RegularFile.h"
 #include "engine/scene/SceneFiles.h"
 #include "engine/store/WholeFile.h"
 
+#include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,10 +43,11 @@ std::string NearestFile(const Project& project, const std::filesystem::path& ent
 
 // Every entry that names no readable scene file, each at its place in project.json: a
 // misspelt name is found at start, with all the others, not when the game reaches it.
-std::vector<ContentError> UnreadableEntries(const Project& project) {
+std::vector<ContentError> UnreadableEntries(const Project& project,
+                                            const std::vector<size_t>& which) {
     std::vector<ContentError> errors;
     const auto& list = project.BuildList();
-    for (size_t i = 0; i < list.size(); ++i) {
+    for (const size_t i : which) {
         const std::string pointer = "/scenes/" + std::to_string(i);
         const std::string name = list[i].file.string();
         try {
@@ -61,9 +67,54 @@ std::vector<ContentError> UnreadableEntries(const Project& project) {
     return errors;
 }
 
-std::optional<ContentError> LoadEach(const Project& project) {
+const std::optional<std::string>& Program() {
+    static const std::optional<std::string> program = ProgramIdentity();
+    return program;
+}
+
+// The largest file any loader reads (a mesh's buffer): an input looked at again at a start
+// is read whole, as its load read it.
+constexpr size_t kMaxInputBytes = ContentLimits::kMeshBuffer;
+
+// A record of no scene yet for the project as it was loaded, or nothing for a project no
+// record can be kept of (one made in code, or a program with no identity).
+std::optional<CheckRecord> EmptyRecord(const Project& project) {
+    if (!Program() || project.Text().empty() || project.Folder().empty()) {
+        return std::nullopt;
+    }
+    CheckRecord record;
+    record.program = *Program();
+    record.project = BytesDigest::Of(project.Text());
+    record.scenes = project.BuildList().size();
+    return record;
+}
+
+// The reads of one scene's load as a record holds them, or nothing when one of them cannot
+// be told the same at a later look (a read that failed, a path outside the folder or one a
+// record cannot hold).
+std::optional<std::vector<NotedRead>> Inputs(const std::filesystem::path& folder,
+                                             std::vector<NotedRead> reads) {
+    for (NotedRead& read : reads) {
+        std::string relative =
+            std::filesystem::path(read.path).lexically_relative(folder).generic_string();
+        if (read.kind == NotedRead::Kind::Unknown || !RecordablePath(relative)) {
+            return std::nullopt;
+        }
+        read.path = std::move(relative);
+    }
+    return reads;
+}
+
+// Loads the scenes `which` of the build list in turn, the files each read noted in
+// `record` when it passed; the first error.
+std::optional<ContentError> LoadEach(const Project& project, const std::vector<size_t>& which,
+                                     std::optional<CheckRecord>& record) {
+    // What an earlier load left in a cache would be handed out without a read in this log;
+    // and the files are to be read as they stand.
     ClearRuntimeCaches();
-    for (size_t i = 0; i < project.BuildList().size(); ++i) {
+    FileReadLog log;
+    const std::filesystem::path folder = project.Folder();
+    for (const size_t i : which) {
         const auto& entry = project.BuildList()[i];
         try {
             // Built and thrown away: no creation call runs, so nothing happens in the game.
@@ -71,81 +122,112 @@ std::optional<ContentError> LoadEach(const Project& project) {
         } catch (const ContentException& e) {
             return e.Error();
         }
+        if (record) {
+            if (auto inputs = Inputs(folder, log.Take())) {
+                record->inputs[i] = std::move(*inputs);
+            } else {
+                record->inputs.erase(i); // then checked at every start
+            }
+        }
     }
     return std::nullopt;
 }
 
-std::vector<ContentError> FullCheck(const Project& project) {
-    if (std::vector<ContentError> errors = UnreadableEntries(project); !errors.empty()) {
+std::vector<ContentError> CheckScenes(const Project& project, const std::vector<size_t>& which,
+                                      std::optional<CheckRecord>& record) {
+    if (std::vector<ContentError> errors = UnreadableEntries(project, which); !errors.empty()) {
         return errors;
     }
-    if (std::optional<ContentError> error = LoadEach(project)) {
+    if (std::optional<ContentError> error = LoadEach(project, which, record)) {
         return {*error};
     }
     return {};
 }
 
-const std::optional<std::string>& Program() {
-    static const std::optional<std::string> program = ProgramIdentity();
-    return program;
-}
-
-// What a record holds for this program and this content; nothing when either cannot be
-// told, and then no record is taken or kept.
-std::optional<std::string> RecordText(const Project& project) {
-    if (!Program()) {
+// A record file's text, when it is a regular file small enough to be one.
+std::optional<std::string> RecordFile(const std::filesystem::path& file) {
+    if (file.empty()) {
         return std::nullopt;
     }
-    const std::optional<std::string> digest = ContentDigest(project.ContentDir());
-    if (!digest) {
+    FileRead read = ReadRegularFile(file, CheckRecord::kMaxBytes);
+    if (read.status != FileRead::Status::Ok) {
         return std::nullopt;
     }
-    return "runner content check\nprogram " + *Program() + "\ncontent " + *digest + "\n";
+    return std::move(read.text);
 }
 
-bool Recorded(const std::filesystem::path& record, const std::string& text) {
-    if (record.empty()) {
-        return false;
+// The record `text` holds when it is of this program, this project.json and build list.
+std::optional<CheckRecord> RecordFor(const CheckRecord& current,
+                                     const std::optional<std::string>& text) {
+    std::optional<CheckRecord> record = text ? ParseCheckRecord(*text) : std::nullopt;
+    if (!record || record->program != current.program || record->project != current.project ||
+        record->scenes != current.scenes) {
+        return std::nullopt;
     }
-    const FileRead read = ReadRegularFile(record, 4096);
-    return read.status == FileRead::Status::Ok && read.text == text;
+    return record;
 }
 
-// A sealed record: this program's, of content whose digest was written with it.
-bool SealedRecord(const std::filesystem::path& record) {
-    if (record.empty() || !Program()) {
-        return false;
-    }
-    const FileRead read = ReadRegularFile(record, 4096);
-    const std::string head = "runner content check\nprogram " + *Program() + "\ncontent ";
-    if (read.status != FileRead::Status::Ok || !read.text.starts_with(head)) {
-        return false;
-    }
-    const std::string_view digest = std::string_view(read.text).substr(head.size());
-    return digest.size() == 17 && digest.back() == '\n' &&
-           digest.find_first_not_of("0123456789abcdef") == 16;
-}
+// Whether the content files a record names hold now what they held at its check; each file
+// is looked at once, however many scenes read it.
+class InputsNow {
+public:
+    explicit InputsNow(const Project& project) : project_(project) {}
 
-// Why `text`, made before the check, is not to be written after it; nothing when it is.
-std::optional<std::string> ChangedWhileChecked(const Project& project, const std::string& text) {
-    // Content that changed while it was loaded was not all checked as it now stands.
-    if (RecordText(project) != text) {
-        return "the content changed while it was checked";
+    bool Unchanged(const std::vector<NotedRead>& inputs) {
+        for (const NotedRead& input : inputs) {
+            auto [it, added] = now_.try_emplace(input.path);
+            if (added) {
+                it->second = Look(input.path);
+            }
+            if (it->second != input) {
+                return false;
+            }
+        }
+        return true;
     }
-    return std::nullopt;
-}
 
-void Remember(const Project& project, const std::filesystem::path& record,
-              const std::string& text) {
-    if (ChangedWhileChecked(project, text)) {
+private:
+    NotedRead Look(const std::string& relative) const {
+        NotedRead now{relative, NotedRead::Kind::Unknown, 0};
+        try {
+            const FileRead read =
+                ReadRegularFile(project_.Resolve(relative, relative, ""), kMaxInputBytes);
+            if (read.status == FileRead::Status::Ok) {
+                now.kind = NotedRead::Kind::Read;
+                now.digest = BytesDigest::Of(read.text);
+            } else if (read.status == FileRead::Status::Missing) {
+                now.kind = NotedRead::Kind::Missing;
+            }
+        } catch (const ContentException&) {
+            // It leads out of the folder now: not what the check saw.
+        }
+        return now;
+    }
+
+    const Project& project_;
+    std::map<std::string, NotedRead, std::less<>> now_;
+};
+
+void Remember(const std::filesystem::path& file, const CheckRecord& record,
+              const std::optional<std::string>& before) {
+    const std::string text = FormatCheckRecord(record);
+    if (text == before) {
         return;
     }
     std::error_code ec;
-    std::filesystem::create_directories(record.parent_path(), ec);
-    if (auto problem = WriteWholeFile(record, text)) {
-        Log::Info("The content check is not remembered (" + record.string() + ": " + *problem +
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (auto problem = WriteWholeFile(file, text)) {
+        Log::Info("The content check is not remembered (" + file.string() + ": " + *problem +
                   "); the next start checks again");
     }
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
 }
 
 } // namespace
@@ -162,49 +244,83 @@ std::filesystem::path ShippedRecord(const std::filesystem::path& content) {
     return folder.parent_path() / (name + ".check");
 }
 
-std::vector<ContentError> ValidateBuildList(const Project& project, const CheckRecords& records) {
-    if (records.sealed && SealedRecord(records.shipped)) {
-        Log::Info("The content is as this program checked it before: the build list is not "
-                  "loaded again (" +
-                  records.shipped.string() + ", packed with the content)");
-        return {};
-    }
-    const bool anyRecord = !records.shipped.empty() || !records.kept.empty();
-    const std::optional<std::string> text = anyRecord ? RecordText(project) : std::nullopt;
-    if (text) {
-        for (const std::filesystem::path* record : {&records.shipped, &records.kept}) {
-            if (Recorded(*record, *text)) {
-                Log::Info("The content is as this program checked it before: the build list "
-                          "is not loaded again (" +
-                          record->string() + ")");
-                return {};
+BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& records) {
+    const size_t count = project.BuildList().size();
+    std::optional<CheckRecord> record = EmptyRecord(project);
+    // Each scene a record vouches for, with the files its check read: none of them changed
+    // (or, sealed, none could have).
+    const std::optional<std::string> kept = RecordFile(records.kept);
+    std::vector<std::string> vouchers;
+    if (record) {
+        InputsNow now(project);
+        const auto take = [&](const std::filesystem::path& file,
+                              const std::optional<std::string>& text, bool sealed) {
+            const std::optional<CheckRecord> earlier = RecordFor(*record, text);
+            if (!earlier) {
+                return;
             }
+            bool vouched = false;
+            for (const auto& [scene, inputs] : earlier->inputs) {
+                if (!record->inputs.contains(scene) && (sealed || now.Unchanged(inputs))) {
+                    record->inputs.emplace(scene, inputs);
+                    vouched = true;
+                }
+            }
+            if (vouched) {
+                vouchers.push_back(file.string() + (sealed ? ", packed with the content" : ""));
+            }
+        };
+        take(records.shipped, RecordFile(records.shipped), records.sealed);
+        take(records.kept, kept, false);
+    }
+    BuildListVerdict verdict;
+    for (size_t i = 0; i < count; ++i) {
+        if (!record || !record->inputs.contains(i)) {
+            verdict.loaded.push_back(i);
         }
     }
-    if (std::vector<ContentError> errors = FullCheck(project); !errors.empty()) {
-        return errors;
+    if (verdict.loaded.empty()) {
+        Log::Info("The content is as this program checked it before: the build list is not "
+                  "loaded again (" +
+                  Joined(vouchers) + ")");
+        return verdict;
     }
-    if (text && !records.kept.empty()) {
-        Remember(project, records.kept, *text);
+    if (!vouchers.empty()) {
+        std::vector<std::string> names;
+        for (const size_t i : verdict.loaded) {
+            names.push_back(project.BuildList()[i].file.generic_string());
+        }
+        Log::Info("The content is as this program checked it before but for " +
+                  std::to_string(verdict.loaded.size()) + " of " + std::to_string(count) +
+                  " scenes, which are loaded again: " + Joined(names) + " (" + Joined(vouchers) +
+                  ")");
     }
-    return {};
+    verdict.errors = CheckScenes(project, verdict.loaded, record);
+    if (verdict.errors.empty() && record && !records.kept.empty()) {
+        Remember(records.kept, *record, kept);
+    }
+    return verdict;
+}
+
+std::vector<ContentError> ValidateBuildList(const Project& project, const CheckRecords& records) {
+    return CheckBuildList(project, records).errors;
 }
 
 RecordedCheck RecordBuildListCheck(const Project& project, const std::filesystem::path& record) {
     RecordedCheck result;
-    const std::optional<std::string> text = RecordText(project);
-    result.errors = FullCheck(project);
+    std::optional<CheckRecord> made = EmptyRecord(project);
+    std::vector<size_t> every(project.BuildList().size());
+    std::iota(every.begin(), every.end(), size_t{0});
+    result.errors = CheckScenes(project, every, made);
     if (!result.errors.empty()) {
         return result;
     }
     if (!Program()) {
         result.problem = "this program has no build identity to record the check under";
-    } else if (!text) {
-        result.problem = "the content folder cannot be read whole to digest it";
-    } else if (auto changed = ChangedWhileChecked(project, *text)) {
-        result.problem = std::move(changed);
+    } else if (!made) {
+        result.problem = "the content folder's project.json or real path cannot be told";
     } else {
-        result.problem = WriteWholeFile(record, *text);
+        result.problem = WriteWholeFile(record, FormatCheckRecord(*made));
     }
     return result;
 }

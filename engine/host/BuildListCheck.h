@@ -16,20 +16,24 @@ namespace Engine {
 
 // Where a check that passed can be remembered, so that a later start with the same program
 // and the same content need not load every scene again. A record holds this program's
-// identity and a digest of the whole content folder, and is taken only when both match: the
-// same program gives the same content the same verdict. A record that is missing, cut,
-// corrupt or another program's or content's means a full check, never an error.
+// identity, a digest of project.json, and for each scene the files its load read with a
+// digest of each (`CheckRecord`); a start takes a record's word for a scene only when the
+// program and project.json are the record's and each of those files holds what it held (or
+// is still missing), and loads the other scenes. The same program gives the same files the
+// same verdict. A record that is missing, cut, corrupt or another program's or project's
+// means a full check, never an error.
 struct CheckRecords {
     // Made beside the content when it was installed or built (`RecordBuildListCheck`):
     // read here, never written.
     std::filesystem::path shipped;
-    // In the data folder: read, and written after a full check that passed (its folder made
-    // if need be; a record that cannot be written is only logged).
+    // In the data folder: read, and written after a check that loaded a scene and passed
+    // (its folder made if need be; a record that cannot be written is only logged).
     std::filesystem::path kept;
     // The shipped record came in one package with the content, which nothing else writes
     // and which was made from the very copy of the content the record's check loaded (the
-    // web page's data file): its word on the content is taken without digesting it. The
-    // program must still be the record's, so a record of other code means a full check.
+    // web page's data file): its word on the content is taken without reading the files it
+    // names. The program and project.json must still be the record's, so a record of other
+    // code means a full check.
     bool sealed = false;
 };
 
@@ -38,10 +42,21 @@ struct CheckRecords {
 // last name.
 std::filesystem::path ShippedRecord(const std::filesystem::path& content);
 
-// Checks that every scene of the build list loads: first that every entry names a scene
-// file that can be read (every one that cannot is reported, at its place in project.json),
-// then that each loads in full (the first error). Nothing when all is well. Nothing is
-// loaded when either record matches.
+// What the check at start found, and which scenes of the build list it loaded (those no
+// record vouched for), in build-list order.
+struct BuildListVerdict {
+    std::vector<ContentError> errors;
+    std::vector<size_t> loaded;
+};
+
+// Checks that every scene of the build list loads: first that every entry of a scene no
+// record vouches for names a scene file that can be read (every one that cannot is
+// reported, at its place in project.json), then that each of those loads in full (the first
+// error). No errors when all is well; then the kept record is written again when it does not
+// already say so.
+BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& records = {});
+
+// CheckBuildList's errors.
 std::vector<ContentError> ValidateBuildList(const Project& project,
                                             const CheckRecords& records = {});
 
@@ -53,7 +68,9 @@ struct RecordedCheck {
 };
 
 // The full check whatever any record says and, when it passes, its record written to
-// `record` for later starts to take (the install and the build make the shipped one so).
+// `record` for later starts to take (the install and the build make the shipped one so). A
+// scene whose load read a file no record can name (outside the folder) is left out of it,
+// and so is checked at every start.
 RecordedCheck RecordBuildListCheck(const Project& project, const std::filesystem::path& record);
 
 } // namespace Engine

@@ -62,6 +62,9 @@ public:
     virtual std::optional<double> Seconds() const = 0;
     // The player's display choices (vsync, fullscreen), at the start and when changed.
     virtual void ApplyDisplaySettings(const PlayerSettings& settings) = 0;
+    // Whether the window or page can be made fullscreen at all: where it cannot (a browser
+    // without element fullscreen) the settings page's Fullscreen cannot be ticked.
+    virtual bool CanFullscreen() const { return true; }
     // The window's size in points (events, the interface, the menu) and in framebuffer
     // pixels (GL); they differ on a high-density display.
     virtual glm::ivec2 SizeInPoints() const = 0;

@@ -57,19 +57,22 @@ float PathFollower::Length() const {
 
 void PathFollower::Build() {
     samples_.clear();
+    spans_.clear();
     built_ = true;
     if (_points.size() < 2) {
         return;
     }
     const int segments = static_cast<int>(_points.size()) - 1;
     samples_.reserve(static_cast<size_t>(segments * kSamplesPerSegment + 1));
+    spans_.reserve(static_cast<size_t>(segments));
     float length = 0;
     glm::vec3 previous = _points.front();
     samples_.push_back(Sample{0, 0, 0});
     for (int s = 0; s < segments; ++s) {
+        spans_.push_back(SpanOf(s));
         for (int i = 1; i <= kSamplesPerSegment; ++i) {
             const float t = static_cast<float>(i) / kSamplesPerSegment;
-            const glm::vec3 p = Evaluate(s, t);
+            const glm::vec3 p = Evaluate(spans_.back(), t);
             length += glm::length(p - previous);
             previous = p;
             samples_.push_back(Sample{length, s, t});
@@ -110,7 +113,7 @@ glm::vec3 PathFollower::PointAt(float distance) const {
     int segment = 0;
     float t = 0;
     Locate(std::clamp(distance, 0.0f, Length()), segment, t);
-    return Evaluate(segment, t);
+    return Evaluate(spans_[static_cast<size_t>(segment)], t);
 }
 
 glm::vec3 PathFollower::DirectionAt(float distance) const {
@@ -120,12 +123,10 @@ glm::vec3 PathFollower::DirectionAt(float distance) const {
     int segment = 0;
     float t = 0;
     Locate(std::clamp(distance, 0.0f, Length()), segment, t);
-    const glm::vec3 d = Tangent(segment, t);
-    const float len = glm::length(d);
-    return len > 1e-9f ? d / len : glm::vec3(0, 0, 1);
+    return Direction(spans_[static_cast<size_t>(segment)], t);
 }
 
-glm::vec3 PathFollower::Evaluate(int segment, float t) const {
+PathFollower::Span PathFollower::SpanOf(int segment) const {
     const size_t i = static_cast<size_t>(segment);
     const glm::vec3 p1 = _points[i];
     const glm::vec3 p2 = _points[i + 1];
@@ -141,6 +142,11 @@ glm::vec3 PathFollower::Evaluate(int segment, float t) const {
     const float t1 = t0 + knot(p0, p1);
     const float t2 = t1 + knot(p1, p2);
     const float t3 = t2 + knot(p2, p3);
+    return {p0, p1, p2, p3, t0, t1, t2, t3};
+}
+
+glm::vec3 PathFollower::Evaluate(const Span& span, float t) {
+    const auto& [p0, p1, p2, p3, t0, t1, t2, t3] = span;
     const float u = t1 + (t2 - t1) * t;
     const glm::vec3 a1 = p0 * ((t1 - u) / (t1 - t0)) + p1 * ((u - t0) / (t1 - t0));
     const glm::vec3 a2 = p1 * ((t2 - u) / (t2 - t1)) + p2 * ((u - t1) / (t2 - t1));
@@ -150,11 +156,13 @@ glm::vec3 PathFollower::Evaluate(int segment, float t) const {
     return b1 * ((t2 - u) / (t2 - t1)) + b2 * ((u - t1) / (t2 - t1));
 }
 
-glm::vec3 PathFollower::Tangent(int segment, float t) const {
+glm::vec3 PathFollower::Direction(const Span& span, float t) {
     constexpr float h = 1e-3f;
     const float ta = std::max(t - h, 0.0f);
     const float tb = std::min(t + h, 1.0f);
-    return Evaluate(segment, tb) - Evaluate(segment, ta);
+    const glm::vec3 d = Evaluate(span, tb) - Evaluate(span, ta);
+    const float len = glm::length(d);
+    return len > 1e-9f ? d / len : glm::vec3(0, 0, 1);
 }
 
 void PathFollower::Place() {
@@ -162,9 +170,18 @@ void PathFollower::Place() {
         return;
     }
     Transform& transform = GetTransform();
-    const glm::vec3 p = PointAt(_distance);
-    if (_faceAlongPath && !samples_.empty()) {
-        transform.SetPositionAndRotation(p, LookRotation(DirectionAt(_distance)));
+    if (samples_.empty()) {
+        transform.SetPosition(_points.front());
+        return;
+    }
+    // What PointAt and DirectionAt give, from one search of the samples.
+    int segment = 0;
+    float t = 0;
+    Locate(std::clamp(_distance, 0.0f, Length()), segment, t);
+    const Span& span = spans_[static_cast<size_t>(segment)];
+    const glm::vec3 p = Evaluate(span, t);
+    if (_faceAlongPath) {
+        transform.SetPositionAndRotation(p, LookRotation(Direction(span, t)));
     } else {
         transform.SetPosition(p);
     }

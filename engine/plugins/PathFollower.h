@@ -44,12 +44,21 @@ private:
         float t = 0;
     };
 
+    // A segment's four control points and their knots, which every point of it needs; kept
+    // for each segment, as placing the object takes three points (the position and the two
+    // either side of it that give the direction) every step.
+    struct Span {
+        glm::vec3 p0, p1, p2, p3;
+        float t0, t1, t2, t3;
+    };
+
     void Build();
     void Place();
     // Segment and curve parameter at an arc length.
     void Locate(float distance, int& segment, float& t) const;
-    glm::vec3 Evaluate(int segment, float t) const;
-    glm::vec3 Tangent(int segment, float t) const;
+    Span SpanOf(int segment) const;
+    static glm::vec3 Evaluate(const Span& span, float t);
+    static glm::vec3 Direction(const Span& span, float t);
 
     std::vector<glm::vec3> _points;
     float _followSpeed = 5.0f;
@@ -57,6 +66,7 @@ private:
     bool _faceAlongPath = true;
 
     std::vector<Sample> samples_;
+    std::vector<Span> spans_; // one for each segment, built with the samples
     bool built_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentFile.h"
+#include "engine/scene/FileReadLog.h"
 #include "engine/scene/JsonReader.h"
 #include "engine/scene/Project.h"
 
@@ -51,6 +52,7 @@ std::shared_ptr<Material> MaterialAssets::Load(const Project& project,
     const std::string key = full.lexically_normal().string();
     AssetMap& assets = Assets();
     if (auto it = assets.find(key); it != assets.end()) {
+        FileReadLog::Reused(full);
         return it->second;
     }
     const std::string text =

@@ -155,7 +155,7 @@ void Runtime::RunFrame(double unscaled) {
     const double step = clock.fixedStep;
     while (accumulator_ + 1e-9 >= step) {
         accumulator_ -= step;
-        physicsLoop_.Walk([](Component& c) { c.OnPhysicsStep(); });
+        physicsLoop_.Walk();
         for (auto& s : systems_) {
             s->PhysicsStep(static_cast<float>(step));
         }
@@ -167,17 +167,17 @@ void Runtime::RunFrame(double unscaled) {
         s->PollInput();
     }
     RunFirstFrames();
-    frameLoop_.Walk([](Component& c) { c.OnFrame(); });
+    frameLoop_.Walk();
     RunFirstFrames();
     RunRoutines();
     RunDelayedCalls();
     RunFirstFrames();
-    afterLoop_.Walk([](Component& c) { c.OnAfterFrame(); });
+    afterLoop_.Walk();
     RunFirstFrames();
     for (auto& s : systems_) {
         s->Draw();
     }
-    guiLoop_.Walk([](Component& c) { c.OnGui(); });
+    guiLoop_.Walk();
     ProcessDestruction();
     for (auto& s : systems_) {
         s->EndOfFrame();
@@ -190,7 +190,7 @@ void Runtime::RunFrame(double unscaled) {
 }
 
 void Runtime::RunGui() {
-    guiLoop_.Walk([](Component& c) { c.OnGui(); });
+    guiLoop_.Walk();
 }
 
 void Runtime::RunFrames(int count) {
@@ -211,7 +211,7 @@ void Runtime::RemoveFromLoops(Component& c) {
 
 void Runtime::Relist(Component& c) {
     constexpr std::uint32_t kLoopCalls = kCallPhysicsStep | kCallFrame | kCallAfterFrame | kCallGui;
-    if ((c.calls_ & kLoopCalls) == 0) {
+    if ((c.calls_->mask & kLoopCalls) == 0) {
         return;
     }
     const bool due = c.onLoops_ && c.firstFrameDone_ && !c.destroying_ && c.enabled_ &&
@@ -225,7 +225,7 @@ void Runtime::Relist(Component& c) {
                                                               {kCallAfterFrame, &afterLoop_},
                                                               {kCallGui, &guiLoop_}};
     for (const auto& [call, loop] : loops) {
-        if (c.calls_ & call) {
+        if (c.calls_->mask & call) {
             if (due) {
                 loop->Add(c);
             } else {

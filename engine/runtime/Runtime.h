@@ -184,7 +184,8 @@ private:
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Scene> active_;
 
-    ComponentLoop physicsLoop_{0}, frameLoop_{1}, afterLoop_{2}, guiLoop_{3};
+    ComponentLoop physicsLoop_{kPhysicsStepLoop}, frameLoop_{kFrameLoop},
+        afterLoop_{kAfterFrameLoop}, guiLoop_{kGuiLoop};
     std::vector<Component*> firstFrameQueue_;
     std::vector<SceneObject*> objectsToDestroy_;
     std::vector<Component*> componentsToDestroy_;

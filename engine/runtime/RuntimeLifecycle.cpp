@@ -138,7 +138,7 @@ void Runtime::RunFirstFrames() {
             }
             c->firstFrameDone_ = true;
             Relist(*c);
-            if (c->calls_ & kCallFirstFrame) {
+            if (c->calls_->mask & kCallFirstFrame) {
                 c->OnFirstFrame();
             }
         }

@@ -1,5 +1,6 @@
 #include "engine/scene/Project.h"
 
+#include "engine/scene/FileReadLog.h"
 #include "engine/scene/JsonPositions.h"
 #include "engine/scene/JsonReader.h"
 
@@ -118,7 +119,10 @@ Project Project::Load(const std::filesystem::path& contentDir) {
     // against it and read through it, so a folder moved or relinked later is not followed.
     p.folder_ = CanonicalFolder(contentDir, p.folderProblem_);
     p.opened_ = true;
-    JsonFile file = ReadJsonFile(contentDir / "project.json", "project.json", JsonKinds::kProject);
+    // Read as every file it names is: through the real folder, never through a link that
+    // leads out of it.
+    JsonFile file = ReadJsonFile(p.Resolve("project.json", "project.json", ""), "project.json",
+                                 JsonKinds::kProject);
     p.text_ = std::move(file.text);
     p.raw_ = std::move(file.json);
     auto fail = [&p](const std::string& pointer, std::string reason) {
@@ -261,10 +265,20 @@ void Project::FailAt(const std::string& pointer, std::string reason) const {
     throw ContentException(ErrorAt(pointer, std::move(reason)));
 }
 
+std::filesystem::path Project::Folder() const {
+    if (opened_) {
+        return folderProblem_.empty() ? folder_ : std::filesystem::path();
+    }
+    std::string problem;
+    std::filesystem::path folder = CanonicalFolder(contentDir_, problem);
+    return problem.empty() ? folder : std::filesystem::path();
+}
+
 std::filesystem::path Project::Resolve(const std::string& relative, const std::string& file,
                                        const std::string& field) const {
     const std::filesystem::path rel(relative);
     auto fail = [&](std::string reason) {
+        FileReadLog::Unresolved(relative);
         throw ContentException(ContentError{file, 0, 0, field, std::move(reason)});
     };
     if (relative.empty()) {

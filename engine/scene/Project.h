@@ -33,6 +33,10 @@ public:
     static Project Load(const std::filesystem::path& contentDir);
 
     const std::filesystem::path& ContentDir() const { return contentDir_; }
+    // The folder the project's files are read from: the content folder's real path as it was
+    // when the project was loaded (a link to it pointed elsewhere since is not followed), or
+    // empty when that cannot be worked out (and then no file of it is read).
+    std::filesystem::path Folder() const;
     const std::vector<SceneEntry>& BuildList() const { return scenes_; }
     int SceneIndex(std::string_view name) const;
     bool HasTag(std::string_view tag) const;
@@ -53,6 +57,8 @@ public:
     // Throws the ContentException for a bad value at `pointer` in the project file, with its
     // line and column.
     [[noreturn]] void FailAt(const std::string& pointer, std::string reason) const;
+    // project.json as it was read ("" for a project made in code).
+    const std::string& Text() const { return text_; }
     // A path inside the content folder, or a ContentException naming `file` when `relative`
     // would lead outside it.
     std::filesystem::path Resolve(const std::string& relative, const std::string& file,

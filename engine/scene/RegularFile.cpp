@@ -1,5 +1,7 @@
 #include "engine/scene/RegularFile.h"
 
+#include "engine/scene/FileReadLog.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -39,13 +41,7 @@ std::string TooLarge(unsigned long long size, size_t maxBytes) {
                        maxBytes);
 }
 
-} // namespace
-
-std::string NotRegular(unsigned mode) {
-    return fmt::format("it is {}, not a regular file", KindOf(static_cast<mode_t>(mode)));
-}
-
-FileRead ReadRegularFile(const std::filesystem::path& path, size_t maxBytes) {
+FileRead ReadWhole(const std::filesystem::path& path, size_t maxBytes) {
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) {
         const int err = errno;
@@ -98,6 +94,18 @@ FileRead ReadRegularFile(const std::filesystem::path& path, size_t maxBytes) {
     }
     ::close(fd);
     return result;
+}
+
+} // namespace
+
+std::string NotRegular(unsigned mode) {
+    return fmt::format("it is {}, not a regular file", KindOf(static_cast<mode_t>(mode)));
+}
+
+FileRead ReadRegularFile(const std::filesystem::path& path, size_t maxBytes) {
+    FileRead read = ReadWhole(path, maxBytes);
+    FileReadLog::Noted(path, read);
+    return read;
 }
 
 } // namespace Engine

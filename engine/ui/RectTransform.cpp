@@ -54,13 +54,45 @@ void RectTransform::OnCreate() {
     }
 }
 
+namespace {
+
+// Whether a component lookup made earlier still gives what a lookup now would: a component
+// found is the first of its type on the object until it goes, and none found stays none
+// until a component is attached somewhere.
+template <class T> bool StillHolds(const Ref<T>& found, std::uint64_t lookedUpAt) {
+    if (lookedUpAt == 0) {
+        return false;
+    }
+    if (found.GetHandle() == Handle{}) {
+        return lookedUpAt == SceneObject::AttachCount();
+    }
+    const T* component = found.Get();
+    return component != nullptr && !component->IsBeingDestroyed();
+}
+
+} // namespace
+
 RectTransform* RectTransform::ParentRect() const {
     SceneObject* parent = GetSceneObject().Parent();
-    return parent ? parent->GetComponent<RectTransform>() : nullptr;
+    const Handle parentHandle = parent ? parent->GetHandle() : Handle{};
+    if (parentObject_.GetHandle() != parentHandle || !StillHolds(parentRect_, parentLookedUpAt_)) {
+        parentObject_ = parent;
+        parentRect_ = parent ? parent->GetComponent<RectTransform>() : nullptr;
+        parentLookedUpAt_ = SceneObject::AttachCount();
+    }
+    return parentRect_.Get();
+}
+
+Canvas* RectTransform::OwnCanvas() const {
+    if (!StillHolds(canvas_, canvasLookedUpAt_)) {
+        canvas_ = GetComponent<Canvas>();
+        canvasLookedUpAt_ = SceneObject::AttachCount();
+    }
+    return canvas_.Get();
 }
 
 bool RectTransform::IsCanvasRoot() const {
-    return GetComponent<Canvas>() != nullptr;
+    return OwnCanvas() != nullptr;
 }
 
 glm::vec2 RectTransform::Size() const {

@@ -5,9 +5,12 @@
 #include "engine/ui/Rect.h"
 
 #include <array>
+#include <cstdint>
 #include <glm/glm.hpp>
 
 namespace Engine {
+
+class Canvas;
 
 // The rectangle of an interface element, placed in its parent's rectangle. Anchors are
 // fractions of the parent's rectangle; the anchored position puts the pivot relative to
@@ -60,6 +63,7 @@ private:
     static FieldInfo LayoutField(std::string name, glm::vec2 RectTransform::*member);
     RectTransform* ParentRect() const;
     bool IsCanvasRoot() const;
+    Canvas* OwnCanvas() const;
     glm::vec2 ReferencePoint() const;
     void Place(glm::vec2 anchored);
     void EnsureLaidOut() const;
@@ -72,6 +76,19 @@ private:
 
     bool laidOut_ = false;
     glm::vec2 layoutReference_{0, 0}; // the reference point the transform was placed from
+
+    // The parent's rectangle and this object's canvas as last looked up: a layout asks for
+    // them at every level up to the canvas each time an element moves, and finding a
+    // component by its type walks the bases of every component's type on the object. Each
+    // is checked before use: one found holds while it lives and is not going (and the
+    // parent is the same object); none found holds while no component has been attached
+    // since (SceneObject::AttachCount, kept with each; 0 for never looked up, as the count
+    // is at least 1 once this component is attached).
+    mutable Ref<SceneObject> parentObject_;
+    mutable Ref<RectTransform> parentRect_;
+    mutable std::uint64_t parentLookedUpAt_ = 0;
+    mutable Ref<Canvas> canvas_;
+    mutable std::uint64_t canvasLookedUpAt_ = 0;
 };
 
 } // namespace Engine

@@ -356,7 +356,8 @@ TEST(HostileFilesTest, EveryMisspeltBuildListEntryIsOneLineAtStart) {
 }
 
 // A start remembers the content it checked in the data folder, and the next start with the
-// same content skips the loads; content changed in between is checked again in full.
+// same content skips the loads; a scene that reads a file changed in between is loaded again
+// and its fault reported.
 TEST(HostileFilesTest, ContentChangedSinceAGoodStartIsRefusedAtTheNextStart) {
     Content content;
     ASSERT_EQ(content.Run().exitCode, 0);

@@ -685,4 +685,57 @@ exit $ok
     EXPECT_EQ(settings["ints"].value("Fullscreen", 0), 1) << settings;
 }
 
+// The window's state list is read whole: the fullscreen state after 70 others (more than one
+// read of the list brings) is still seen, and the setting follows it. Set on the window as a
+// window manager sets it (through libX11, as xprop sets one atom only), with no window
+// manager there to set it otherwise.
+TEST_F(WindowHost, TheFullscreenStateIsFoundAnywhereInTheWindowsStates) {
+    if (TestSupport::RunShell("command -v xwininfo").exitCode != 0) {
+        GTEST_SKIP() << "xwininfo is not installed (scripts/install-deps.sh installs it)";
+    }
+    {
+        Engine::SettingsStore store(File("data") / "settings.json");
+        store.SetInt("Fullscreen", 0);
+        ASSERT_TRUE(store.FlushIfDirty());
+    }
+    std::ofstream(File("states.py")) << R"py(import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                              ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+names = [f"_RUNNER_TEST_STATE_{i}" for i in range(70)] + ["_NET_WM_STATE_FULLSCREEN"]
+atoms = (ctypes.c_ulong * len(names))(*[x.XInternAtom(d, n.encode(), 0) for n in names])
+XA_ATOM, REPLACE = 4, 0
+x.XChangeProperty(d, int(sys.argv[1], 0), x.XInternAtom(d, b"_NET_WM_STATE", 0), XA_ATOM, 32,
+                  REPLACE, atoms, len(names))
+x.XCloseDisplay(d)
+)py";
+    std::ofstream(File("steps.sh")) << R"sh(set -u
+runner=$1 data=$2 log=$3 states=$4
+await() { for _ in $(seq 600); do eval "$1" && return 0; sleep 0.05; done; echo "gave up: $1"; return 1; }
+"$runner" play --window --autopilot --data-dir "$data" --log-file "$log" & game=$!
+window() { xwininfo -name Runner 2>/dev/null | awk '/Window id:/ { print $4 }'; }
+saved() { grep -q "\"Fullscreen\": $1" "$data/settings.json"; }
+await '[ -n "$(window)" ]' && await 'grep -q "Level start" "$log"' &&
+  python3 "$states" "$(window)" && await 'saved 1'
+ok=$?
+kill -TERM $game; wait $game; echo "game $?"
+exit $ok
+)sh";
+    const TestSupport::ProgramResult run =
+        TestSupport::RunProgram("bash",
+                                {File("steps.sh").string(), RUNNER_BINARY, File("data").string(),
+                                 File("log.txt").string(), File("states.py").string()},
+                                TestSupport::VirtualDisplay());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(Log().find("Fullscreen entered outside the game: the setting follows"),
+              std::string::npos)
+        << Log();
+}
+
 } // namespace

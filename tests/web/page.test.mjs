@@ -2,7 +2,8 @@
 // DevTools protocol's own touch events: a press and drag starts the level and moves the
 // character, a hidden page opens the pause menu, a reload keeps the coins, the running
 // level is a lit scene, the settings page's Fullscreen takes the page to fullscreen and follows
-// the browser out of it (saved on, a new start goes fullscreen at the first tap), and the game
+// the browser out of it (saved on, a new start goes fullscreen at the first tap; greyed where
+// the browser has no element fullscreen), and the game
 // and its interface stay inside the screen's safe area.
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
@@ -224,6 +225,32 @@ test("with Fullscreen saved on, a new start goes fullscreen at the first tap", a
     await page.waitFor(isFullscreen, "fullscreen at the first tap", 10);
     await page.evaluate("document.exitFullscreen()");
     await page.waitFor(`${saved} === 0`, "the setting to follow the browser out of fullscreen", 10);
+});
+
+// A browser without element fullscreen (the iPhone's): the box is there, greyed, and a tap on
+// it neither ticks it nor saves the setting on.
+test("where the browser has no element fullscreen, the settings page's Fullscreen cannot be ticked", async () => {
+    const { identifier } = await page.send("Page.addScriptToEvaluateOnNewDocument", {
+        source: `Object.defineProperty(Element.prototype, "requestFullscreen", { value: undefined, configurable: true });
+                 Object.defineProperty(Document.prototype, "fullscreenEnabled", { get: () => false, configurable: true });`,
+    });
+    try {
+        await page.waitFor("Module.runnerSaved()", "the save to reach IndexedDB");
+        await page.send("Page.reload");
+        await started("the page without element fullscreen");
+        assert.equal(await page.evaluate("document.getElementById('page').requestFullscreen"), undefined);
+        assert.equal(await page.evaluate(saved), 0, "the setting before the tap");
+        await escape();
+        await page.waitFor("JSON.parse(UTF8ToString(Module._RunnerProbe())).paused", "the pause menu");
+        await tap(settingsButton);
+        await tap(fullscreenBox);
+        await playFrames(5);
+        assert.equal(await page.evaluate(saved), 0, "the box was ticked and saved on");
+    } finally {
+        await page.send("Page.removeScriptToEvaluateOnNewDocument", { identifier });
+        await page.send("Page.reload");
+        await started("the page with element fullscreen again");
+    }
 });
 
 test("the game and its interface stay inside the screen's safe area", async () => {

@@ -81,7 +81,7 @@ PauseMenu::Choice GlPresenter::DrawPaused(PauseMenu& menu, PlayerSettings& setti
     const glm::vec2 min = picture.ToWindow({0, static_cast<float>(picture.screen.y)});
     const glm::vec2 max = picture.ToWindow({static_cast<float>(picture.screen.x), 0});
     return DrawPauseMenu(menu, ImVec2(min.x, min.y), ImVec2(max.x, max.y), overlay_.labelFont,
-                         settings);
+                         settings, platform_.CanFullscreen());
 }
 
 void GlPresenter::RenderOverlay() {

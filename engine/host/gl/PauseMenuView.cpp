@@ -44,7 +44,8 @@ PauseMenu::Choice DrawMain(PauseMenu& menu, float unit) {
     return PauseMenu::Choice::None;
 }
 
-PauseMenu::Choice DrawSettings(PauseMenu& menu, float unit, PlayerSettings& settings) {
+PauseMenu::Choice DrawSettings(PauseMenu& menu, float unit, PlayerSettings& settings,
+                               bool canFullscreen) {
     bool changed = false;
     ImGui::TextUnformatted("Settings");
     ImGui::Spacing();
@@ -68,7 +69,15 @@ PauseMenu::Choice DrawSettings(PauseMenu& menu, float unit, PlayerSettings& sett
         ImGui::EndCombo();
     }
     changed |= ImGui::Checkbox("Vsync", &settings.vsync);
-    changed |= ImGui::Checkbox("Fullscreen", &settings.fullscreen);
+    if (canFullscreen) {
+        changed |= ImGui::Checkbox("Fullscreen", &settings.fullscreen);
+    } else {
+        // The saved choice is kept for a browser that has it, but not offered here.
+        ImGui::BeginDisabled();
+        bool off = false;
+        ImGui::Checkbox("Fullscreen", &off);
+        ImGui::EndDisabled();
+    }
     ImGui::PopItemWidth();
     ImGui::Spacing();
     if (ImGui::Button("Back", ImVec2(ImGui::GetContentRegionAvail().x, 64.0f * unit))) {
@@ -80,7 +89,7 @@ PauseMenu::Choice DrawSettings(PauseMenu& menu, float unit, PlayerSettings& sett
 } // namespace
 
 PauseMenu::Choice DrawPauseMenu(PauseMenu& menu, ImVec2 min, ImVec2 max, ImFont* font,
-                                PlayerSettings& settings) {
+                                PlayerSettings& settings, bool canFullscreen) {
     if (!menu.IsOpen()) {
         return PauseMenu::Choice::None;
     }
@@ -113,7 +122,8 @@ PauseMenu::Choice DrawPauseMenu(PauseMenu& menu, ImVec2 min, ImVec2 max, ImFont*
     if (ImGui::Begin("Paused", nullptr, flags)) {
         // The label font is loaded large; scale it to about 30 points at 960 high.
         ImGui::SetWindowFontScale(font != nullptr ? 0.46f * unit : 2.0f * unit);
-        choice = menu.OnSettingsPage() ? DrawSettings(menu, unit, settings) : DrawMain(menu, unit);
+        choice = menu.OnSettingsPage() ? DrawSettings(menu, unit, settings, canFullscreen)
+                                       : DrawMain(menu, unit);
     }
     ImGui::End();
     if (font != nullptr) {

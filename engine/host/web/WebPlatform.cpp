@@ -59,6 +59,12 @@ EM_JS(void, RunnerSetFullscreen, (int on), {
     };
     ask(false);
 });
+// Whether the page element can be made fullscreen: not where the browser has no element
+// fullscreen (the iPhone's) or forbids it (a frame without the permission).
+EM_JS(int, RunnerCanFullscreen, (), {
+    const page = document.getElementById("page");
+    return document.fullscreenEnabled && page && page.requestFullscreen ? 1 : 0;
+});
 // clang-format on
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
@@ -144,7 +150,8 @@ EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* user) {
 } // namespace
 
 WebPlatform::WebPlatform(const char* canvas, double maxPixelRatio)
-    : canvas_(canvas), maxPixelRatio_(maxPixelRatio), touch_(RunnerHasTouch() != 0) {
+    : canvas_(canvas), maxPixelRatio_(maxPixelRatio), touch_(RunnerHasTouch() != 0),
+      canFullscreen_(RunnerCanFullscreen() != 0) {
     queue_.reserve(64);
     handing_.reserve(64);
     emscripten_set_touchstart_callback(canvas_, this, EM_TRUE, OnTouch);

@@ -29,6 +29,7 @@ public:
     void Perform(const WindowScript::Step& step) override;
     std::optional<double> Seconds() const override;
     void ApplyDisplaySettings(const PlayerSettings& settings) override;
+    bool CanFullscreen() const override { return canFullscreen_; }
     glm::ivec2 SizeInPoints() const override { return points_; }
     glm::ivec2 SizeInPixels() const override { return pixels_; }
     void BeginOverlayFrame() override;
@@ -43,6 +44,7 @@ private:
     const char* canvas_;
     double maxPixelRatio_;
     bool touch_ = false;
+    bool canFullscreen_ = false;
     glm::ivec2 points_{1, 1};
     glm::ivec2 pixels_{1, 1};
     std::vector<HostEvent> queue_;

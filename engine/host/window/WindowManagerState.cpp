@@ -32,22 +32,37 @@ std::optional<bool> WindowManagerState::Fullscreen(const SDL_Event& event) const
         // The property as it is now, which may be newer than this event: states between
         // are skipped, never reported out of order.
         auto* display = static_cast<Display*>(display_);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
         bool fullscreen = false;
-        if (XGetWindowProperty(display, xWindow_, stateAtom_, 0, 64, False, XA_ATOM, &type, &format,
-                               &count, &after, &data) == Success &&
-            data != nullptr) {
-            if (type == XA_ATOM && format == 32) {
-                const auto* atoms = reinterpret_cast<const Atom*>(data);
+        // The whole list, a piece at a time: the fullscreen state may stand anywhere in it,
+        // after any number of other states. A list longer than any window manager keeps is
+        // read no further than kMaxStates.
+        constexpr long kPiece = 64;
+        constexpr long kMaxStates = 4096;
+        for (long offset = 0; offset < kMaxStates && !fullscreen;) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, xWindow_, stateAtom_, offset, kPiece, False, XA_ATOM,
+                                   &type, &format, &count, &after, &data) != Success) {
+                break;
+            }
+            const bool atoms = type == XA_ATOM && format == 32 && data != nullptr;
+            if (atoms) {
+                // Format 32 comes as longs, whatever the size of the server's items.
+                const auto* states = reinterpret_cast<const Atom*>(data);
                 for (unsigned long i = 0; i < count; ++i) {
-                    fullscreen = fullscreen || atoms[i] == fullscreenAtom_;
+                    fullscreen = fullscreen || states[i] == fullscreenAtom_;
                 }
             }
-            XFree(data);
+            if (data != nullptr) {
+                XFree(data);
+            }
+            if (!atoms || after == 0 || count == 0) {
+                break;
+            }
+            offset += static_cast<long>(count); // in 32-bit units, one per atom
         }
         return fullscreen;
     }

@@ -155,17 +155,27 @@ struct Chaos : Engine::Component {
         }
     }
     static Engine::SceneObject& Sentinels() { return *world->objects.front().Get(); }
-    static void Add(Engine::SceneObject& o) {
-        world->components.emplace_back(o.AddComponent<Chaos>());
-        bool known = false;
-        for (const auto& r : world->objects) {
-            known = known || r.Get() == &o;
-        }
-        if (!known) {
-            world->objects.emplace_back(o);
-        }
-    }
+    static void Add(Engine::SceneObject& o);
 };
+
+// The same calls from another type, so that the loop holds runs of each type of every
+// length, which its walk calls type by type.
+struct ChaosTwin : Chaos {};
+
+void Chaos::Add(Engine::SceneObject& o) {
+    std::uniform_int_distribution<int> kind(0, 2);
+    Engine::Component* c = kind(world->random) == 0
+                               ? static_cast<Engine::Component*>(o.AddComponent<ChaosTwin>())
+                               : o.AddComponent<Chaos>();
+    world->components.emplace_back(c);
+    bool known = false;
+    for (const auto& r : world->objects) {
+        known = known || r.Get() == &o;
+    }
+    if (!known) {
+        world->objects.emplace_back(o);
+    }
+}
 
 TEST(LoopOrder, DueComponentsAreCalledInCreationOrderWhateverTheCallsChange) {
     for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
@@ -199,6 +209,67 @@ TEST(LoopOrder, DueComponentsAreCalledInCreationOrderWhateverTheCallsChange) {
         EXPECT_GT(w.calls, 1000);
         EXPECT_GT(w.enabledAgain, 20);
     }
+}
+
+// Each loop calls a component's own override of its call (the nearest base's when its type
+// adds none), in creation order, whether its type's components stand in a run or alone.
+struct Speaker : Engine::Component {
+    static inline std::vector<std::string>* said = nullptr;
+    void OnPhysicsStep() override { Say("speaker", "step"); }
+    void OnFrame() override { Say("speaker", "frame"); }
+    void OnAfterFrame() override { Say("speaker", "after"); }
+    void OnGui() override { Say("speaker", "gui"); }
+    void Say(const char* who, const char* call) const {
+        said->push_back(GetSceneObject().Name() + " " + who + " " + call);
+    }
+};
+struct Echo : Speaker {}; // Speaker's calls
+struct Loud : Speaker {
+    void OnFrame() override { Say("loud", "frame"); }
+    void OnGui() override { Say("loud", "gui"); }
+};
+
+TEST(LoopOrder, EachLoopCallsTheOverrideOfTheComponentsOwnType) {
+    std::vector<std::string> said;
+    Speaker::said = &said;
+    TestSupport::TestRuntime rt;
+    // S, E, L: a Speaker, an Echo, a Loud; runs of each and single ones between them.
+    const std::string kinds = "SSELLLSEESL";
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        auto& o = rt->CreateObject(std::to_string(i));
+        if (kinds[i] == 'S') {
+            o.AddComponent<Speaker>();
+        } else if (kinds[i] == 'E') {
+            o.AddComponent<Echo>();
+        } else {
+            o.AddComponent<Loud>();
+        }
+    }
+    for (int frame = 0; frame < 10; ++frame) {
+        rt->RunFrame();
+    }
+    for (const char* call : {"step", "frame", "after", "gui"}) {
+        SCOPED_TRACE(call);
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const bool own =
+                kinds[i] == 'L' && (std::string(call) == "frame" || std::string(call) == "gui");
+            expected.push_back(std::to_string(i) + (own ? " loud " : " speaker ") + call);
+        }
+        std::vector<std::string> got;
+        for (const std::string& line : said) {
+            if (line.ends_with(std::string(" ") + call)) {
+                got.push_back(line);
+            }
+        }
+        // Whole walks only, each in creation order.
+        ASSERT_FALSE(got.empty());
+        ASSERT_EQ(got.size() % expected.size(), 0u);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i], expected[i % expected.size()]);
+        }
+    }
+    Speaker::said = nullptr;
 }
 
 // Replaces the scene from its frame call: the rest of the old scene's walk calls nothing.

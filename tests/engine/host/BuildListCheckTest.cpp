@@ -1,6 +1,7 @@
 #include "engine/host/BuildListCheck.h"
-#include "engine/host/ContentDigest.h"
+#include "engine/host/CheckRecord.h"
 #include "engine/host/ProgramIdentity.h"
+#include "engine/scene/BytesDigest.h"
 #include "tests/support/TestRuntime.h"
 
 #include <filesystem>
@@ -19,15 +20,26 @@ namespace fs = std::filesystem;
 constexpr const char* kRecalled =
     "The content is as this program checked it before: the build list is not loaded again";
 
-// Two scenes, a prefab and a material, and a data folder for the check's record.
+// Four scenes sharing a prefab, a material and a mesh, and a data folder for the check's
+// record: A and C place the prefab, B and C colour with the material (the second load takes
+// it from the material cache), B and D draw the mesh.
 struct Checked {
     Checked() {
-        Write("project.json", R"({"scenes": ["scenes/A.json", "scenes/B.json"]})");
+        Write("project.json", R"({"scenes": ["scenes/A.json", "scenes/B.json", "scenes/C.json",
+            "scenes/D.json"]})");
         Write("scenes/A.json", R"({"objects": [{"prefab": "prefabs/P.json"}]})");
         Write("scenes/B.json", R"({"objects": [{"name": "Thing", "components": [
+            {"type": "Renderer", "_meshFile": "meshes/Hat.gltf",
+             "_material": "materials/M.json"}]}]})");
+        Write("scenes/C.json", R"({"objects": [{"prefab": "prefabs/P.json"},
+            {"name": "Other", "components": [
             {"type": "Renderer", "_mesh": "cube", "_material": "materials/M.json"}]}]})");
+        Write("scenes/D.json", R"({"objects": [{"name": "Hat", "components": [
+            {"type": "Renderer", "_meshFile": "meshes/Hat.gltf"}]}]})");
         Write("prefabs/P.json", R"({"name": "Part", "transform": {"position": [1, 0, 0]}})");
         Write("materials/M.json", R"({"color": [1, 0, 0, 1]})");
+        Write("meshes/Hat.gltf",
+              TestSupport::ReadFile(TestSupport::BundledContent() / "meshes/Hat.gltf"));
     }
     fs::path Content() const { return dir.Path() / "content"; }
     fs::path Record() const { return dir.Path() / "data/content-check"; }
@@ -35,19 +47,25 @@ struct Checked {
     void Write(const std::string& relative, const std::string& text) const {
         dir.Write("content/" + relative, text);
     }
-    // The check's errors; `recalled` says whether it took the record's word for them.
+    // The check's errors; `recalled` says whether it took a record's word for every scene,
+    // `loaded` names the scenes it loaded.
     std::vector<Engine::ContentError> Check(bool shipped = false, bool sealed = false) {
         auto log = std::make_shared<Engine::MemorySink>();
         Engine::Log::AddSink(log);
-        std::vector<Engine::ContentError> errors;
+        Engine::BuildListVerdict verdict;
+        loaded.clear();
         try {
             Engine::CheckRecords records;
             records.shipped = shipped ? Shipped() : fs::path();
             records.kept = Record();
             records.sealed = sealed;
-            errors = Engine::ValidateBuildList(Engine::Project::Load(Content()), records);
+            const Engine::Project project = Engine::Project::Load(Content());
+            verdict = Engine::CheckBuildList(project, records);
+            for (const size_t i : verdict.loaded) {
+                loaded += (loaded.empty() ? "" : " ") + project.BuildList()[i].name;
+            }
         } catch (const Engine::ContentException& e) {
-            errors.push_back(e.Error());
+            verdict.errors.push_back(e.Error());
         }
         Engine::Log::RemoveSink(log);
         recalled = false;
@@ -57,11 +75,12 @@ struct Checked {
                 recalledFrom = entry.message.substr(std::string_view(kRecalled).size());
             }
         }
-        return errors;
+        return verdict.errors;
     }
     TestSupport::TempDir dir;
     bool recalled = false;
     std::string recalledFrom; // " (<the record taken>)"
+    std::string loaded;       // "A C"
 };
 
 std::string Described(const std::vector<Engine::ContentError>& errors) {
@@ -104,77 +123,156 @@ TEST(BuildListCheck, EveryUnreadableEntryIsReportedAtItsPlace) {
     EXPECT_FALSE(fs::exists(c.Record()));
 }
 
-// A check that passed is remembered and taken at its word while nothing has changed; any
-// change to the content folder since (a file's bytes, a file gone, one added, a link) makes
-// the next check load every scene again, and a fault it brought is found.
-TEST(BuildListCheck, APassedCheckStandsUntilTheContentChanges) {
+// A check that passed is remembered and taken at its word while nothing has changed. After a
+// change, the scenes whose loads read a changed file are loaded again (every one that shares
+// it, also when a cache handed it out) and only those, and a fault the change brought is
+// found; a change to project.json, another program's record or one that is not a whole
+// record means every scene.
+TEST(BuildListCheck, AfterAChangeOnlyTheScenesThatReadAChangedFileAreLoaded) {
     const struct {
         const char* name;
         std::function<void(Checked&)> change;
+        const char* loaded;
         const char* error; // "" when the changed content is good
     } cases[] = {
-        {"a scene's value",
+        {"one scene's value",
+         [](Checked& c) {
+             c.Write("scenes/A.json", R"({"objects": [{"prefab": "prefabs/P.json",
+                 "name": "Renamed"}]})");
+         },
+         "A", ""},
+        {"one scene broken",
          [](Checked& c) {
              c.Write("scenes/A.json", R"({"objects": [{"prefab": "prefabs/P.json",
                  "layer": "Nowhere"}]})");
          },
-         "scenes/A.json:2:18: field '/objects/0/layer': unknown layer \"Nowhere\""},
-        {"a prefab's value",
+         "A", "scenes/A.json:2:18: field '/objects/0/layer': unknown layer \"Nowhere\""},
+        {"the shared prefab",
+         [](Checked& c) {
+             c.Write("prefabs/P.json", R"({"name": "Part", "transform": {"position": [2, 0, 0]}})");
+         },
+         "A C", ""},
+        {"the shared prefab broken",
          [](Checked& c) {
              c.Write("prefabs/P.json", R"({"name": "Part", "transform": {"position": [1, 0]}})");
          },
-         "prefabs/P.json:1:32: field '/transform/position': expected an array of 3 numbers"},
-        {"a material read before",
-         [](Checked& c) { c.Write("materials/M.json", "{\"color\": 3}"); }, "materials/M.json"},
-        {"a scene removed", [](Checked& c) { fs::remove(c.Content() / "scenes/B.json"); },
-         "project.json:1:30: field '/scenes/1': 'scenes/B.json': cannot read the scene file"},
-        {"a scene made a link out of the folder",
+         "A C", "prefabs/P.json:1:32: field '/transform/position': expected an array of 3 numbers"},
+        {"the material the second scene took from the cache",
+         [](Checked& c) { c.Write("materials/M.json", R"({"color": [0, 1, 0, 1]})"); }, "B C", ""},
+        {"the shared mesh",
          [](Checked& c) {
-             c.dir.Write("elsewhere/B.json", R"({"objects": []})");
-             fs::remove(c.Content() / "scenes/B.json");
-             fs::create_symlink(c.dir.Path() / "elsewhere/B.json", c.Content() / "scenes/B.json");
+             c.Write("meshes/Hat.gltf",
+                     TestSupport::ReadFile(c.Content() / "meshes/Hat.gltf") + "\n");
          },
-         "'scenes/B.json' leads outside the content folder"},
-        {"a file added", [](Checked& c) { c.Write("notes.txt", ""); }, ""},
+         "B D", ""},
+        {"a scene removed", [](Checked& c) { fs::remove(c.Content() / "scenes/B.json"); }, "B",
+         "field '/scenes/1': 'scenes/B.json': cannot read the scene file"},
+        {"the prefab made a link out of the folder, to the same bytes",
+         [](Checked& c) {
+             c.dir.Write("elsewhere/P.json", TestSupport::ReadFile(c.Content() / "prefabs/P.json"));
+             fs::remove(c.Content() / "prefabs/P.json");
+             fs::create_symlink(c.dir.Path() / "elsewhere/P.json", c.Content() / "prefabs/P.json");
+         },
+         "A C", "'prefabs/P.json' leads outside the content folder"},
+        {"a mesh made a link to the same bytes inside the folder",
+         [](Checked& c) {
+             fs::rename(c.Content() / "meshes/Hat.gltf", c.Content() / "Hat.gltf");
+             fs::create_symlink("../Hat.gltf", c.Content() / "meshes/Hat.gltf");
+         },
+         "", ""},
+        {"a file no scene reads added", [](Checked& c) { c.Write("notes.txt", ""); }, "", ""},
+        {"the project made a link out of the folder",
+         [](Checked& c) {
+             // Whatever it leads to could change later without the folder changing.
+             c.dir.Write("elsewhere/project.json",
+                         TestSupport::ReadFile(c.Content() / "project.json"));
+             fs::remove(c.Content() / "project.json");
+             fs::create_symlink(c.dir.Path() / "elsewhere/project.json",
+                                c.Content() / "project.json");
+         },
+         "", "'project.json' leads outside the content folder"},
         {"a FIFO added, never opened",
-         [](Checked& c) { ASSERT_EQ(::mkfifo((c.Content() / "pipe").c_str(), 0644), 0); }, ""},
+         [](Checked& c) { ASSERT_EQ(::mkfifo((c.Content() / "pipe").c_str(), 0644), 0); }, "", ""},
+        {"project.json",
+         [](Checked& c) {
+             c.Write("project.json", R"({"scenes": ["scenes/A.json", "scenes/B.json",
+                 "scenes/C.json", "scenes/D.json"], "tags": ["Extra"]})");
+         },
+         "A B C D", ""},
         {"the record of another program",
          [](Checked& c) {
              std::string text = TestSupport::ReadFile(c.Record());
              text[text.find("program ") + 8] ^= 1;
              std::ofstream(c.Record(), std::ios::binary) << text;
          },
-         ""},
+         "A B C D", ""},
         {"a cut record",
          [](Checked& c) {
              const std::string text = TestSupport::ReadFile(c.Record());
-             std::ofstream(c.Record(), std::ios::binary) << text.substr(0, text.find("content "));
+             std::ofstream(c.Record(), std::ios::binary) << text.substr(0, text.size() - 3);
          },
-         ""},
+         "A B C D", ""},
+        {"a record of the version before",
+         [](Checked& c) {
+             std::ofstream(c.Record(), std::ios::binary)
+                 << "runner content check\nprogram " << *Engine::ProgramIdentity()
+                 << "\ncontent 0123456789abcdef\n";
+         },
+         "A B C D", ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         Checked c;
         EXPECT_EQ(Described(c.Check()), "");
         EXPECT_FALSE(c.recalled);
+        EXPECT_EQ(c.loaded, "A B C D");
         ASSERT_TRUE(fs::exists(c.Record()));
         EXPECT_EQ(Described(c.Check()), "");
         EXPECT_TRUE(c.recalled);
+        EXPECT_EQ(c.loaded, "");
 
         k.change(c);
         const auto errors = c.Check();
-        EXPECT_FALSE(c.recalled);
+        EXPECT_EQ(c.loaded, k.loaded);
+        EXPECT_EQ(c.recalled, *k.loaded == '\0' && *k.error == '\0');
         if (*k.error == '\0') {
             EXPECT_EQ(Described(errors), "");
             c.Check(); // the record was made again
             EXPECT_TRUE(c.recalled);
+            EXPECT_EQ(c.loaded, "");
         } else {
             ASSERT_EQ(errors.size(), 1u) << Described(errors);
             EXPECT_NE(errors[0].Describe().find(k.error), std::string::npos) << Described(errors);
-            c.Check(); // a failed check is never remembered
-            EXPECT_FALSE(c.recalled);
+            // A failed check is never remembered: the same scenes fail again.
+            EXPECT_EQ(Described(c.Check()), Described(errors));
+            EXPECT_EQ(c.loaded, k.loaded);
         }
     }
+}
+
+// A link to the content folder pointed at other content while a start checks what it
+// loaded: the check passes for the content it read, and the other content is not taken as
+// checked by it.
+TEST(BuildListCheck, ARelinkedFolderIsNotRecordedAsChecked) {
+    TestSupport::TempDir dir;
+    dir.Write("v1/project.json", R"({"scenes": ["scenes/A.json"]})");
+    dir.Write("v1/scenes/A.json", R"({"objects": []})");
+    dir.Write("v2/project.json", R"({"scenes": ["scenes/A.json"]})");
+    dir.Write("v2/scenes/A.json", R"({"objects": [{"name": "Thing", "layer": "Nowhere"}]})");
+    const fs::path current = dir.Path() / "current";
+    fs::create_directory_symlink("v1", current);
+    Engine::CheckRecords records;
+    records.kept = dir.Path() / "data/content-check";
+
+    const Engine::Project first = Engine::Project::Load(current);
+    fs::remove(current);
+    fs::create_directory_symlink("v2", current);
+    EXPECT_EQ(Described(Engine::ValidateBuildList(first, records)), "");
+
+    const auto errors = Engine::ValidateBuildList(Engine::Project::Load(current), records);
+    ASSERT_EQ(errors.size(), 1u) << Described(errors);
+    EXPECT_NE(errors[0].Describe().find("unknown layer \"Nowhere\""), std::string::npos)
+        << Described(errors);
 }
 
 // The record made beside the content when it is installed is taken at a start as the data
@@ -185,41 +283,41 @@ TEST(BuildListCheck, TheShippedRecordIsTakenOnlyForThisProgramAndThisContent) {
     const struct {
         const char* name;
         std::function<void(Checked&)> change;
-        bool recalled;
+        const char* loaded;
     } cases[] = {
-        {"as made", [](Checked&) {}, true},
+        {"as made", [](Checked&) {}, ""},
         {"content edited since",
-         [](Checked& c) { c.Write("prefabs/P.json", R"({"name": "Other"})"); }, false},
+         [](Checked& c) { c.Write("prefabs/P.json", R"({"name": "Other"})"); }, "A C"},
         {"the record of another program",
          [](Checked& c) {
              std::string text = TestSupport::ReadFile(c.Shipped());
              text[text.find("program ") + 8] ^= 1;
              std::ofstream(c.Shipped(), std::ios::binary) << text;
          },
-         false},
+         "A B C D"},
         {"a cut record",
          [](Checked& c) {
              const std::string text = TestSupport::ReadFile(c.Shipped());
              std::ofstream(c.Shipped(), std::ios::binary) << text.substr(0, text.size() - 5);
          },
-         false},
+         "A B C D"},
         {"the record and more",
          [](Checked& c) {
              std::ofstream(c.Shipped(), std::ios::binary | std::ios::app) << std::string(8000, 'x');
          },
-         false},
+         "A B C D"},
         {"a folder in its place",
          [](Checked& c) {
              fs::remove(c.Shipped());
              fs::create_directory(c.Shipped());
          },
-         false},
+         "A B C D"},
         {"a FIFO in its place",
          [](Checked& c) {
              fs::remove(c.Shipped());
              ASSERT_EQ(::mkfifo(c.Shipped().c_str(), 0644), 0);
          },
-         false},
+         "A B C D"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -234,12 +332,14 @@ TEST(BuildListCheck, TheShippedRecordIsTakenOnlyForThisProgramAndThisContent) {
             fs::is_regular_file(before) ? TestSupport::ReadFile(c.Shipped()) : std::string();
 
         EXPECT_EQ(Described(c.Check(true)), "");
-        EXPECT_EQ(c.recalled, k.recalled);
-        if (k.recalled) {
+        EXPECT_EQ(c.loaded, k.loaded);
+        const bool recalled = *k.loaded == '\0';
+        EXPECT_EQ(c.recalled, recalled);
+        if (recalled) {
             EXPECT_EQ(c.recalledFrom, " (" + c.Shipped().string() + ")");
         }
-        // Only a full check is remembered, and in the data folder.
-        EXPECT_EQ(fs::exists(c.Record()), !k.recalled);
+        // Only a check that loaded a scene is remembered, and in the data folder.
+        EXPECT_EQ(fs::exists(c.Record()), !recalled);
         EXPECT_EQ(fs::symlink_status(c.Shipped()).type(), before.type());
         if (fs::is_regular_file(before)) {
             EXPECT_EQ(TestSupport::ReadFile(c.Shipped()), text);
@@ -248,21 +348,30 @@ TEST(BuildListCheck, TheShippedRecordIsTakenOnlyForThisProgramAndThisContent) {
 }
 
 // A record sealed in one package with its content (the web page's data file) is taken on
-// the program's identity alone, since nothing can change the content it came with; a
-// record of other code, or one that is not a whole record, still means the full check.
+// the program's identity and project.json alone, since nothing can change the content it
+// came with; a record of other code, or one that is not a whole record, still means the
+// full check, and a scene the record leaves out is loaded.
 TEST(BuildListCheck, ASealedRecordIsTakenOnlyForThisProgram) {
     const struct {
         const char* name;
         std::function<void(std::string&)> change;
-        bool recalled;
+        const char* loaded;
     } cases[] = {
-        {"as made", [](std::string&) {}, true},
+        {"as made", [](std::string&) {}, ""},
         {"another program's", [](std::string& text) { text[text.find("program ") + 8] ^= 1; },
-         false},
-        {"cut", [](std::string& text) { text.resize(text.size() - 2); }, false},
+         "A B C D"},
+        {"cut", [](std::string& text) { text.resize(text.size() - 2); }, "A B C D"},
         {"a digest that is not one",
-         [](std::string& text) { text[text.find("content ") + 8] = 'x'; }, false},
-        {"more after it", [](std::string& text) { text += "content 0\n"; }, false},
+         [](std::string& text) { text[text.find("project ") + 8] = 'x'; }, "A B C D"},
+        {"more after it", [](std::string& text) { text += "content 0\n"; }, "A B C D"},
+        {"the changed scene left out",
+         [](std::string& text) {
+             auto record = Engine::ParseCheckRecord(text);
+             ASSERT_TRUE(record);
+             record->inputs.erase(1);
+             text = Engine::FormatCheckRecord(*record);
+         },
+         "B"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -276,8 +385,9 @@ TEST(BuildListCheck, ASealedRecordIsTakenOnlyForThisProgram) {
         // Content the record was not made from: only the seal vouches for it.
         c.Write("scenes/B.json", "{\"objects\": 3}");
         const auto errors = c.Check(true, true);
-        EXPECT_EQ(c.recalled, k.recalled);
-        EXPECT_EQ(errors.size(), k.recalled ? 0u : 1u) << Described(errors);
+        EXPECT_EQ(c.loaded, k.loaded);
+        EXPECT_EQ(c.recalled, *k.loaded == '\0');
+        EXPECT_EQ(errors.size(), *k.loaded == '\0' ? 0u : 1u) << Described(errors);
     }
 }
 
@@ -290,9 +400,14 @@ TEST(BuildListCheck, MakingTheRecordChecksInFull) {
         Checked c;
         c.Write("scenes/B.json", "{\"objects\": 3}");
         if (forged) {
-            std::ofstream(c.Shipped(), std::ios::binary)
-                << "runner content check\nprogram " << *Engine::ProgramIdentity() << "\ncontent "
-                << *Engine::ContentDigest(c.Content()) << "\n";
+            // Every scene passed, having read nothing.
+            Engine::CheckRecord record;
+            record.program = *Engine::ProgramIdentity();
+            record.project =
+                Engine::BytesDigest::Of(TestSupport::ReadFile(c.Content() / "project.json"));
+            record.scenes = 4;
+            record.inputs = {{0, {}}, {1, {}}, {2, {}}, {3, {}}};
+            std::ofstream(c.Shipped(), std::ios::binary) << Engine::FormatCheckRecord(record);
             EXPECT_EQ(Described(c.Check(true)), "");
             EXPECT_TRUE(c.recalled);
         }

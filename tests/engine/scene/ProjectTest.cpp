@@ -201,6 +201,37 @@ TEST(ProjectTest, LinksAreFollowedOnlyWithinTheContentFolder) {
     }
 }
 
+// project.json is read as the files it names are: a link to it is followed within the
+// content folder only.
+TEST(ProjectTest, TheProjectFileIsReadOnlyWithinTheContentFolder) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        const char* target;  // of content/project.json, relative to content/
+        const char* refusal; // empty when the project loads
+    } cases[] = {
+        {"linked inside", "settings/project.json", ""},
+        {"linked outside", "../elsewhere/project.json",
+         "'project.json' leads outside the content folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        const std::string text = R"({"scenes": ["scenes/A.json"]})";
+        dir.Write("content/settings/project.json", text);
+        dir.Write("elsewhere/project.json", text);
+        fs::create_symlink(c.target, dir.Path() / "content/project.json");
+        try {
+            const Engine::Project project = Engine::Project::Load(dir.Path() / "content");
+            EXPECT_STREQ(c.refusal, "");
+            ASSERT_EQ(project.BuildList().size(), 1u);
+        } catch (const Engine::ContentException& e) {
+            EXPECT_EQ(e.Error().file, "project.json");
+            EXPECT_EQ(e.Error().reason, c.refusal);
+        }
+    }
+}
+
 // The folder is where it was when the project was opened: a link to it that is later
 // pointed elsewhere does not take the project's files with it.
 TEST(ProjectTest, AFolderRelinkedAfterOpeningIsNotFollowed) {

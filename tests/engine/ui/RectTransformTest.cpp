@@ -9,6 +9,7 @@ namespace {
 
 using Engine::RectTransform;
 using Engine::SceneObject;
+using Engine::Transform;
 
 struct Placement {
     glm::vec2 anchorMin{0.5f, 0.5f};
@@ -130,6 +131,71 @@ TEST_F(RectTransformTest, AScreenOfAnotherSizeLaysTheCanvasOutAgain) {
     rt->RunFrame();
     ExpectCorners(*root->GetComponent<RectTransform>(), {0, 0}, {720, 1280});
     ExpectCorners(r, {610, 10}, {710, 110});
+}
+
+// A rectangle keeps what it found of its parent and its canvas between layouts; what it
+// keeps must follow each change of the hierarchy and of the components, at once.
+TEST_F(RectTransformTest, TheParentsRectangleFollowsReparentsAddsAndDestroys) {
+    RectTransform& small = Add(*root, {{0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}});
+    RectTransform& large = Add(*root, {{0.5f, 0.5f}, {0.5f, 0.5f}, {400, 300}});
+    SceneObject& plain = rt->CreateObject("Plain", &root->GetTransform());
+    const Placement stretched{{0, 0}, {1, 1}, {0, 0}};
+    RectTransform& child = Add(small.GetSceneObject(), stretched, "Child");
+    Transform& childTransform = child.GetTransform();
+    EXPECT_EQ(child.Size(), glm::vec2(200, 100));
+
+    childTransform.SetParent(&large.GetTransform());
+    EXPECT_EQ(child.Size(), glm::vec2(400, 300)) << "put under another rectangle";
+
+    childTransform.SetParent(&plain.GetTransform());
+    EXPECT_EQ(child.Size(), glm::vec2(1080, 1920)) << "under an object with no rectangle";
+
+    auto* added = plain.AddComponent<RectTransform>();
+    added->SetSizeDelta({50, 60});
+    EXPECT_EQ(child.Size(), glm::vec2(50, 60)) << "the parent was given a rectangle";
+
+    rt->Destroy(*added);
+    rt->RunFrame();
+    EXPECT_EQ(child.Size(), glm::vec2(1080, 1920)) << "the parent's rectangle was destroyed";
+
+    childTransform.SetParent(nullptr);
+    EXPECT_EQ(child.Size(), glm::vec2(1080, 1920)) << "no parent";
+    childTransform.SetParent(&small.GetTransform());
+    EXPECT_EQ(child.Size(), glm::vec2(200, 100)) << "back under the first";
+
+    rt->Destroy(small.GetSceneObject());
+    rt->RunFrame();
+    EXPECT_TRUE(Engine::Ref<RectTransform>(&child).IsNone()) << "went with its parent";
+}
+
+// Seen by its own rectangle while it is being destroyed: the canvas going no longer counts.
+class SizeSeenOnDestroy : public Engine::Canvas {
+public:
+    void OnDestroy() override {
+        *seen = GetComponent<RectTransform>()->Size();
+        Canvas::OnDestroy();
+    }
+    glm::vec2* seen = nullptr;
+};
+
+TEST_F(RectTransformTest, AnElementCoversTheScreenOnlyWhileItHasACanvas) {
+    RectTransform& panel = Add(*root, {{0.5f, 0.5f}, {0.5f, 0.5f}, {100, 80}});
+    RectTransform& child =
+        Add(panel.GetSceneObject(), {{0, 0}, {1, 1}, {0, 0}}, "Child"); // fills the panel
+    EXPECT_EQ(panel.Size(), glm::vec2(100, 80));
+
+    glm::vec2 seenOnDestroy{-1, -1};
+    auto* canvas = panel.GetSceneObject().AddComponent<SizeSeenOnDestroy>();
+    canvas->seen = &seenOnDestroy;
+    EXPECT_EQ(panel.Size(), glm::vec2(1080, 1920)) << "given a canvas";
+    EXPECT_EQ(child.Size(), glm::vec2(1080, 1920));
+    ExpectCorners(child, {0, 0}, {1080, 1920});
+
+    rt->Destroy(*canvas);
+    rt->RunFrame();
+    EXPECT_EQ(seenOnDestroy, glm::vec2(100, 80)) << "while the canvas was going";
+    EXPECT_EQ(panel.Size(), glm::vec2(100, 80)) << "its canvas destroyed";
+    EXPECT_EQ(child.Size(), glm::vec2(100, 80));
 }
 
 TEST(RectTransformFiles, LoadSaveAndCopyKeepThePlace) {

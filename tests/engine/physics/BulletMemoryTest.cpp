@@ -30,9 +30,8 @@ TEST(BulletMemory, BlocksAreAlignedAsAskedAndKeepToThemselves) {
         std::size_t size;
         int alignment;
     };
-    const Case cases[] = {{1, 16},   {48, 16},   {56, 16},  {100, 32},
-                          {64, 64},  {1000, 16}, {1020, 128}, {5000, 16},
-                          {5000, 64}, {0, 16}};
+    const Case cases[] = {{1, 16},    {48, 16},    {56, 16},   {100, 32},  {64, 64},
+                          {1000, 16}, {1020, 128}, {5000, 16}, {5000, 64}, {0, 16}};
     const std::size_t before = BulletMemory::PoolUsage().liveSlots;
     std::vector<unsigned char*> made;
     for (const Case& c : cases) {
@@ -98,7 +97,8 @@ TEST(BulletMemory, ALevelsBlocksComeBackWhenItGoes) {
         runtime->CreateScene("level");
         for (int i = 0; i < 300; ++i) {
             Engine::SceneObject& o = runtime->CreateObject("box");
-            o.GetTransform().SetPosition({static_cast<float>(i % 20), 0, static_cast<float>(i / 20)});
+            o.GetTransform().SetPosition(
+                {static_cast<float>(i % 20), 0, static_cast<float>(i / 20)});
             o.AddComponent<Engine::BoxCollider>();
         }
         runtime->RunFrames(4);

@@ -27,10 +27,13 @@ public:
     const std::optional<std::string>& Problem() const { return problem_; }
 
 private:
+    // The watch itself exists only where there is inotify to hold it.
+#if defined(__linux__)
     int fd_ = -1;
     std::map<int, std::string> folders_; // watch descriptor to folder
-    std::vector<std::string> changed_;
     std::vector<char> buffer_;
+#endif
+    std::vector<std::string> changed_;
     std::optional<std::string> problem_;
 };
 

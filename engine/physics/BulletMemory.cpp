@@ -11,8 +11,8 @@ namespace {
 
 // Bullet frees a block by its address alone, so each block starts with what the pool needs
 // to take it back: where the slot begins and its size. Sixteen bytes keep the block as
-// aligned as the slot is.
-struct Header {
+// aligned as the slot is, with a 4-byte size_t (WebAssembly) as well.
+struct alignas(16) Header {
     std::size_t offset; // from the slot's start to the block
     std::size_t total;  // the slot's size
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 // Counts every heap allocation of a benchmark program, so that benchmarks can show what
-// their steady path allocates: the program's own (operator new) and Bullet's, which has an
-// allocator of its own. The replacement operators below are the program's own: include this
-// header in exactly one file of each benchmark program.
-#include <LinearMath/btAlignedAllocator.h>
+// their steady path allocates: the program's own (operator new, which also serves the
+// engine's pools, Bullet's included) and every block Bullet asks of its allocator, whether
+// or not the heap is asked in turn. The replacement operators below are the program's own:
+// include this header in exactly one file of each benchmark program.
+#include "engine/physics/BulletMemory.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -13,23 +15,9 @@ namespace Bench {
 inline std::size_t allocations = 0;
 
 namespace detail {
-inline void* CountedBulletAlloc(std::size_t size) {
-    ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-inline void* CountedBulletAlignedAlloc(std::size_t size, int alignment) {
-    ++allocations;
-    const auto a = static_cast<std::size_t>(alignment);
-    return std::aligned_alloc(a, (size + a - 1) / a * a); // a whole number of alignments
-}
-inline void FreeBullet(void* p) {
-    std::free(p);
-}
-// Set before main, so before Bullet has allocated anything: every block Bullet frees came
-// from these.
+// Before main, so that Bullet's first blocks are counted too.
 inline const bool bulletCounted = [] {
-    btAlignedAllocSetCustom(&CountedBulletAlloc, &FreeBullet);
-    btAlignedAllocSetCustomAligned(&CountedBulletAlignedAlloc, &FreeBullet);
+    Engine::BulletMemory::Watch([](std::size_t) { ++allocations; });
     return true;
 }();
 } // namespace detail

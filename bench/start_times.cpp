@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
     };
     row("start-up as the page makes it / the loads", page / load, true);
-    row("start-up with the record, its files read again / the loads", record / load, true);
+    row("start-up with the record and its files / the loads", record / load, true);
     row("start-up checking every scene / the loads", full / load, false);
     std::printf(R"({"host": "%s", "pageMs": %.3f, "recordMs": %.3f, )"
                 R"("everySceneMs": %.3f, "loadsMs": %.3f, "pageRatio": %.3f, "recordRatio": %.3f, )"

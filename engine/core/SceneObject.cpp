@@ -5,6 +5,24 @@
 
 namespace Engine {
 
+// Never destroyed: objects held by statics may outlive any order of static destruction.
+SlabPool& SceneObjectPool() {
+    static SlabPool& pool = *new SlabPool;
+    return pool;
+}
+
+void* SceneObject::operator new(std::size_t size) {
+    return SceneObjectPool().Allocate(size);
+}
+
+void SceneObject::operator delete(void* p, std::size_t size) noexcept {
+    SceneObjectPool().Free(p, size);
+}
+
+SlabPool::Usage SceneObject::PoolUsage() {
+    return SceneObjectPool().Measure();
+}
+
 SceneObject::SceneObject(std::string name, Scene& scene)
     : name_(std::move(name)), transform_(*this), scene_(&scene) {}
 

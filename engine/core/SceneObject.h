@@ -3,10 +3,12 @@
 #include "engine/core/Component.h"
 #include "engine/core/ComponentLoop.h"
 #include "engine/core/Object.h"
+#include "engine/core/SlabPool.h"
 #include "engine/core/Transform.h"
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,26 @@ namespace Engine {
 class Component;
 class Scene;
 
+// The pool scene objects and their component lists come from.
+SlabPool& SceneObjectPool();
+
 class SceneObject final : public Object {
 public:
+    using ComponentList = std::vector<std::unique_ptr<Component>,
+                                      SlabAllocator<std::unique_ptr<Component>, &SceneObjectPool>>;
+
     SceneObject(std::string name, Scene& scene);
     ~SceneObject() override;
+
+    // A level's objects are kept side by side as its components are (SlabPool): made one
+    // after another, they are neighbours, and freeing a whole level frees slabs rather
+    // than one heap block per object.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t) = delete;
+    static void operator delete(void* p, std::size_t size, std::align_val_t) noexcept = delete;
+    // What the scene object pool holds (for tests and benchmarks).
+    static SlabPool::Usage PoolUsage();
 
     const std::string& Name() const override { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -39,7 +57,7 @@ public:
     template <class T> T* GetComponent() const;
     template <class T> std::vector<T*> GetComponents() const;
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    const ComponentList& Components() const { return components_; }
 
     bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInHierarchy() const { return activeInHierarchy_; }
@@ -78,7 +96,7 @@ private:
     Transform transform_;
     Scene* scene_;
     std::size_t sceneSlot_ = 0; // where it stands in its scene's list
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

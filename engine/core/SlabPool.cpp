@@ -131,6 +131,27 @@ void SlabPool::Release(SizeClass& c, std::size_t index) {
     }
 }
 
+std::size_t SlabPool::SlabOf(SizeClass& c, const std::byte* p) {
+    const std::less<const std::byte*> before;
+    const auto holds = [&](std::size_t i) {
+        return !before(p, c.slabs[i].base) && before(p, c.slabs[i].base + kSlabBytes);
+    };
+    if (c.lastFreed < c.slabs.size() && holds(c.lastFreed)) {
+        return c.lastFreed;
+    }
+    // The last slab that starts at or below p, found without branches on the comparisons
+    // (a search over a large level's slabs mispredicts half of them otherwise).
+    std::size_t at = 0;
+    for (std::size_t n = c.slabs.size(); n > 1;) {
+        const std::size_t half = n / 2;
+        at = before(p, c.slabs[at + half].base) ? at : at + half;
+        n -= half;
+    }
+    assert(!c.slabs.empty() && holds(at) && "freed memory the pool did not hand out");
+    c.lastFreed = at;
+    return at;
+}
+
 void SlabPool::Free(void* p, std::size_t size) noexcept {
     if (p == nullptr) {
         return;
@@ -141,15 +162,10 @@ void SlabPool::Free(void* p, std::size_t size) noexcept {
     }
     CheckThread();
     SizeClass& c = classes_[(std::max<std::size_t>(size, 1) - 1) / kGrain];
-    const auto* bytes = static_cast<const std::byte*>(p);
-    const auto after = std::upper_bound(
-        c.slabs.begin(), c.slabs.end(), bytes,
-        [](const std::byte* q, const Slab& s) { return std::less<const std::byte*>{}(q, s.base); });
-    assert(after != c.slabs.begin() && "freed memory the pool did not hand out");
-    const auto index = static_cast<std::size_t>(after - c.slabs.begin()) - 1;
+    const std::size_t index = SlabOf(c, static_cast<const std::byte*>(p));
     Slab& slab = c.slabs[index];
-    assert(bytes < slab.base + kSlabBytes &&
-           static_cast<std::size_t>(bytes - slab.base) % c.slotBytes == 0);
+    assert(static_cast<std::size_t>(static_cast<const std::byte*>(p) - slab.base) % c.slotBytes ==
+           0);
     *static_cast<void**>(p) = slab.freed;
     slab.freed = p;
     Poison(p, c.slotBytes);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,9 @@ private:
         // Every slab below this one is full, the room or the kept empty one, so the search
         // for room starts here: a load that fills slab after slab looks at each once.
         std::size_t scanFrom = 0;
+        // The slab the last free went to: a level's objects go in about the order they were
+        // made, so the next free is most often in the same slab.
+        std::size_t lastFreed = 0;
     };
     static constexpr std::size_t kNone = ~std::size_t{0};
     static constexpr std::size_t kClasses = kLargest / kGrain;
@@ -69,6 +73,7 @@ private:
     static void* Take(SizeClass& sizeClass, Slab& slab);
     static std::size_t FindRoom(SizeClass& sizeClass);
     static std::size_t AddSlab(SizeClass& sizeClass);
+    static std::size_t SlabOf(SizeClass& sizeClass, const std::byte* p);
     static void Release(SizeClass& sizeClass, std::size_t index);
     void CheckThread() const;
 
@@ -76,6 +81,28 @@ private:
 #ifndef NDEBUG
     mutable std::thread::id thread_;
 #endif
+};
+
+// A container's allocator over a pool that `Pool` returns, for lists that come and go with
+// the objects they belong to (a scene object's components): their blocks then come from
+// slabs too instead of being small heap blocks of their own, which the C library would
+// otherwise gather and merge with their neighbours when a whole level is freed.
+template <class T, SlabPool& (*Pool)()> class SlabAllocator {
+public:
+    using value_type = T;
+    template <class U> struct rebind { using other = SlabAllocator<U, Pool>; };
+
+    SlabAllocator() = default;
+    template <class U> SlabAllocator(const SlabAllocator<U, Pool>&) noexcept {}
+
+    T* allocate(std::size_t n) { return static_cast<T*>(Pool().Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { Pool().Free(p, n * sizeof(T)); }
+
+    template <class U> bool operator==(const SlabAllocator<U, Pool>&) const noexcept {
+        return true;
+    }
+
+    static_assert(alignof(T) <= SlabPool::kGrain, "slots are aligned to the pool's grain");
 };
 
 } // namespace Engine

@@ -12,12 +12,12 @@
 #include "engine/scene/SceneFiles.h"
 #include "engine/store/WholeFile.h"
 
-#include <map>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace Engine {
@@ -205,7 +205,7 @@ private:
     }
 
     const Project& project_;
-    std::map<std::string, NotedRead, std::less<>> now_;
+    std::unordered_map<std::string, NotedRead> now_;
 };
 
 void Remember(const std::filesystem::path& file, const CheckRecord& record,
@@ -255,14 +255,14 @@ BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& reco
         InputsNow now(project);
         const auto take = [&](const std::filesystem::path& file,
                               const std::optional<std::string>& text, bool sealed) {
-            const std::optional<CheckRecord> earlier = RecordFor(*record, text);
+            std::optional<CheckRecord> earlier = RecordFor(*record, text);
             if (!earlier) {
                 return;
             }
             bool vouched = false;
-            for (const auto& [scene, inputs] : earlier->inputs) {
+            for (auto& [scene, inputs] : earlier->inputs) {
                 if (!record->inputs.contains(scene) && (sealed || now.Unchanged(inputs))) {
-                    record->inputs.emplace(scene, inputs);
+                    record->inputs.emplace(scene, std::move(inputs));
                     vouched = true;
                 }
             }

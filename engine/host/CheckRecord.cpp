@@ -3,8 +3,8 @@
 #include "engine/core/HexDigit.h"
 #include "engine/scene/Project.h"
 
+#include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <fmt/format.h>
 
 namespace Engine {
@@ -89,8 +89,17 @@ bool RecordablePath(std::string_view path) {
     if (!Printable(path)) {
         return false;
     }
-    const std::filesystem::path p{std::string(path)};
-    return !p.is_absolute() && p.lexically_normal() == p && *p.begin() != "..";
+    // Read for every input of every scene at each start: the lexically normal form of a
+    // relative path inside the folder, told by its parts, without building a path.
+    for (size_t at = 0; at <= path.size();) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
 }
 
 namespace {

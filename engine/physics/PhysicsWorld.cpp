@@ -2,11 +2,14 @@
 
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/scene/Project.h"
+
+#include <cassert>
 
 namespace Engine {
 
@@ -30,6 +33,7 @@ btDefaultCollisionConstructionInfo PhysicsWorld::Impl::ContactPools() {
 }
 
 PhysicsWorld::Impl::Impl(PhysicsSettings s) : settings(std::move(s)) {
+    assert(BulletMemory::Installed() && "Bullet's blocks come from the engine's pool");
     ReserveContacts(kContactRoom);
     filter.impl = this;
     world.getPairCache()->setOverlapFilterCallback(&filter);

@@ -134,6 +134,25 @@ void Runtime::Destroy(Component& component) {
     }
 }
 
+namespace {
+// A large level's objects and components do not fit the processor's caches, and the passes
+// below reach each of them through a pointer, which the processor cannot guess: asking for
+// the one a few places ahead overlaps the waits for memory.
+// The engine's part of each (what the passes read), not the whole of a derived type.
+constexpr size_t kAhead = 8;
+template <class T> void Fetch(const T* p) {
+    const auto* bytes = reinterpret_cast<const char*>(p);
+    for (size_t at = 0; at < sizeof(T); at += 64) {
+        __builtin_prefetch(bytes + at);
+    }
+}
+template <class T> void Ahead(const std::vector<T*>& list, size_t i) {
+    if (i + kAhead < list.size()) {
+        Fetch(list[i + kAhead]);
+    }
+}
+} // namespace
+
 void Runtime::ProcessDestruction() {
     // The scratch lists are taken for the pass, so that a destroy call that destroys a scene
     // at once (and so comes back here) gets lists of its own.
@@ -146,7 +165,11 @@ void Runtime::ProcessDestruction() {
     while (!objectsToDestroy_.empty() || !componentsToDestroy_.empty()) {
         objects.clear();
         comps.clear();
-        for (SceneObject* o : objectsToDestroy_) {
+        // The components of each object are taken as the object is reached, while it is at
+        // hand, in the order the objects are listed.
+        for (size_t i = 0; i < objectsToDestroy_.size(); ++i) {
+            Ahead(objectsToDestroy_, i);
+            SceneObject* o = objectsToDestroy_[i];
             if (o->destroying_) {
                 continue;
             }
@@ -154,26 +177,27 @@ void Runtime::ProcessDestruction() {
             while (!stack.empty()) {
                 SceneObject* s = stack.back();
                 stack.pop_back();
+                if (!stack.empty()) {
+                    Fetch(stack.back());
+                }
                 if (s->destroying_) {
                     continue;
                 }
                 s->destroying_ = true;
                 objects.push_back(s);
+                for (const auto& c : s->components_) {
+                    if (!c->destroying_) {
+                        c->destroying_ = true;
+                        Relist(*c);
+                        comps.push_back(c.get());
+                    }
+                }
                 for (Transform* child : s->GetTransform().Children()) {
                     stack.push_back(&child->GetSceneObject());
                 }
             }
         }
         objectsToDestroy_.clear();
-        for (SceneObject* o : objects) {
-            for (const auto& c : o->Components()) {
-                if (!c->destroying_) {
-                    c->destroying_ = true;
-                    Relist(*c);
-                    comps.push_back(c.get());
-                }
-            }
-        }
         const size_t ownFrom = comps.size(); // the ones whose objects stay
         for (Component* c : componentsToDestroy_) {
             if (!c->destroying_) {
@@ -186,21 +210,26 @@ void Runtime::ProcessDestruction() {
         if (comps.empty() && objects.empty()) {
             break;
         }
-        for (Component* c : comps) {
+        for (size_t i = 0; i < comps.size(); ++i) {
+            Ahead(comps, i);
+            Component* c = comps[i];
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
                 c->OnDisable();
             }
         }
-        for (Component* c : comps) {
+        for (size_t i = 0; i < comps.size(); ++i) {
+            Ahead(comps, i);
+            Component* c = comps[i];
             StopRoutinesOf(*c);
             if (c->created_) {
                 c->OnDestroy();
             }
         }
-        for (Component* c : comps) {
-            RemoveFromLoops(*c);
-            ForgetRoutinesOf(*c);
+        for (size_t i = 0; i < comps.size(); ++i) {
+            Ahead(comps, i);
+            RemoveFromLoops(*comps[i]);
+            ForgetRoutinesOf(*comps[i]);
         }
         for (ComponentLoop* loop : {&physicsLoop_, &frameLoop_, &afterLoop_, &guiLoop_}) {
             loop->Tidy();
@@ -226,8 +255,11 @@ void Runtime::ProcessDestruction() {
                        list.end());
         }
         // Objects: children before parents (they were listed parents first).
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-            (*it)->GetScene().Free(**it);
+        for (size_t i = objects.size(); i-- > 0;) {
+            if (i >= kAhead) {
+                Fetch(objects[i - kAhead]);
+            }
+            objects[i]->GetScene().Free(*objects[i]);
         }
     }
     objects.clear();

@@ -169,28 +169,63 @@ TEST(ComponentMemory, AScenesComponentsAreNeighboursAndGoWithTheScene) {
 }
 
 // A bundled level, with every kind of component the game has, restarted again and again:
-// the memory its components take comes back each time.
-TEST(ComponentMemory, RestartingALevelDoesNotGrowThePool) {
+// the memory its objects and components take comes back each time. The next level is
+// built before the last one goes, so which slab a size keeps empty may differ from round
+// to round: the slabs may not grow past what the first rounds took.
+TEST(ComponentMemory, RestartingALevelDoesNotGrowThePools) {
     TestSupport::TestRuntime runtime(TestSupport::BundledContent());
     const int level = TestSupport::BundledLevelId("Level1");
-    Engine::SlabPool::Usage second;
+    struct Pool {
+        const char* name;
+        Engine::SlabPool::Usage (*measure)();
+        std::size_t liveSlots = 0;
+        std::size_t mostSlabs = 0;
+    };
+    Pool pools[] = {{"components", &Engine::Component::PoolUsage},
+                    {"scene objects", &Engine::SceneObject::PoolUsage}};
     for (int round = 0; round < 50; ++round) {
         ASSERT_TRUE(runtime->LoadSceneNow(level));
         runtime->RunFrames(2);
-        const Engine::SlabPool::Usage now = Engine::Component::PoolUsage();
-        if (round == 1) {
-            second = now;
-            ASSERT_GT(second.liveSlots, 100u);
-        } else if (round > 1) {
-            ASSERT_EQ(now.slabs, second.slabs) << "round " << round;
-            ASSERT_EQ(now.liveSlots, second.liveSlots) << "round " << round;
+        for (Pool& pool : pools) {
+            const Engine::SlabPool::Usage now = pool.measure();
+            if (round == 1) {
+                pool.liveSlots = now.liveSlots;
+                ASSERT_GT(pool.liveSlots, 100u) << pool.name;
+            } else if (round > 1) {
+                ASSERT_EQ(now.liveSlots, pool.liveSlots) << pool.name << ", round " << round;
+            }
+            if (round < 10) {
+                pool.mostSlabs = std::max(pool.mostSlabs, now.slabs);
+            } else {
+                ASSERT_LE(now.slabs, pool.mostSlabs) << pool.name << ", round " << round;
+            }
         }
     }
 }
 
+// Objects made one after another are neighbours, with their components and their lists
+// of components made in between.
+TEST(ComponentMemory, AScenesObjectsAreNeighbours) {
+    TestSupport::TestRuntime runtime;
+    const std::size_t slot = (sizeof(Engine::SceneObject) + 15) / 16 * 16;
+    const std::size_t count = 200;
+    std::vector<Engine::SceneObject*> made;
+    for (std::size_t i = 0; i < count; ++i) {
+        Engine::SceneObject& object = runtime->CreateObject("o");
+        object.AddComponent<Ticking>();
+        object.AddComponent<Bulky>();
+        made.push_back(&object);
+    }
+    std::size_t breaks = 0;
+    for (std::size_t i = 1; i < made.size(); ++i) {
+        breaks += Address(made[i]) - Address(made[i - 1]) == slot ? 0 : 1;
+    }
+    EXPECT_LT(breaks, count / (SlabPool::kSlabBytes / slot) + 1);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
-// The pool keeps slots it has taken back poisoned, so the sanitizer still catches a
-// component used after its object was destroyed.
+// The pools keep slots they have taken back poisoned, so the sanitizer still catches a
+// component or an object used after it was destroyed.
 TEST(ComponentMemoryDeathTest, UsingADestroyedComponentIsReported) {
     EXPECT_DEATH(
         {
@@ -200,6 +235,18 @@ TEST(ComponentMemoryDeathTest, UsingADestroyedComponentIsReported) {
             runtime->Destroy(object);
             runtime->RunFrames(1);
             [[maybe_unused]] volatile long ticks = gone->ticks;
+        },
+        "use-after-poison");
+}
+
+TEST(ComponentMemoryDeathTest, UsingADestroyedObjectIsReported) {
+    EXPECT_DEATH(
+        {
+            TestSupport::TestRuntime runtime;
+            Engine::SceneObject* gone = &runtime->CreateObject("o");
+            runtime->Destroy(*gone);
+            runtime->RunFrames(1);
+            [[maybe_unused]] volatile bool active = gone->ActiveSelf();
         },
         "use-after-poison");
 }

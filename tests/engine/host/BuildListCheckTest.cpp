@@ -301,9 +301,10 @@ TEST(BuildListCheck, TheShippedRecordIsTakenOnlyForThisProgramAndThisContent) {
              std::ofstream(c.Shipped(), std::ios::binary) << text.substr(0, text.size() - 5);
          },
          "A B C D"},
-        {"the record and more",
+        {"the record and more, above the size of any record",
          [](Checked& c) {
-             std::ofstream(c.Shipped(), std::ios::binary | std::ios::app) << std::string(8000, 'x');
+             std::ofstream(c.Shipped(), std::ios::binary | std::ios::app)
+                 << std::string(Engine::CheckRecord::kMaxBytes, '\n');
          },
          "A B C D"},
         {"a folder in its place",

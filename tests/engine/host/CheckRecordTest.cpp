@@ -74,6 +74,8 @@ TEST(CheckRecord, AnythingButAWholeRecordIsNone) {
         {"an absolute path", replaced("scenes/A.json", "/etc/A.json")},
         {"a path out of the folder", replaced("scenes/A.json", "../A.json")},
         {"a path not in its plain form", replaced("scenes/A.json", "scenes/./A.json")},
+        {"a path with an empty part", replaced("scenes/A.json", "scenes//A.json")},
+        {"a path of a folder", replaced("scenes/A.json", "scenes/")},
         {"a path with a control character", replaced("scenes/A.json", "scenes/A\r.json")},
         {"a carriage return at a line's end", replaced("scenes 3\n", "scenes 3\r\n")},
         {"a NUL", replaced("scenes/A.json", std::string("scenes/A\0.json", 14))},

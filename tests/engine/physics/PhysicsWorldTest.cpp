@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactEndListener.h"
 #include "engine/physics/ContactReport.h"
@@ -11,7 +12,6 @@
 #include "engine/scene/Project.h"
 #include "tests/support/TestRuntime.h"
 
-#include <LinearMath/btAlignedAllocator.h>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -138,30 +138,13 @@ TEST_F(PhysicsWorldTest, KinematicBoxMovedIntoStaticBoxBeginsOneContactOnEachSid
     EXPECT_EQ(Count("begin", "mover"), 1);
 }
 
-// Bullet's allocations, counted from before a test's world is made until after it is gone
-// (a block must be freed by the allocator that made it).
+// Bullet's allocations, counted from before a test's world is made until after it is gone.
 std::size_t bulletAllocations = 0;
-void* CountingAlloc(std::size_t size) {
-    ++bulletAllocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* CountingAlignedAlloc(std::size_t size, int alignment) {
-    ++bulletAllocations;
-    const auto a = static_cast<std::size_t>(alignment);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void CountingFree(void* p) {
-    std::free(p);
-}
 struct CountBulletAllocations {
     CountBulletAllocations() {
-        btAlignedAllocSetCustom(CountingAlloc, CountingFree);
-        btAlignedAllocSetCustomAligned(CountingAlignedAlloc, CountingFree);
+        Engine::BulletMemory::Watch([](std::size_t) { ++bulletAllocations; });
     }
-    ~CountBulletAllocations() {
-        btAlignedAllocSetCustom(nullptr, nullptr);
-        btAlignedAllocSetCustomAligned(nullptr, nullptr);
-    }
+    ~CountBulletAllocations() { Engine::BulletMemory::Watch(nullptr); }
 };
 
 class PhysicsWorldCountedTest : private CountBulletAllocations, public PhysicsWorldTest {};

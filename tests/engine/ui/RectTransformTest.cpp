@@ -163,9 +163,10 @@ TEST_F(RectTransformTest, TheParentsRectangleFollowsReparentsAddsAndDestroys) {
     childTransform.SetParent(&small.GetTransform());
     EXPECT_EQ(child.Size(), glm::vec2(200, 100)) << "back under the first";
 
+    const Engine::Ref<RectTransform> kept(&child);
     rt->Destroy(small.GetSceneObject());
     rt->RunFrame();
-    EXPECT_TRUE(Engine::Ref<RectTransform>(&child).IsNone()) << "went with its parent";
+    EXPECT_TRUE(kept.IsNone()) << "went with its parent";
 }
 
 // Seen by its own rectangle while it is being destroyed: the canvas going no longer counts.

@@ -1,5 +1,7 @@
 #include "engine/host/FullscreenFollow.h"
 
+#include "engine/core/Log.h"
+
 namespace Engine {
 
 void FullscreenFollow::Requested(bool fullscreen, double now) {
@@ -16,6 +18,10 @@ std::optional<bool> FullscreenFollow::Reported(bool fullscreen, double now) {
         return std::nullopt;
     }
     shown_ = fullscreen;
+    // What the window system reports, whoever caused it: the log shows the game has seen
+    // the window's state, which a look at the window alone cannot tell.
+    Log::Debug(fullscreen ? "The window system shows the window fullscreen"
+                          : "The window system shows the window windowed");
     if (fullscreen == wanted_) {
         askedAt_.reset();
         return std::nullopt;

@@ -647,7 +647,10 @@ TEST_F(WindowHost, TheFullscreenSettingFollowsTheWindowManager) {
         ASSERT_TRUE(store.FlushIfDirty());
     }
     // Each step waits for the one before it to be seen (the window manager's geometry, the
-    // saved file), never for a fixed time; "await" gives up after 30 s.
+    // game's log, the saved file), never for a fixed time; "await" gives up after 30 s. The
+    // geometry alone is not enough: a game slow to read its events (a loaded machine) would
+    // find the window already windowed again, never having seen it fullscreen, and could
+    // not tell the window manager's change from a request refused.
     std::ofstream(File("steps.sh")) << R"sh(set -u
 runner=$1 data=$2 log=$3
 await() { for _ in $(seq 600); do eval "$1" && return 0; sleep 0.05; done; echo "gave up: $1"; return 1; }
@@ -657,7 +660,8 @@ await 'wmctrl -m >/dev/null 2>&1' || exit 1
 "$runner" play --window --autopilot --data-dir "$data" --log-file "$log" & game=$!
 geometry() { wmctrl -l -G | awk '$NF == "Runner" { print $5 "x" $6 }'; }
 saved() { grep -q "\"Fullscreen\": $1" "$data/settings.json"; }
-await '[ "$(geometry)" = 1280x1024 ]' &&
+seen() { grep -q "The window system shows the window $1" "$log"; }
+await '[ "$(geometry)" = 1280x1024 ]' && await 'seen fullscreen' &&
   wmctrl -r Runner -b remove,fullscreen && await 'saved 0' &&
   wmctrl -r Runner -b add,fullscreen && await 'saved 1'
 ok=$?

@@ -4,6 +4,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeNames.h"
 
+#include <memory>
+#include <vector>
+
 namespace Engine {
 
 namespace {
@@ -12,7 +15,53 @@ SlabPool& Pool() {
     static SlabPool& pool = *new SlabPool;
     return pool;
 }
+
+// Never destroyed either. Records live in chunks that never move, so a record stays where
+// it is while components are made (an OnEnable that adds a component does not move its
+// caller's).
+struct RecordTable {
+    std::vector<std::unique_ptr<detail::ComponentRecord[]>> chunks;
+    std::vector<detail::ComponentRecord*> starts; // each chunk's first record
+    std::vector<std::uint32_t> free;
+    std::uint32_t used = 0; // records from the front that have ever been handed out
+};
+RecordTable& Records() {
+    static RecordTable& table = *new RecordTable;
+    return table;
+}
+
+std::uint32_t TakeRecord() {
+    RecordTable& table = Records();
+    std::uint32_t index;
+    if (!table.free.empty()) {
+        index = table.free.back();
+        table.free.pop_back();
+    } else {
+        index = table.used++;
+        if ((index >> detail::kRecordChunkShift) == table.chunks.size()) {
+            table.chunks.push_back(
+                std::make_unique<detail::ComponentRecord[]>(detail::kRecordChunk));
+            table.starts.push_back(table.chunks.back().get());
+            // Every record may come free at once: room for that, so destroying allocates
+            // nothing.
+            table.free.reserve(table.chunks.size() * detail::kRecordChunk);
+            detail::componentRecords = table.starts.data();
+        }
+    }
+    detail::RecordAt(index) = detail::ComponentRecord{};
+    return index;
+}
 } // namespace
+
+// What a walk touches of a component is its own fields past these: keep it at an owner, an
+// index and flags beyond the engine object (checked where pointers are 8 bytes).
+static_assert(sizeof(void*) != 8 || sizeof(Component) <= sizeof(Object) + 16);
+
+Component::Component() : record_(TakeRecord()) {}
+
+Component::~Component() {
+    Records().free.push_back(record_);
+}
 
 void* Component::operator new(std::size_t size) {
     return Pool().Allocate(size);

@@ -40,13 +40,33 @@ struct ComponentCalls {
 };
 inline constexpr ComponentCalls kNoComponentCalls{};
 
+namespace detail {
+// What the runtime keeps of a component beside it, read when it is listed, unlisted or given
+// a routine, never by a walk: a component the walks touch holds its identity, owner and
+// flags alone.
+struct ComponentRecord {
+    const ComponentCalls* calls = &kNoComponentCalls; // its dynamic type's
+    std::uint64_t order = 0;                          // its place in creation order
+    std::uint32_t loopSlots[kLoopCount] = {}; // where it stands in each loop it is listed on
+    std::uint32_t routines = 0;               // routine records that name it as their owner
+};
+// The records are kept in chunks that never move (Component.cpp), so a reference to one
+// stays valid while other components are made.
+inline constexpr std::uint32_t kRecordChunkShift = 10;
+inline constexpr std::uint32_t kRecordChunk = 1u << kRecordChunkShift;
+inline constinit ComponentRecord* const* componentRecords = nullptr;
+inline ComponentRecord& RecordAt(std::uint32_t index) {
+    return componentRecords[index >> kRecordChunkShift][index & (kRecordChunk - 1)];
+}
+} // namespace detail
+
 // A piece of behaviour on a scene object. Every lifecycle call is optional; the engine
 // only puts a component on a loop when its type overrides that loop's call, so components
 // without per-frame work cost nothing per frame. Overrides must be public.
 class Component : public Object {
 public:
-    Component() = default;
-    ~Component() override = default;
+    Component();
+    ~Component() override;
 
     // Components of one size are kept side by side (SlabPool), so that a loop over the
     // components made one after another reads consecutive memory. The sized delete is the
@@ -108,7 +128,7 @@ public:
         return mask;
     }
 
-    std::uint32_t CallMask() const { return calls_->mask; }
+    std::uint32_t CallMask() const { return Side().calls->mask; }
     bool HasHadFirstFrame() const { return firstFrameDone_; }
     bool IsBeingDestroyed() const { return destroying_; }
 
@@ -117,12 +137,11 @@ private:
     friend class Runtime;
     friend class ComponentLoop;
 
+    detail::ComponentRecord& Side() const { return detail::RecordAt(record_); }
+
     SceneObject* owner_ = nullptr;
-    const ComponentCalls* calls_ = &kNoComponentCalls; // its dynamic type's
-    std::uint32_t loopSlots_[kLoopCount] = {}; // where it stands in each loop it is listed on
-    std::uint32_t routines_ = 0;               // routine records that name it as their owner
-    // One bit each, in the room left before the order, so the component is no larger for
-    // the pointer to its calls (the loops' walks read none of them).
+    std::uint32_t record_; // its record beside it
+    // One bit each: with the record's index they fill what the owner leaves of 16 bytes.
     bool enabled_ : 1 = true;
     bool created_ : 1 = false;        // OnCreate has run
     bool enableCalled_ : 1 = false;   // OnEnable ran without a matching OnDisable
@@ -131,7 +150,6 @@ private:
     bool destroying_ : 1 = false;
     bool onLoops_ : 1 = false; // the runtime has taken it (it lists it when it is due)
     bool listed_ : 1 = false;  // on the loops its type has calls for
-    std::uint64_t order_ = 0;
 };
 
 namespace detail {

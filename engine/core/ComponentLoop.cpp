@@ -96,7 +96,7 @@ void ComponentLoop::Settle() {
             runs_[to] = runs_[a];
             orders_[to] = orders_[a];
         }
-        items_[to]->loopSlots_[id_] = static_cast<std::uint32_t>(to);
+        items_[to]->Side().loopSlots[id_] = static_cast<std::uint32_t>(to);
     }
     waiting_.clear();
     holes_ = 0;

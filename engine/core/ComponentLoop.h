@@ -28,26 +28,28 @@ public:
     explicit ComponentLoop(LoopId id);
 
     void Add(Component& c) {
-        const ComponentCalls::Run run = c.calls_->runs[id_];
-        if (c.order_ > last_) {
-            c.loopSlots_[id_] = static_cast<std::uint32_t>(items_.size());
+        detail::ComponentRecord& r = c.Side();
+        const ComponentCalls::Run run = r.calls->runs[id_];
+        if (r.order > last_) {
+            r.loopSlots[id_] = static_cast<std::uint32_t>(items_.size());
             items_.push_back(&c);
             runs_.push_back(run);
-            orders_.push_back(c.order_);
-            last_ = c.order_;
+            orders_.push_back(r.order);
+            last_ = r.order;
             return;
         }
-        c.loopSlots_[id_] = kWaiting;
-        waiting_.insert(Find(waiting_, c.order_), Waiting{&c, run, c.order_});
+        r.loopSlots[id_] = kWaiting;
+        waiting_.insert(Find(waiting_, r.order), Waiting{&c, run, r.order});
     }
     void Remove(Component& c) {
-        const std::uint32_t slot = c.loopSlots_[id_];
+        const detail::ComponentRecord& r = c.Side();
+        const std::uint32_t slot = r.loopSlots[id_];
         if (slot != kWaiting) {
             items_[slot] = nullptr;
             ++holes_;
             return;
         }
-        waiting_.erase(Find(waiting_, c.order_));
+        waiting_.erase(Find(waiting_, r.order));
     }
 
     // Makes this loop's call on every listed component in creation order. Walks may nest (a

@@ -42,7 +42,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component,
                                         const ComponentCalls& calls) {
     Component* raw = component.get();
     raw->owner_ = this;
-    raw->calls_ = &calls;
+    raw->Side().calls = &calls;
     components_.push_back(std::move(component));
     ++attachCount_;
     if (ObjectHost* host = ObjectHost::Current(); !building_ && host != nullptr) {

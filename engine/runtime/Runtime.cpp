@@ -211,7 +211,8 @@ void Runtime::RemoveFromLoops(Component& c) {
 
 void Runtime::Relist(Component& c) {
     constexpr std::uint32_t kLoopCalls = kCallPhysicsStep | kCallFrame | kCallAfterFrame | kCallGui;
-    if ((c.calls_->mask & kLoopCalls) == 0) {
+    const std::uint32_t mask = c.Side().calls->mask;
+    if ((mask & kLoopCalls) == 0) {
         return;
     }
     const bool due = c.onLoops_ && c.firstFrameDone_ && !c.destroying_ && c.enabled_ &&
@@ -225,7 +226,7 @@ void Runtime::Relist(Component& c) {
                                                               {kCallAfterFrame, &afterLoop_},
                                                               {kCallGui, &guiLoop_}};
     for (const auto& [call, loop] : loops) {
-        if (c.calls_->mask & call) {
+        if (mask & call) {
             if (due) {
                 loop->Add(c);
             } else {

@@ -9,7 +9,7 @@ void Runtime::ComponentAttached(Component& c) {
         c.destroying_ = true;
         return;
     }
-    c.order_ = nextOrder_++;
+    c.Side().order = nextOrder_++;
     AddToLoops(c);
     if (c.owner_->ActiveInHierarchy()) {
         CreateAndEnable(c);
@@ -44,7 +44,7 @@ void Runtime::StartBuiltObjects(const std::vector<SceneObject*>& objects) {
         }
     }
     for (Component* c : comps) {
-        c->order_ = nextOrder_++;
+        c->Side().order = nextOrder_++;
         AddToLoops(*c);
     }
     for (Component* c : comps) {
@@ -138,7 +138,7 @@ void Runtime::RunFirstFrames() {
             }
             c->firstFrameDone_ = true;
             Relist(*c);
-            if (c->calls_->mask & kCallFirstFrame) {
+            if (c->CallMask() & kCallFirstFrame) {
                 c->OnFirstFrame();
             }
         }

@@ -22,7 +22,7 @@ RoutineHandle Runtime::StartRoutine(Component& owner, Routine routine) {
     const RoutineHandle handle{record->id};
     RoutineRecord& r = *record;
     routines_.push_back(std::move(record));
-    ++owner.routines_;
+    ++owner.Side().routines;
     r.running = true;
     r.handle.resume();
     r.running = false;
@@ -38,7 +38,7 @@ void Runtime::StopRoutine(RoutineHandle handle) {
 }
 
 void Runtime::StopRoutinesOf(const Component& owner) {
-    if (owner.routines_ == 0) {
+    if (owner.Side().routines == 0) {
         return;
     }
     for (auto& r : routines_) {
@@ -49,7 +49,7 @@ void Runtime::StopRoutinesOf(const Component& owner) {
 }
 
 void Runtime::ForgetRoutinesOf(Component& owner) {
-    if (owner.routines_ == 0) {
+    if (owner.Side().routines == 0) {
         return;
     }
     for (auto& r : routines_) {
@@ -58,7 +58,7 @@ void Runtime::ForgetRoutinesOf(Component& owner) {
             r->ownerPtr = nullptr;
         }
     }
-    owner.routines_ = 0;
+    owner.Side().routines = 0;
 }
 
 int Runtime::RunningRoutineCount() const {
@@ -95,7 +95,7 @@ void Runtime::RunRoutines() {
         if (r->stopped || r->handle.done()) {
             r->handle.destroy();
             if (r->ownerPtr != nullptr) {
-                --r->ownerPtr->routines_;
+                --r->ownerPtr->Side().routines;
             }
             return true;
         }

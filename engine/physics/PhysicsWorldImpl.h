@@ -238,7 +238,7 @@ struct PhysicsWorld::Impl {
     void Prepare(Entry& e);
     static void ProxyBounds(const Entry& e, btVector3& lo, btVector3& hi);
     void AddToWorld(Entry& e);
-    void FlushStatics();
+    void StageStatic(Entry& e);
     void AddToLists(Entry& e);
     void Insert(Entry& e);
     void FlushPending();
@@ -320,7 +320,6 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::unique_ptr<JointRecord>> joints;
     std::vector<Entry*> pending, movers, statics;
-    std::vector<RestingTree::Item> restingBatch;
     std::size_t staticsMoved = 0;
     std::uint64_t steps = 0;
 

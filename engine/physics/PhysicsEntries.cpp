@@ -57,6 +57,10 @@ PhysicsWorld::Impl::Entry& PhysicsWorld::Impl::NewEntry(Collider* collider, Body
 }
 
 void PhysicsWorld::Impl::DestroyEntry(Entry* e) {
+    if (unloading > 0 && e->list == Entry::List::Statics) {
+        Retire(*e);
+        return;
+    }
     if (e->rigid != nullptr) {
         ForgetRigid(e->rigid);
     }
@@ -106,6 +110,56 @@ void PhysicsWorld::Impl::RemoveFromWorld(Entry& e) {
     } else {
         RemoveFrom(movers, e);
     }
+}
+
+// ---- a scene's unload ----
+
+void PhysicsWorld::Impl::Retire(Entry& e) {
+    // A static collider has no body, so only its collider and its transform know of it.
+    if (e.collider->physicsEntry_ == &e) {
+        e.collider->physicsEntry_ = nullptr;
+    }
+    e.collider = nullptr;
+    e.transform->Unwatch();
+    e.transform = nullptr;
+    e.list = Entry::List::Leaving;
+    leaving.push_back(&e);
+    // The object keeps its proxy until it goes: a cast during the unload reaches the proxy
+    // through its object, and skips it for want of a collider.
+    if (btBroadphaseProxy* proxy = e.object->getBroadphaseHandle()) {
+        leavingProxies.push_back(static_cast<btDbvtProxy*>(proxy));
+    }
+}
+
+template <std::size_t PhysicsWorld::Impl::Entry::*Place>
+void PhysicsWorld::Impl::SweepLeaving(std::vector<Entry*>& list) const {
+    // Every leaving entry is on the list: when it holds no other, nothing need be read.
+    if (list.size() == leaving.size()) {
+        list.clear();
+        return;
+    }
+    std::size_t kept = 0;
+    for (Entry* e : list) {
+        if (e->list != Entry::List::Leaving) {
+            e->*Place = kept;
+            list[kept++] = e;
+        }
+    }
+    list.resize(kept);
+}
+
+void PhysicsWorld::Impl::EndUnload() {
+    if (--unloading > 0 || leaving.empty()) {
+        return;
+    }
+    resting.RemoveMany(leavingProxies, &dispatcher);
+    leavingProxies.clear();
+    SweepLeaving<&Entry::slot>(statics);
+    SweepLeaving<&Entry::index>(entries);
+    for (Entry* e : leaving) {
+        entryPool.Release(e);
+    }
+    leaving.clear();
 }
 
 // ---- shapes and placement ----

@@ -229,6 +229,32 @@ void RestingTree::Remove(btDbvtProxy& proxy, btDispatcher* dispatcher) {
     proxy.leaf = nullptr;
 }
 
+void RestingTree::RemoveMany(const std::vector<btDbvtProxy*>& proxies, btDispatcher* dispatcher) {
+    btDbvt& tree = Tree();
+    if (proxies.empty()) {
+        return;
+    }
+    if (static_cast<int>(proxies.size()) != tree.m_leaves) {
+        for (btDbvtProxy* proxy : proxies) {
+            Remove(*proxy, dispatcher);
+        }
+        return;
+    }
+    // Every proxy of the resting stage is in the tree (Bullet lists the proxies it moves into
+    // this tree on that stage too), so the tree holding these alone, a pair with a resting
+    // proxy is a pair of one of them.
+    struct WithResting final : btOverlapCallback {
+        bool processOverlap(btBroadphasePair& pair) override {
+            return Holds(*pair.m_pProxy0) || Holds(*pair.m_pProxy1);
+        }
+    } withResting;
+    broadphase_.m_paircache->processAllOverlappingPairs(&withResting, dispatcher);
+    tree.clear();
+    tree.m_leaves = 0;
+    broadphase_.m_stageRoots[btDbvtBroadphase::STAGECOUNT] = nullptr;
+    broadphase_.m_needcleanup = true;
+}
+
 void RestingTree::FindPairs(const btDbvtNode* leaf) {
     btDbvt& moving = Moving();
     if (moving.m_root != nullptr) {

@@ -48,6 +48,13 @@ public:
     // storage to its owner.
     void Remove(btDbvtProxy& proxy, btDispatcher* dispatcher);
 
+    // The same for many proxies at once (a scene's unload). When they are all the tree holds,
+    // the tree is freed whole and their pairs are dropped in one pass over the pair cache,
+    // where one by one each leaf's removal refits the nodes above it and each proxy walks the
+    // pair cache; otherwise they leave one by one. The proxies are not touched in the first
+    // case: their storage goes with them.
+    void RemoveMany(const std::vector<btDbvtProxy*>& proxies, btDispatcher* dispatcher);
+
     static bool Holds(const btBroadphaseProxy& proxy) {
         return static_cast<const btDbvtProxy&>(proxy).stage == btDbvtBroadphase::STAGECOUNT;
     }

@@ -203,4 +203,43 @@ TEST_F(RestingTreeTest, RestingProxiesPairWithMovingOnesWhereverTheyGo) {
     EXPECT_EQ(CheckTree(), 2);
 }
 
+// Many proxies leaving at once take their pairs along: all of them free the tree whole, some
+// of them leave the others in a sound tree with their pairs.
+TEST_F(RestingTreeTest, ManyLeaveTogetherWithTheirPairs) {
+    for (const int staying : {0, 5}) {
+        SCOPED_TRACE(staying);
+        AddMoving({0, 0, 0});
+        btCollisionObject& mover = *objects.back();
+        AddResting(AlongALine(staying, 100.0f));
+        AddResting({{0.5f, 0, 0}, {0, 0.5f, 0}});
+        AddResting(AlongALine(50, 10.0f));
+        if (staying > 0) { // one that stays touches the mover too
+            tree.Move(*static_cast<btDbvtProxy*>(objects[1]->getBroadphaseHandle()),
+                      {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1});
+        }
+        std::vector<btDbvtProxy*> leaving;
+        for (std::size_t i = 1 + static_cast<std::size_t>(staying); i < objects.size(); ++i) {
+            leaving.push_back(static_cast<btDbvtProxy*>(objects[i]->getBroadphaseHandle()));
+            objects[i]->setBroadphaseHandle(nullptr);
+        }
+        tree.RemoveMany(leaving, nullptr);
+        EXPECT_EQ(broadphase.m_sets[btDbvtBroadphase::FIXED_SET].m_leaves, staying);
+        EXPECT_EQ(broadphase.getOverlappingPairCache()->getNumOverlappingPairs(),
+                  staying > 0 ? 1 : 0);
+        if (staying > 0) {
+            EXPECT_TRUE(Paired(mover, *objects[1]));
+        }
+        CheckTree();
+        // The tree takes new proxies as before.
+        AddResting({{0, 0, 0.5f}});
+        EXPECT_TRUE(Paired(mover, *objects.back()));
+        CheckTree();
+        for (auto& o : objects) {
+            Drop(*o);
+        }
+        objects.clear();
+        stores.clear();
+    }
+}
+
 } // namespace

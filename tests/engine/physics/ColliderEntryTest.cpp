@@ -86,8 +86,8 @@ TEST(ColliderEntry, ALoadsCollidersTouchInItsFirstStepAndACastDuringItSeesTheEar
         objects.push_back(
             R"({"name": "Ground", "transform": {"position": [0, -0.5, 0], "scale": [4, 1, 4]},)"
             R"( "components": [{"type": "BoxCollider"}]})");
-        objects.push_back(Object("Zone", {0, 0.5f, -40},
-                                 R"({"type": "BoxCollider", "_isTrigger": true})"));
+        objects.push_back(
+            Object("Zone", {0, 0.5f, -40}, R"({"type": "BoxCollider", "_isTrigger": true})"));
         Walls(objects, "early", c.before, 100);
         if (c.cast) {
             objects.push_back(Object("Probe", {0, 5, 0}, R"({"type": "Tests.Entry.Prober"})"));
@@ -123,8 +123,8 @@ TEST(ColliderEntry, ALoadsCollidersTouchInItsFirstStepAndACastDuringItSeesTheEar
 TEST(ColliderEntry, CollidersMadeInPlayTouchInTheNextStep) {
     struct Case {
         const char* name;
-        int walls;     // static colliders made with the one that is touched
-        bool newBody;  // the kinematic box is the new one, the wall was there
+        int walls;    // static colliders made with the one that is touched
+        bool newBody; // the kinematic box is the new one, the wall was there
     };
     const Case cases[] = {
         {"one static into many", 1, false},

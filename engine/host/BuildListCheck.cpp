@@ -94,14 +94,18 @@ std::optional<CheckRecord> EmptyRecord(const Project& project) {
     return record;
 }
 
+// A file's path as a record holds it: relative to the content folder's real path.
+std::string RecordedPath(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    return file.lexically_normal().lexically_relative(folder).generic_string();
+}
+
 // The reads of one scene's load as a record holds them, or nothing when one of them cannot
 // be told the same at a later look (a read that failed, a path outside the folder or one a
 // record cannot hold).
 std::optional<std::vector<NotedRead>> Inputs(const std::filesystem::path& folder,
                                              std::vector<NotedRead> reads) {
     for (NotedRead& read : reads) {
-        std::string relative =
-            std::filesystem::path(read.path).lexically_relative(folder).generic_string();
+        std::string relative = RecordedPath(folder, read.path);
         if (read.kind == NotedRead::Kind::Unknown || !RecordablePath(relative)) {
             return std::nullopt;
         }
@@ -467,13 +471,39 @@ private:
     std::unordered_map<std::string, NotedRead> now_;
 };
 
+// Whether a record's inputs for scene `index` of the build list hold its own scene file as
+// read: every load of it reads that file, so a list without it (none at all, or another
+// scene's files) was made by no check of this scene, and the record's word on it is not
+// taken.
+bool NamesItsSceneFile(const Project& project, const std::filesystem::path& folder, size_t index,
+                       const std::vector<NotedRead>& inputs) {
+    const std::string file = project.BuildList()[index].file.string();
+    std::string own;
+    try {
+        own = RecordedPath(folder, project.Resolve(file, file, ""));
+    } catch (const ContentException&) {
+        return false;
+    }
+    return std::any_of(inputs.begin(), inputs.end(), [&](const NotedRead& input) {
+        return input.kind == NotedRead::Kind::Read && input.path == own;
+    });
+}
+
 void Remember(const std::filesystem::path& file, const CheckRecord& record,
               const std::optional<std::string>& before) {
     const std::string text = FormatCheckRecord(record);
     if (text == before) {
         return;
     }
+    // Whatever else stands in its place (a pipe, a device) is left as it is: a write into a
+    // pipe nobody reads would hold the start up for good.
     std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        Log::Info("The content check is not remembered (" + file.string() +
+                  ": it is not a regular file); the next start checks again");
+        return;
+    }
     std::filesystem::create_directories(file.parent_path(), ec);
     if (auto problem = WriteWholeFile(file, text)) {
         Log::Info("The content check is not remembered (" + file.string() + ": " + *problem +
@@ -513,6 +543,7 @@ BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& reco
     std::vector<std::string> vouchers;
     if (record) {
         InputsNow now(project);
+        const std::filesystem::path folder = project.Folder();
         const auto take = [&](const std::filesystem::path& file,
                               const std::optional<std::string>& text, bool sealed) {
             std::optional<CheckRecord> earlier = RecordFor(*record, text);
@@ -521,7 +552,9 @@ BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& reco
             }
             bool vouched = false;
             for (auto& [scene, inputs] : earlier->inputs) {
-                if (!record->inputs.contains(scene) && (sealed || now.Unchanged(inputs))) {
+                if (!record->inputs.contains(scene) &&
+                    NamesItsSceneFile(project, folder, scene, inputs) &&
+                    (sealed || now.Unchanged(inputs))) {
                     record->inputs.emplace(scene, std::move(inputs));
                     vouched = true;
                 }

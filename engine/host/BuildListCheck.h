@@ -18,10 +18,10 @@ namespace Engine {
 // and the same content need not load every scene again. A record holds this program's
 // identity, a digest of project.json, and for each scene the files its load read with a
 // digest of each (`CheckRecord`); a start takes a record's word for a scene only when the
-// program and project.json are the record's and each of those files holds what it held (or
-// is still missing), and loads the other scenes. The same program gives the same files the
-// same verdict. A record that is missing, cut, corrupt or another program's or project's
-// means a full check, never an error.
+// program and project.json are the record's, the scene's own file is among those files, and
+// each of them holds what it held (or is still missing), and loads the other scenes. The same
+// program gives the same files the same verdict. A record that is missing, cut, corrupt or another
+// program's or project's means a full check, never an error.
 struct CheckRecords {
     // Made beside the content when it was installed or built (`RecordBuildListCheck`):
     // read here, never written.

@@ -138,6 +138,14 @@ void PhysicsWorld::PhysicsStep(float dt) {
     impl_->Step(dt);
 }
 
+void PhysicsWorld::SceneUnloadBegins() {
+    impl_->BeginUnload();
+}
+
+void PhysicsWorld::SceneUnloadEnds() {
+    impl_->EndUnload();
+}
+
 const PhysicsSettings& PhysicsWorld::Settings() const {
     return impl_->settings;
 }

@@ -78,6 +78,27 @@ void Runtime::InstallScene(std::unique_ptr<Scene> scene) {
 }
 
 void Runtime::DestroySceneNow(Scene& scene) {
+    if (scene.Objects().empty()) {
+        return;
+    }
+    // Ends the unload for the systems it began for, however the calls below leave.
+    struct Unloading {
+        explicit Unloading(const std::vector<std::unique_ptr<System>>& s)
+            : systems(s), count(s.size()) {
+            for (const auto& system : systems) {
+                system->SceneUnloadBegins();
+            }
+        }
+        ~Unloading() {
+            for (std::size_t i = 0; i < count; ++i) {
+                systems[i]->SceneUnloadEnds();
+            }
+        }
+        Unloading(const Unloading&) = delete;
+        Unloading& operator=(const Unloading&) = delete;
+        const std::vector<std::unique_ptr<System>>& systems;
+        const std::size_t count;
+    } unloading(systems_);
     // The disable and destroy calls may create objects in the scene that is going; they
     // go with it, or they would be freed with it without their calls.
     while (!scene.Objects().empty()) {

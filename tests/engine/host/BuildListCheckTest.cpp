@@ -6,6 +6,7 @@
 #include "tests/support/TestRuntime.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,6 +94,22 @@ std::string Described(const std::vector<Engine::ContentError>& errors) {
         text += e.Describe() + "\n";
     }
     return text;
+}
+
+constexpr const char* kBrokenA = "scenes/A.json:2:9: field '/objects/0/layer': unknown layer";
+
+// Breaks scene A, then rewrites the kept record as `forge` makes it, A's inputs given to
+// change (with every file the record names holding what it held).
+void VouchForBrokenA(
+    Checked& c,
+    const std::function<void(Engine::CheckRecord&, std::vector<Engine::NotedRead>&)>& forge) {
+    c.Write("scenes/A.json", R"({"objects": [{"prefab": "prefabs/P.json",
+        "layer": "Nowhere"}]})");
+    auto record = Engine::ParseCheckRecord(TestSupport::ReadFile(c.Record()));
+    ASSERT_TRUE(record);
+    forge(*record, record->inputs.at(0));
+    std::ofstream(c.Record(), std::ios::binary | std::ios::trunc)
+        << Engine::FormatCheckRecord(*record);
 }
 
 // Every entry that names no scene file is reported at once, each at its place in
@@ -215,6 +233,16 @@ TEST(BuildListCheck, AfterAChangeOnlyTheScenesThatReadAChangedFileAreLoaded) {
              std::ofstream(c.Record(), std::ios::binary) << text.substr(0, text.size() - 3);
          },
          "A B C D", ""},
+        // A record in the data folder is outside input: for a scene it vouches for, it must
+        // name that scene's own file among the files the scene read.
+        {"a broken scene the record vouches for having read nothing",
+         [](Checked& c) { VouchForBrokenA(c, [](auto&, auto& inputs) { inputs.clear(); }); }, "A",
+         kBrokenA},
+        {"a broken scene the record vouches for with another scene's files",
+         [](Checked& c) {
+             VouchForBrokenA(c, [](auto& record, auto& inputs) { inputs = record.inputs.at(2); });
+         },
+         "A", kBrokenA},
         {"a record of the version before",
          [](Checked& c) {
              std::ofstream(c.Record(), std::ios::binary)
@@ -305,6 +333,26 @@ TEST(BuildListCheck, ScenesCheckedInChildProcessesGiveTheVerdictOfCheckingThemIn
             EXPECT_EQ(records[1], "none");
         }
     }
+}
+
+// The kept record's place in the data folder holds a pipe: the check neither writes into it
+// (which, with no reader, would hold the start up for good) nor takes anything from it, and
+// the pipe stays.
+TEST(BuildListCheck, AKeptRecordThatIsAPipeIsLeftAlone) {
+    Checked c;
+    fs::create_directories(c.Record().parent_path());
+    ASSERT_EQ(::mkfifo(c.Record().c_str(), 0644), 0);
+    // A reader from the start, so that a write into the pipe shows instead of blocking.
+    const int reader = ::open(c.Record().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_EQ(Described(c.Check()), "");
+        EXPECT_EQ(c.loaded, "A B C D");
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "written into the pipe";
+    ::close(reader);
+    EXPECT_EQ(fs::symlink_status(c.Record()).type(), fs::file_type::fifo);
 }
 
 // A link to the content folder pointed at other content while a start checks what it
@@ -458,13 +506,18 @@ TEST(BuildListCheck, MakingTheRecordChecksInFull) {
         Checked c;
         c.Write("scenes/B.json", "{\"objects\": 3}");
         if (forged) {
-            // Every scene passed, having read nothing.
+            // Every scene passed, having read its own file alone.
             Engine::CheckRecord record;
             record.program = *Engine::ProgramIdentity();
             record.project =
                 Engine::BytesDigest::Of(TestSupport::ReadFile(c.Content() / "project.json"));
             record.scenes = 4;
-            record.inputs = {{0, {}}, {1, {}}, {2, {}}, {3, {}}};
+            for (const char* scene : {"A", "B", "C", "D"}) {
+                const std::string file = std::string("scenes/") + scene + ".json";
+                record.inputs[record.inputs.size()] = {
+                    {file, Engine::NotedRead::Kind::Read,
+                     Engine::BytesDigest::Of(TestSupport::ReadFile(c.Content() / file))}};
+            }
             std::ofstream(c.Shipped(), std::ios::binary) << Engine::FormatCheckRecord(record);
             EXPECT_EQ(Described(c.Check(true)), "");
             EXPECT_TRUE(c.recalled);

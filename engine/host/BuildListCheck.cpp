@@ -237,7 +237,15 @@ void Remember(const std::filesystem::path& file, const CheckRecord& record,
     if (text == before) {
         return;
     }
+    // Whatever else stands in its place (a pipe, a device) is left as it is: a write into a
+    // pipe nobody reads would hold the start up for good.
     std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        Log::Info("The content check is not remembered (" + file.string() +
+                  ": it is not a regular file); the next start checks again");
+        return;
+    }
     std::filesystem::create_directories(file.parent_path(), ec);
     if (auto problem = WriteWholeFile(file, text)) {
         Log::Info("The content check is not remembered (" + file.string() + ": " + *problem +

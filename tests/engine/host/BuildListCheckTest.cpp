@@ -4,6 +4,7 @@
 #include "engine/scene/BytesDigest.h"
 #include "tests/support/TestRuntime.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -274,6 +276,26 @@ TEST(BuildListCheck, AfterAChangeOnlyTheScenesThatReadAChangedFileAreLoaded) {
             EXPECT_EQ(c.loaded, k.loaded);
         }
     }
+}
+
+// The kept record's place in the data folder holds a pipe: the check neither writes into it
+// (which, with no reader, would hold the start up for good) nor takes anything from it, and
+// the pipe stays.
+TEST(BuildListCheck, AKeptRecordThatIsAPipeIsLeftAlone) {
+    Checked c;
+    fs::create_directories(c.Record().parent_path());
+    ASSERT_EQ(::mkfifo(c.Record().c_str(), 0644), 0);
+    // A reader from the start, so that a write into the pipe shows instead of blocking.
+    const int reader = ::open(c.Record().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_EQ(Described(c.Check()), "");
+        EXPECT_EQ(c.loaded, "A B C D");
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "written into the pipe";
+    ::close(reader);
+    EXPECT_EQ(fs::symlink_status(c.Record()).type(), fs::file_type::fifo);
 }
 
 // A link to the content folder pointed at other content while a start checks what it

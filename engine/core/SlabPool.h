@@ -29,6 +29,10 @@ namespace Engine {
 class SlabPool {
 public:
     static constexpr std::size_t kGrain = 16;
+    // What every slot is aligned to: the grain, or less where the heap's blocks (the slabs)
+    // are aligned to less (8 bytes on 32-bit WebAssembly).
+    static constexpr std::size_t kAlignment =
+        kGrain < __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? kGrain : __STDCPP_DEFAULT_NEW_ALIGNMENT__;
     // Larger objects are rare and gain little from neighbours: they get a block of their own.
     static constexpr std::size_t kLargest = 1024;
     static constexpr std::size_t kSlabBytes = 16 * 1024;
@@ -105,7 +109,7 @@ public:
         return true;
     }
 
-    static_assert(alignof(T) <= SlabPool::kGrain, "slots are aligned to the pool's grain");
+    static_assert(alignof(T) <= SlabPool::kAlignment, "slots are no more aligned than this");
 };
 
 } // namespace Engine

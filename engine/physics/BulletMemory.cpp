@@ -2,8 +2,11 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace Engine::BulletMemory {
 
@@ -30,12 +33,19 @@ std::size_t requests = 0;
 bool installed = false;
 
 void* Allocate(std::size_t size, std::size_t alignment) {
+    assert(alignment > 0 && (alignment & (alignment - 1)) == 0 && "a power of two");
     ++requests;
     if (watcher != nullptr) {
         watcher(size);
     }
-    // Slots are aligned to the pool's grain; more is made by leaving room to move up.
-    const std::size_t extra = alignment > SlabPool::kGrain ? alignment - SlabPool::kGrain : 0;
+    // A slot (or a large block, from the heap) is aligned to the pool's alignment; more is
+    // made by leaving room to move up. Bullet asks for 16 bytes, which the web's heap does
+    // not give of itself.
+    const std::size_t extra =
+        alignment > SlabPool::kAlignment ? alignment - SlabPool::kAlignment : 0;
+    if (size > std::numeric_limits<std::size_t>::max() - kHeader - extra) {
+        throw std::bad_alloc(); // its sum would wrap round to a small block
+    }
     const std::size_t total = kHeader + size + extra;
     auto* slot = static_cast<std::byte*>(Pool().Allocate(total));
     std::size_t offset = kHeader;

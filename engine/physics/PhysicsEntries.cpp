@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorldImpl.h"
 
+#include "engine/core/Prefetch.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Rigidbody.h"
@@ -57,6 +58,10 @@ PhysicsWorld::Impl::Entry& PhysicsWorld::Impl::NewEntry(Collider* collider, Body
 }
 
 void PhysicsWorld::Impl::DestroyEntry(Entry* e) {
+    if (unloading > 0 && e->list == Entry::List::Statics) {
+        Retire(*e);
+        return;
+    }
     if (e->rigid != nullptr) {
         ForgetRigid(e->rigid);
     }
@@ -106,6 +111,56 @@ void PhysicsWorld::Impl::RemoveFromWorld(Entry& e) {
     } else {
         RemoveFrom(movers, e);
     }
+}
+
+// ---- a scene's unload ----
+
+void PhysicsWorld::Impl::Retire(Entry& e) {
+    // A static collider has no body, so only its collider and its transform know of it.
+    if (e.collider->physicsEntry_ == &e) {
+        e.collider->physicsEntry_ = nullptr;
+    }
+    e.collider = nullptr;
+    e.transform->Unwatch();
+    e.transform = nullptr;
+    e.list = Entry::List::Leaving;
+    leaving.push_back(&e);
+    // The object keeps its proxy until it goes: a cast during the unload reaches the proxy
+    // through its object, and skips it for want of a collider.
+    if (btBroadphaseProxy* proxy = e.object->getBroadphaseHandle()) {
+        leavingProxies.push_back(static_cast<btDbvtProxy*>(proxy));
+    }
+}
+
+template <std::size_t PhysicsWorld::Impl::Entry::*Place>
+void PhysicsWorld::Impl::SweepLeaving(std::vector<Entry*>& list) const {
+    // Every leaving entry is on the list: when it holds no other, nothing need be read.
+    if (list.size() == leaving.size()) {
+        list.clear();
+        return;
+    }
+    std::size_t kept = 0;
+    for (Entry* e : list) {
+        if (e->list != Entry::List::Leaving) {
+            e->*Place = kept;
+            list[kept++] = e;
+        }
+    }
+    list.resize(kept);
+}
+
+void PhysicsWorld::Impl::EndUnload() {
+    if (--unloading > 0 || leaving.empty()) {
+        return;
+    }
+    resting.RemoveMany(leavingProxies, &dispatcher);
+    leavingProxies.clear();
+    SweepLeaving<&Entry::slot>(statics);
+    SweepLeaving<&Entry::index>(entries);
+    for (Entry* e : leaving) {
+        entryPool.Release(e);
+    }
+    leaving.clear();
 }
 
 // ---- shapes and placement ----
@@ -311,7 +366,7 @@ void PhysicsWorld::Impl::ProxyBounds(const Entry& e, btVector3& lo, btVector3& h
     hi += margin;
 }
 
-// Static colliders live in the broadphase only (see FlushStatics); bodies and their colliders
+// Static colliders live in the broadphase only (see StageStatic); bodies and their colliders
 // in Bullet's world.
 void PhysicsWorld::Impl::AddToWorld(Entry& e) {
     if (e.rigid != nullptr) {
@@ -320,9 +375,9 @@ void PhysicsWorld::Impl::AddToWorld(Entry& e) {
     } else if (e.body != nullptr) {
         world.addCollisionObject(e.object, kGroup, kMask);
     } else {
-        restingBatch.push_back({e.object, e.proxy, {}, {}});
-        ProxyBounds(e, restingBatch.back().lo, restingBatch.back().hi);
-        FlushStatics();
+        resting.Begin(1);
+        StageStatic(e);
+        resting.Commit();
     }
 }
 
@@ -330,9 +385,10 @@ void PhysicsWorld::Impl::AddToWorld(Entry& e) {
 // kinematic state), sleeping ones included; the broadphase, the narrowphase and the queries
 // need nothing but the proxy. So static colliders have only a proxy, in the broadphase's
 // tree of resting ones, and one that stays put costs Bullet nothing.
-void PhysicsWorld::Impl::FlushStatics() {
-    resting.Add(restingBatch, kGroup, kMask);
-    restingBatch.clear();
+void PhysicsWorld::Impl::StageStatic(Entry& e) {
+    RestingTree::Item item{e.object, e.proxy, {}, {}};
+    ProxyBounds(e, item.lo, item.hi);
+    resting.Stage(item, kGroup, kMask);
 }
 
 void PhysicsWorld::Impl::AddToLists(Entry& e) {
@@ -350,10 +406,16 @@ void PhysicsWorld::Impl::Insert(Entry& e) {
     AddToLists(e);
 }
 
+namespace {
+// How far ahead a batch asks for its entries and their transforms (engine/core/Prefetch.h).
+constexpr std::size_t kAhead = 8;
+} // namespace
+
 // Entries are built and listed in creation order, so the per-step check of the static
-// ones walks their transforms in the order they were made. The static ones enter the
-// broadphase first, in one batch (RestingTree), so that the bodies meet them as they enter.
-// The bodies enter in a shuffled order, seeded the same way every time, so runs repeat.
+// ones walks their transforms in the order they were made. Each static one is handed to the
+// resting tree as it is built, while its memory is at hand, and the tree takes in the batch
+// at once (RestingTree), so that the bodies meet them as they enter. The bodies enter in a
+// shuffled order, seeded the same way every time, so runs repeat.
 void PhysicsWorld::Impl::FlushPending() {
     if (pending.empty()) {
         return;
@@ -364,20 +426,33 @@ void PhysicsWorld::Impl::FlushPending() {
     if (!std::is_sorted(batch.begin(), batch.end(), bySerial)) {
         std::sort(batch.begin(), batch.end(), bySerial);
     }
-    for (Entry* e : batch) {
+    resting.Begin(batch.size());
+    std::size_t bodiesIn = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i + kAhead < batch.size()) {
+            PrefetchForWrite(batch[i + kAhead]);
+        }
+        if (i + kAhead / 2 < batch.size()) {
+            PrefetchForWrite(batch[i + kAhead / 2]->transform);
+        }
+        Entry* e = batch[i];
         e->list = Entry::List::None;
         Prepare(*e);
         AddToLists(*e);
         if (e->body == nullptr) {
-            restingBatch.push_back({e->object, e->proxy, {}, {}});
-            ProxyBounds(*e, restingBatch.back().lo, restingBatch.back().hi);
+            StageStatic(*e);
+            batch[i] = nullptr; // the bodies' shuffle below reads no static one again
+        } else {
+            ++bodiesIn;
         }
     }
-    FlushStatics();
-    SeededShuffle(batch, 0x5EED5EEDull + batch.size());
-    for (Entry* e : batch) {
-        if (e->body != nullptr) {
-            AddToWorld(*e);
+    resting.Commit();
+    if (bodiesIn > 0) {
+        SeededShuffle(batch, 0x5EED5EEDull + batch.size());
+        for (Entry* e : batch) {
+            if (e != nullptr) {
+                AddToWorld(*e);
+            }
         }
     }
     batch.clear();

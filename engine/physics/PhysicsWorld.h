@@ -47,6 +47,9 @@ public:
     static PhysicsWorld& Get();
 
     void PhysicsStep(float dt) override;
+    // A scene's static colliders leave Bullet's broadphase together when its unload ends.
+    void SceneUnloadBegins() override;
+    void SceneUnloadEnds() override;
 
     const PhysicsSettings& Settings() const;
     bool LayersCollide(int a, int b) const;

@@ -119,7 +119,9 @@ struct PhysicsWorld::Impl {
     // body, which follows its own transform like a kinematic object (a follower). A rigid
     // body whose object has no solid collider of its own gets a driver without a shape.
     struct Entry {
-        enum class List { None, Pending, Statics, Movers };
+        // Leaving: a static collider gone during a scene's unload, still in the resting tree
+        // and on the statics list until the unload ends (see EndUnload).
+        enum class List { None, Pending, Statics, Movers, Leaving };
 
         Collider* collider = nullptr;
         Body* body = nullptr;
@@ -224,6 +226,18 @@ struct PhysicsWorld::Impl {
     static void RemoveFrom(std::vector<Entry*>& list, Entry& e);
     void RemoveFromWorld(Entry& e);
 
+    // ---- a scene's unload (PhysicsEntries.cpp) ----
+    // While a scene goes, the static colliders that leave keep their entries and their place in
+    // Bullet's tree, without a collider, so that no pair, contact or cast sees them (Retire);
+    // when the unload ends they leave the tree together, which frees it whole when nothing else
+    // is in it, and their entries go in the order they left.
+    void BeginUnload() { ++unloading; }
+    void EndUnload();
+    void Retire(Entry& e);
+    // Takes the leaving entries off a list of entries, keeping the others' order; `Place` is
+    // where an entry keeps its position in that list.
+    template <std::size_t Entry::*Place> void SweepLeaving(std::vector<Entry*>& list) const;
+
     // ---- shapes and placement (PhysicsEntries.cpp) ----
     static glm::vec3 Extent(glm::vec3 scale);
     static void ResizeShape(Entry& e);
@@ -238,7 +252,7 @@ struct PhysicsWorld::Impl {
     void Prepare(Entry& e);
     static void ProxyBounds(const Entry& e, btVector3& lo, btVector3& hi);
     void AddToWorld(Entry& e);
-    void FlushStatics();
+    void StageStatic(Entry& e);
     void AddToLists(Entry& e);
     void Insert(Entry& e);
     void FlushPending();
@@ -320,7 +334,9 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::unique_ptr<JointRecord>> joints;
     std::vector<Entry*> pending, movers, statics;
-    std::vector<RestingTree::Item> restingBatch;
+    int unloading = 0; // unloads in progress (one may load and unload a scene)
+    std::vector<Entry*> leaving;
+    std::vector<btDbvtProxy*> leavingProxies;
     std::size_t staticsMoved = 0;
     std::uint64_t steps = 0;
 

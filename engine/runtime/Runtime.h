@@ -43,6 +43,12 @@ public:
     virtual void Draw() {}
     virtual void EndOfFrame() {}
     virtual void Quit() {}
+    // Around the unload of a whole scene (its disable and destroy calls and the freeing of its
+    // objects): a system may put off what it would do for each object that leaves and do it
+    // for all of them at the end (the physics world clears its broadphase in one go). They
+    // come in pairs and may nest, when a destroy call loads a scene.
+    virtual void SceneUnloadBegins() {}
+    virtual void SceneUnloadEnds() {}
 };
 
 using SystemFactory = std::unique_ptr<System> (*)(Runtime&);

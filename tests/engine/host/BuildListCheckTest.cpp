@@ -1,9 +1,12 @@
 #include "engine/host/BuildListCheck.h"
 #include "engine/host/CheckRecord.h"
+#include "engine/host/ForkedJobs.h"
 #include "engine/host/ProgramIdentity.h"
 #include "engine/scene/BytesDigest.h"
 #include "tests/support/TestRuntime.h"
 
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,7 +53,8 @@ struct Checked {
     }
     // The check's errors; `recalled` says whether it took a record's word for every scene,
     // `loaded` names the scenes it loaded.
-    std::vector<Engine::ContentError> Check(bool shipped = false, bool sealed = false) {
+    std::vector<Engine::ContentError> Check(bool shipped = false, bool sealed = false,
+                                            size_t processes = Engine::kEveryProcessor) {
         auto log = std::make_shared<Engine::MemorySink>();
         Engine::Log::AddSink(log);
         Engine::BuildListVerdict verdict;
@@ -60,7 +65,7 @@ struct Checked {
             records.kept = Record();
             records.sealed = sealed;
             const Engine::Project project = Engine::Project::Load(Content());
-            verdict = Engine::CheckBuildList(project, records);
+            verdict = Engine::CheckBuildList(project, records, processes);
             for (const size_t i : verdict.loaded) {
                 loaded += (loaded.empty() ? "" : " ") + project.BuildList()[i].name;
             }
@@ -89,6 +94,22 @@ std::string Described(const std::vector<Engine::ContentError>& errors) {
         text += e.Describe() + "\n";
     }
     return text;
+}
+
+constexpr const char* kBrokenA = "scenes/A.json:2:9: field '/objects/0/layer': unknown layer";
+
+// Breaks scene A, then rewrites the kept record as `forge` makes it, A's inputs given to
+// change (with every file the record names holding what it held).
+void VouchForBrokenA(
+    Checked& c,
+    const std::function<void(Engine::CheckRecord&, std::vector<Engine::NotedRead>&)>& forge) {
+    c.Write("scenes/A.json", R"({"objects": [{"prefab": "prefabs/P.json",
+        "layer": "Nowhere"}]})");
+    auto record = Engine::ParseCheckRecord(TestSupport::ReadFile(c.Record()));
+    ASSERT_TRUE(record);
+    forge(*record, record->inputs.at(0));
+    std::ofstream(c.Record(), std::ios::binary | std::ios::trunc)
+        << Engine::FormatCheckRecord(*record);
 }
 
 // Every entry that names no scene file is reported at once, each at its place in
@@ -212,6 +233,16 @@ TEST(BuildListCheck, AfterAChangeOnlyTheScenesThatReadAChangedFileAreLoaded) {
              std::ofstream(c.Record(), std::ios::binary) << text.substr(0, text.size() - 3);
          },
          "A B C D", ""},
+        // A record in the data folder is outside input: for a scene it vouches for, it must
+        // name that scene's own file among the files the scene read.
+        {"a broken scene the record vouches for having read nothing",
+         [](Checked& c) { VouchForBrokenA(c, [](auto&, auto& inputs) { inputs.clear(); }); }, "A",
+         kBrokenA},
+        {"a broken scene the record vouches for with another scene's files",
+         [](Checked& c) {
+             VouchForBrokenA(c, [](auto& record, auto& inputs) { inputs = record.inputs.at(2); });
+         },
+         "A", kBrokenA},
         {"a record of the version before",
          [](Checked& c) {
              std::ofstream(c.Record(), std::ios::binary)
@@ -248,6 +279,80 @@ TEST(BuildListCheck, AfterAChangeOnlyTheScenesThatReadAChangedFileAreLoaded) {
             EXPECT_EQ(c.loaded, k.loaded);
         }
     }
+}
+
+// Scenes loaded in child processes give the verdict and the record that loading them in
+// turn in this process gives: the first error in build-list order, whichever child came on
+// its fault first, and for content that passes the same files and digests.
+TEST(BuildListCheck, ScenesCheckedInChildProcessesGiveTheVerdictOfCheckingThemInTurn) {
+    if (Engine::ForkableProcesses() < 2) {
+        GTEST_SKIP() << "this process cannot check scenes in child processes";
+    }
+    const struct {
+        const char* name;
+        std::function<void(Checked&)> change;
+        const char* error; // "" when the content is good
+    } cases[] = {
+        {"good content", [](Checked&) {}, ""},
+        {"the second and the last scene broken",
+         [](Checked& c) {
+             c.Write("scenes/B.json", R"({"objects": [{"name": "Thing", "layer": "Nowhere"}]})");
+             c.Write("scenes/D.json", R"({"objects": [{"name": "Hat", "tag": "Nobody"}]})");
+         },
+         "scenes/B.json:1:32: field '/objects/0/layer': unknown layer \"Nowhere\""},
+        {"the last scene broken",
+         [](Checked& c) {
+             c.Write("scenes/D.json", R"({"objects": [{"name": "Hat", "tag": "Nobody"}]})");
+         },
+         "scenes/D.json:1:30: field '/objects/0/tag': unknown tag 'Nobody'"},
+        {"the prefab the first and third place broken",
+         [](Checked& c) {
+             c.Write("prefabs/P.json", R"({"name": "Part", "transform": {"position": [1, 0]}})");
+         },
+         "prefabs/P.json:1:32: field '/transform/position': expected an array of 3 numbers"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string verdicts[2], records[2];
+        const size_t processes[2] = {1, Engine::kEveryProcessor};
+        for (int run = 0; run < 2; ++run) {
+            Checked c;
+            k.change(c);
+            verdicts[run] = Described(c.Check(false, false, processes[run]));
+            EXPECT_EQ(c.loaded, "A B C D");
+            records[run] = fs::exists(c.Record()) ? TestSupport::ReadFile(c.Record()) : "none";
+        }
+        EXPECT_EQ(verdicts[1], verdicts[0]);
+        EXPECT_EQ(records[1], records[0]);
+        if (*k.error == '\0') {
+            EXPECT_EQ(verdicts[1], "");
+            EXPECT_NE(records[1], "none");
+        } else {
+            EXPECT_EQ(verdicts[1].find(k.error), 0u) << verdicts[1];
+            EXPECT_EQ(std::count(verdicts[1].begin(), verdicts[1].end(), '\n'), 1);
+            EXPECT_EQ(records[1], "none");
+        }
+    }
+}
+
+// The kept record's place in the data folder holds a pipe: the check neither writes into it
+// (which, with no reader, would hold the start up for good) nor takes anything from it, and
+// the pipe stays.
+TEST(BuildListCheck, AKeptRecordThatIsAPipeIsLeftAlone) {
+    Checked c;
+    fs::create_directories(c.Record().parent_path());
+    ASSERT_EQ(::mkfifo(c.Record().c_str(), 0644), 0);
+    // A reader from the start, so that a write into the pipe shows instead of blocking.
+    const int reader = ::open(c.Record().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_EQ(Described(c.Check()), "");
+        EXPECT_EQ(c.loaded, "A B C D");
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "written into the pipe";
+    ::close(reader);
+    EXPECT_EQ(fs::symlink_status(c.Record()).type(), fs::file_type::fifo);
 }
 
 // A link to the content folder pointed at other content while a start checks what it
@@ -401,13 +506,18 @@ TEST(BuildListCheck, MakingTheRecordChecksInFull) {
         Checked c;
         c.Write("scenes/B.json", "{\"objects\": 3}");
         if (forged) {
-            // Every scene passed, having read nothing.
+            // Every scene passed, having read its own file alone.
             Engine::CheckRecord record;
             record.program = *Engine::ProgramIdentity();
             record.project =
                 Engine::BytesDigest::Of(TestSupport::ReadFile(c.Content() / "project.json"));
             record.scenes = 4;
-            record.inputs = {{0, {}}, {1, {}}, {2, {}}, {3, {}}};
+            for (const char* scene : {"A", "B", "C", "D"}) {
+                const std::string file = std::string("scenes/") + scene + ".json";
+                record.inputs[record.inputs.size()] = {
+                    {file, Engine::NotedRead::Kind::Read,
+                     Engine::BytesDigest::Of(TestSupport::ReadFile(c.Content() / file))}};
+            }
             std::ofstream(c.Shipped(), std::ios::binary) << Engine::FormatCheckRecord(record);
             EXPECT_EQ(Described(c.Check(true)), "");
             EXPECT_TRUE(c.recalled);

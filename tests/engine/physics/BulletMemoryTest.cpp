@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -51,6 +53,21 @@ TEST(BulletMemory, BlocksAreAlignedAsAskedAndKeepToThemselves) {
         btAlignedFree(p);
     }
     btAlignedFree(nullptr);
+    EXPECT_EQ(BulletMemory::PoolUsage().liveSlots, before);
+}
+
+// A size whose sum with the block's record and its room to align would wrap round is
+// refused, not met with a small block that the caller then writes far past.
+TEST(BulletMemory, ASizeBeyondWhatCanBeAddressedIsRefused) {
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    const struct {
+        std::size_t size;
+        int alignment;
+    } cases[] = {{kMax, 16}, {kMax - 15, 16}, {kMax - 40, 64}};
+    const std::size_t before = BulletMemory::PoolUsage().liveSlots;
+    for (const auto& c : cases) {
+        EXPECT_THROW(btAlignedAlloc(c.size, c.alignment), std::bad_alloc) << c.size;
+    }
     EXPECT_EQ(BulletMemory::PoolUsage().liveSlots, before);
 }
 

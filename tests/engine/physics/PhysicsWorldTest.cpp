@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,78 @@ TEST_F(PhysicsWorldTest, ContactEndsWhenAColliderLeavesThePhysics) {
     Step();
     ASSERT_EQ(Count("end", "mover"), 1);
     EXPECT_EQ(heard[0].report.other, nullptr);
+}
+
+// Casts from a destroy call of the scene that goes: by then every collider of that scene has
+// left, and only the survivors' are there to hit.
+struct CastOnDestroy : Engine::Component {
+    void OnDestroy() override {
+        Engine::RaycastHit hit;
+        hitSomething = PhysicsWorld::Get().SphereCast(from, 0.1f, {0, -1, 0}, hit, 20,
+                                                      LayerMask::Everything());
+        hitCollider = hit.collider;
+    }
+    glm::vec3 from{0.0f};
+    static inline bool hitSomething = false;
+    static inline Engine::Collider* hitCollider = nullptr;
+};
+
+// A scene's unload takes its static colliders out of the broadphase together (the whole tree
+// at once when nothing else is in it). Objects that survive the load keep their colliders and
+// contacts, a contact with what went ends at the next step as when one collider is destroyed,
+// and the survivors meet what the next scene brings.
+TEST_F(PhysicsWorldTest, AnUnloadLeavesTheSurvivorsPhysicsWhole) {
+    for (const bool survivingStatic : {false, true}) {
+        SCOPED_TRACE(survivingStatic ? "a static collider survives too" : "only a body survives");
+        rt->CreateScene("First");
+        heard.clear();
+        SceneObject& runner = KinematicBox("runner", {0.9f, 0, 0});
+        rt->MarkSurvivesLoads(runner);
+        SceneObject* post = nullptr;
+        if (survivingStatic) {
+            post = &StaticBox("post", {20, 0, 0});
+            rt->MarkSurvivesLoads(*post);
+        }
+        StaticBox("wall", {0, 0, 0});
+        StaticBox("coin", {1, 0, 0}, glm::vec3(0.5f), true);
+        for (int i = 0; i < 40; ++i) {
+            StaticBox("filler", {-10.0f - 2.0f * static_cast<float>(i), 0, 0});
+        }
+        auto* caster = rt->CreateObject("caster").AddComponent<CastOnDestroy>();
+        caster->from = {0, 5, 0}; // above the wall, which goes with the scene
+        Step(2);
+        ASSERT_EQ(Count("begin", "runner"), 1);
+        ASSERT_EQ(Count("trigger", "runner"), 1);
+
+        rt->CreateScene("Next");
+        EXPECT_FALSE(CastOnDestroy::hitSomething);
+        EXPECT_EQ(World().GetStats().staticColliders, survivingStatic ? 1u : 0u);
+        heard.clear();
+        Step();
+        ASSERT_EQ(Count("end", "runner"), 1); // the wall's contact; trigger exits are not told
+        EXPECT_EQ(heard[0].report.other, nullptr);
+
+        StaticBox("gate", {0, 0, 10}, glm::vec3(1), true);
+        Step();
+        runner.GetTransform().SetPosition({0, 0, 10});
+        Step();
+        EXPECT_EQ(Count("trigger", "runner"), 1);
+        EXPECT_EQ(Count("trigger", "gate"), 1);
+        Engine::RaycastHit hit;
+        EXPECT_FALSE(
+            World().SphereCast({0, 5, 0}, 0.1f, {0, -1, 0}, hit, 20, LayerMask::Everything()));
+        if (post != nullptr) {
+            runner.GetTransform().SetPosition({20.9f, 0, 0});
+            Step();
+            EXPECT_EQ(Count("begin", "post"), 1);
+            ASSERT_TRUE(
+                World().SphereCast({20, 5, 0}, 0.1f, {0, -1, 0}, hit, 20, LayerMask::Everything()));
+            EXPECT_EQ(hit.collider, post->GetComponent<BoxCollider>());
+            rt->Destroy(*post);
+        }
+        rt->Destroy(runner);
+        rt->RunFrame();
+    }
 }
 
 TEST_F(PhysicsWorldTest, ChildColliderReportsTheBodyObjectAsTheParty) {
@@ -616,6 +689,23 @@ TEST_F(PhysicsWorldTest, ScaledObjectsScaleTheirColliders) {
     Step();
     EXPECT_EQ(Count("begin", "mover"), 1);
     (void)mover;
+}
+
+// The world is remembered for the runtime that asked, and forgotten with it: a runtime made
+// where a gone one was gets its own.
+TEST(PhysicsWorldOfARuntime, ARuntimeMadeAfterAnotherGetsItsOwnWorld) {
+    std::optional<TestSupport::TestRuntime> rt;
+    for (int i = 0; i < 3; ++i) {
+        rt.emplace();
+        PhysicsWorld& world = PhysicsWorld::Get();
+        EXPECT_EQ(&world, (*rt)->GetSystem<PhysicsWorld>());
+        EXPECT_EQ(&PhysicsWorld::Get(), &world);
+        SceneObject& wall = (*rt)->CreateObject("wall");
+        wall.AddComponent<BoxCollider>();
+        world.PhysicsStep(0.02f);
+        EXPECT_EQ(world.GetStats().staticColliders, 1u);
+        rt.reset();
+    }
 }
 
 TEST(PhysicsWorldSettings, ReadsTheMatrixFromTheProjectFile) {

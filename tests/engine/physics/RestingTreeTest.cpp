@@ -50,15 +50,22 @@ protected:
         objects.back()->setUserIndex(rests ? 1 : 0);
         return *objects.back();
     }
-    // Unit boxes at the given centres, in the resting tree.
-    void AddResting(const std::vector<btVector3>& centres) {
+    // Unit boxes at the given centres, in the resting tree, as a batch said to hold at most
+    // `most` (its size when 0).
+    void AddResting(const std::vector<btVector3>& centres, std::size_t most = 0) {
         std::vector<RestingTree::Item> items;
         for (const btVector3& c : centres) {
             stores.push_back(std::make_unique<ProxyStore>());
             items.push_back({&NewObject(true), stores.back()->bytes,
                              c - btVector3(0.5f, 0.5f, 0.5f), c + btVector3(0.5f, 0.5f, 0.5f)});
         }
-        tree.Add(items, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        tree.Begin(most != 0 ? most : items.size());
+        for (const RestingTree::Item& item : items) {
+            tree.Stage(item, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+            // The object has its proxy at once.
+            EXPECT_EQ(item.object->getBroadphaseHandle(), item.storage);
+        }
+        tree.Commit();
     }
     btBroadphaseProxy* AddMoving(const btVector3& c) {
         btCollisionObject& o = NewObject(false);
@@ -131,24 +138,28 @@ std::vector<btVector3> AlongALine(int n, float from = 0) {
     return out;
 }
 
-// Whatever the batches, the tree stays whole and shallow, and Remove takes every proxy back
-// out of it.
+// Whatever the batches (and however many more a batch was said to hold: the world counts its
+// bodies in), the tree stays whole and shallow, and Remove takes every proxy back out of it.
 TEST_F(RestingTreeTest, BatchesOfEverySizeGiveAWholeShallowTree) {
     struct Case {
         std::string name;
         int before, batch;
+        std::size_t most = 0;
     };
     for (const Case& c : std::vector<Case>{{"one into nothing", 0, 1},
                                            {"a level along its path", 0, 5000},
                                            {"a few into many", 4000, 100},
+                                           {"a few into many, said to be more", 4000, 100, 1000},
+                                           {"none of a batch said to be many", 100, 0, 100},
                                            {"many into a few", 100, 4000},
                                            {"one into three", 3, 1}}) {
         SCOPED_TRACE(c.name);
         AddResting(AlongALine(c.before));
-        AddResting(AlongALine(c.batch, 1.0f));
+        AddResting(AlongALine(c.batch, 1.0f), c.most);
         const int n = c.before + c.batch;
         const int depth = CheckTree();
-        if (c.batch * 4 >= c.before) { // built top down: as deep as a balanced tree
+        if (std::max<std::size_t>(c.batch, c.most) * 4 >= static_cast<std::size_t>(c.before) &&
+            c.batch > 0) { // built in one pass: as deep as a balanced tree
             EXPECT_LE(depth, static_cast<int>(std::ceil(std::log2(n))) + 1);
         }
         for (auto& o : objects) {
@@ -201,6 +212,45 @@ TEST_F(RestingTreeTest, RestingProxiesPairWithMovingOnesWhereverTheyGo) {
     EXPECT_EQ(broadphase.getOverlappingPairCache()->getNumOverlappingPairs(), 1);
     EXPECT_TRUE(Paired(mover, *objects[2]));
     EXPECT_EQ(CheckTree(), 2);
+}
+
+// Many proxies leaving at once take their pairs along: all of them free the tree whole, some
+// of them leave the others in a sound tree with their pairs.
+TEST_F(RestingTreeTest, ManyLeaveTogetherWithTheirPairs) {
+    for (const int staying : {0, 5}) {
+        SCOPED_TRACE(staying);
+        AddMoving({0, 0, 0});
+        btCollisionObject& mover = *objects.back();
+        AddResting(AlongALine(staying, 100.0f));
+        AddResting({{0.5f, 0, 0}, {0, 0.5f, 0}});
+        AddResting(AlongALine(50, 10.0f));
+        if (staying > 0) { // one that stays touches the mover too
+            tree.Move(*static_cast<btDbvtProxy*>(objects[1]->getBroadphaseHandle()),
+                      {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1});
+        }
+        std::vector<btDbvtProxy*> leaving;
+        for (std::size_t i = 1 + static_cast<std::size_t>(staying); i < objects.size(); ++i) {
+            leaving.push_back(static_cast<btDbvtProxy*>(objects[i]->getBroadphaseHandle()));
+            objects[i]->setBroadphaseHandle(nullptr);
+        }
+        tree.RemoveMany(leaving, nullptr);
+        EXPECT_EQ(broadphase.m_sets[btDbvtBroadphase::FIXED_SET].m_leaves, staying);
+        EXPECT_EQ(broadphase.getOverlappingPairCache()->getNumOverlappingPairs(),
+                  staying > 0 ? 1 : 0);
+        if (staying > 0) {
+            EXPECT_TRUE(Paired(mover, *objects[1]));
+        }
+        CheckTree();
+        // The tree takes new proxies as before.
+        AddResting({{0, 0, 0.5f}});
+        EXPECT_TRUE(Paired(mover, *objects.back()));
+        CheckTree();
+        for (auto& o : objects) {
+            Drop(*o);
+        }
+        objects.clear();
+        stores.clear();
+    }
 }
 
 } // namespace

@@ -53,7 +53,10 @@ public:
             ++used_;
         }
         ++live_;
-        return ::new (at) T();
+        // Default-initialised: the fields are set by their initialisers, and storage for
+        // objects built in place later is not cleared first (a large level's records are
+        // many cache lines each, and clearing them costs as much as what fills them).
+        return ::new (at) T;
     }
     void Release(T* t) {
         t->~T();

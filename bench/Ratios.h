@@ -4,8 +4,10 @@
 // when it is repeated), and a main that prints chosen ratios of them after the runs: goals
 // are stated as ratios within one run. The ratios use
 // processor time (manual times are measured as the thread's processor time too), so that a
-// busy machine does not skew them.
+// busy machine does not skew them; a program whose work runs in other processes times by
+// wall clock and says so above its ratios.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -20,6 +22,12 @@ inline double ThreadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall-clock time, for work that is not all on the calling thread (child processes).
+inline double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 struct Ratio {
@@ -57,8 +65,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void PrintRatios(const std::vector<Ratio>& ratios) const {
-        std::printf("\nRatios (same run)\n");
+    void PrintRatios(const std::vector<Ratio>& ratios, const char* clock = nullptr) const {
+        if (clock != nullptr) {
+            std::printf("\nRatios (same run; %s)\n", clock);
+        } else {
+            std::printf("\nRatios (same run)\n");
+        }
         for (const Ratio& r : ratios) {
             double top = 0, bottom = 0;
             bool complete = true;
@@ -98,14 +110,16 @@ private:
 };
 
 // Runs the registered benchmarks (honouring the usual flags) and prints the ratios.
-inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+// `clock`: what the runs' times are when it is not processor time, printed with the ratios.
+inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios,
+                         const char* clock = nullptr) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios(ratios);
+    reporter.PrintRatios(ratios, clock);
     benchmark::Shutdown();
     return 0;
 }

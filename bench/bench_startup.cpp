@@ -6,7 +6,9 @@
 // makes beside the content (the first start after an install, and tool runs), the first
 // after a change of one level's file (that level is loaded again, then the record is written
 // again), the first after a change of a prefab every level places (every level is loaded
-// again), and with no record at all.
+// again), and with no record at all. A start loads the scenes it checks in child processes
+// (on Linux), so every start and the loads are timed in wall-clock time, which sees the
+// children's work as the player waits for it; the thread's processor time would leave it out.
 #include "engine/host/BuildListCheck.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/RegularFile.h"
@@ -66,7 +68,8 @@ const char* Changed(Start kind) {
     }
 }
 
-// The runtime's end is not part of a start, so each run is timed by hand, in processor time.
+// The runtime's end is not part of a start, so each run is timed by hand, in wall-clock time
+// (the children included).
 void Measure(benchmark::State& state, Start kind) {
     const Installed& installed = TheInstall();
     if (!installed.ok) {
@@ -100,9 +103,9 @@ void Measure(benchmark::State& state, Start kind) {
                 break;
             }
         }
-        const double start = Bench::ThreadSeconds();
+        const double start = Bench::WallSeconds();
         const auto runtime = Bench::StartUp(installed.Content(), data, records);
-        state.SetIterationTime(Bench::ThreadSeconds() - start);
+        state.SetIterationTime(Bench::WallSeconds() - start);
         if (!runtime) {
             state.SkipWithError("the bundled content did not start");
             break;
@@ -173,11 +176,12 @@ void BM_LoadBootstrapAndFirstLevel(benchmark::State& state) {
         Engine::Runtime runtime(config);
         for (auto _ : state) {
             // As a start loads them: nothing read by an earlier load (materials, clips,
-            // meshes) is at hand.
-            state.PauseTiming();
+            // meshes) is at hand. In wall-clock time, as the starts are timed.
             Engine::ClearRuntimeCaches();
-            state.ResumeTiming();
-            if (!runtime.LoadSceneNow(0) || !runtime.LoadSceneNow(level)) {
+            const double start = Bench::WallSeconds();
+            const bool loaded = runtime.LoadSceneNow(0) && runtime.LoadSceneNow(level);
+            state.SetIterationTime(Bench::WallSeconds() - start);
+            if (!loaded) {
                 state.SkipWithError("a load failed");
                 break;
             }
@@ -186,12 +190,12 @@ void BM_LoadBootstrapAndFirstLevel(benchmark::State& state) {
     std::error_code ec;
     fs::remove_all(data, ec);
 }
-BENCHMARK(BM_LoadBootstrapAndFirstLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBootstrapAndFirstLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string loads = "BM_LoadBootstrapAndFirstLevel";
+    const std::string loads = "BM_LoadBootstrapAndFirstLevel/manual_time";
     return Bench::RunWithRatios(argc, argv,
                                 {{"start-up, checked before (data folder) / bootstrap and level",
                                   {"BM_StartUpToTheFirstFrame/manual_time"},
@@ -217,5 +221,6 @@ int main(int argc, char** argv) {
                                   {"BM_StartUpCheckingEveryScene/manual_time"},
                                   {loads},
                                   {},
-                                  0}});
+                                  0}},
+                                "wall-clock time, the check's child processes included");
 }

@@ -113,6 +113,14 @@ void Write(LogLevel level, std::string_view message, const Object* context) {
     }
 }
 
+void Forward(const LogEntry& entry) {
+    for (const auto& sink : Sinks()) {
+        if (entry.level >= sink->minLevel) {
+            sink->Write(entry);
+        }
+    }
+}
+
 void AddSink(std::shared_ptr<LogSink> sink) {
     Sinks().push_back(std::move(sink));
 }

@@ -80,6 +80,9 @@ inline void Error(std::string_view m, const Object* c = nullptr) {
     Write(LogLevel::Error, m, c);
 }
 
+// An entry made elsewhere (another process's), to every sink that takes its level.
+void Forward(const LogEntry& entry);
+
 void AddSink(std::shared_ptr<LogSink> sink);
 void RemoveSink(const std::shared_ptr<LogSink>& sink);
 void ClearSinks();

@@ -59,6 +59,11 @@ void* SlabPool::Allocate(std::size_t size) {
         c.slotBytes = ((std::max<std::size_t>(size, 1) - 1) / kGrain + 1) * kGrain;
         c.slotsPerSlab = static_cast<std::uint32_t>(kSlabBytes / c.slotBytes);
     }
+    // The slot freed last goes first: when objects come and go one at a time it is still in
+    // the cache, where the slab with room may not have been touched for many frames.
+    if (c.lastFreed < c.slabs.size() && c.slabs[c.lastFreed].freed != nullptr) {
+        return Take(c, c.slabs[c.lastFreed]);
+    }
     if (c.room == kNone || c.slabs[c.room].live == c.slotsPerSlab) {
         c.room = FindRoom(c);
     }
@@ -106,8 +111,10 @@ std::size_t SlabPool::AddSlab(SizeClass& c) {
         [](const std::byte* p, const Slab& s) { return std::less<const std::byte*>{}(p, s.base); });
     const auto index = static_cast<std::size_t>(at - c.slabs.begin());
     c.slabs.insert(at, slab);
-    if (c.empty != kNone && c.empty >= index) {
-        ++c.empty;
+    for (std::size_t* i : {&c.empty, &c.lastFreed}) {
+        if (*i != kNone && *i >= index) {
+            ++*i;
+        }
     }
     if (index < c.scanFrom) {
         ++c.scanFrom; // the new slab becomes the room
@@ -122,7 +129,7 @@ void SlabPool::Release(SizeClass& c, std::size_t index) {
     if (index < c.scanFrom) {
         --c.scanFrom;
     }
-    for (std::size_t* i : {&c.room, &c.empty}) {
+    for (std::size_t* i : {&c.room, &c.empty, &c.lastFreed}) {
         if (*i == index) {
             *i = kNone;
         } else if (*i != kNone && *i > index) {

@@ -14,7 +14,9 @@ namespace Engine {
 // they were made reads consecutive memory, where separate heap blocks would be interleaved
 // with whatever else was allocated in between.
 //
-// A freed slot is taken again before the slab's untouched ones; a slab that empties is given
+// The slot freed last is taken again first, then a freed slot of the slab with room before
+// its untouched ones, so objects that come and go one at a time reuse memory that is still
+// in the cache, as the heap's own caches of small blocks do. A slab that empties is given
 // back, except one per size that is kept for the next object of that size (a component made
 // and destroyed every frame allocates nothing). Slabs come from the ordinary operator new,
 // so whoever counts the program's allocations sees them.
@@ -68,8 +70,9 @@ private:
         // for room starts here: a load that fills slab after slab looks at each once.
         std::size_t scanFrom = 0;
         // The slab the last free went to: a level's objects go in about the order they were
-        // made, so the next free is most often in the same slab.
-        std::size_t lastFreed = 0;
+        // made, so the next free is most often in the same slab; the next object made goes
+        // to the slot it freed.
+        std::size_t lastFreed = kNone;
     };
     static constexpr std::size_t kNone = ~std::size_t{0};
     static constexpr std::size_t kClasses = kLargest / kGrain;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/host/CheckRecord.h"
+#include "engine/host/ForkedJobs.h"
 #include "engine/host/ProgramIdentity.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/BytesDigest.h"
@@ -13,6 +14,9 @@
 #include "engine/store/WholeFile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -110,28 +114,282 @@ std::optional<std::vector<NotedRead>> Inputs(const std::filesystem::path& folder
     return reads;
 }
 
-// Loads the scenes `which` of the build list in turn, the files each read noted in
-// `record` when it passed; the first error.
-std::optional<ContentError> LoadEach(const Project& project, const std::vector<size_t>& which,
-                                     std::optional<CheckRecord>& record) {
+// Loads scene `i` of the build list, its reads (noted in `log`) noted in `record` when it
+// passed; its error when it failed.
+std::optional<ContentError> LoadHere(const Project& project, size_t i,
+                                     std::optional<CheckRecord>& record, FileReadLog& log) {
+    const auto& entry = project.BuildList()[i];
+    try {
+        // Built and thrown away: no creation call runs, so nothing happens in the game.
+        SceneFiles::Load(project, entry.file, entry.name, static_cast<int>(i));
+    } catch (const ContentException& e) {
+        return e.Error();
+    }
+    if (record) {
+        if (auto inputs = Inputs(project.Folder(), log.Take())) {
+            record->inputs[i] = std::move(*inputs);
+        } else {
+            record->inputs.erase(i); // then checked at every start
+        }
+    }
+    return std::nullopt;
+}
+
+// Loads the scenes `which` of the build list in turn in this process; the first error.
+std::optional<ContentError> LoadEachHere(const Project& project, const std::vector<size_t>& which,
+                                         std::optional<CheckRecord>& record) {
     // What an earlier load left in a cache would be handed out without a read in this log;
     // and the files are to be read as they stand.
     ClearRuntimeCaches();
     FileReadLog log;
-    const std::filesystem::path folder = project.Folder();
     for (const size_t i : which) {
-        const auto& entry = project.BuildList()[i];
+        if (auto error = LoadHere(project, i, record, log)) {
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+// A scene's check as a child process hands it back.
+struct SceneAnswer {
+    std::vector<LogEntry> logs; // what its load logged, for the parent to log
+    std::optional<ContentError> error;
+    // Its reads, or nothing when one of them cannot be recorded (or the load failed).
+    std::optional<std::vector<NotedRead>> inputs;
+};
+
+class Wire {
+public:
+    explicit Wire(std::string& out) : out_(out) {}
+    void Number(std::uint64_t n) { out_.append(reinterpret_cast<const char*>(&n), sizeof n); }
+    void Text(std::string_view text) {
+        Number(text.size());
+        out_.append(text);
+    }
+
+private:
+    std::string& out_;
+};
+
+// Reads what Wire wrote; false from then on once the bytes do not hold what is asked.
+class WireReader {
+public:
+    explicit WireReader(std::string_view in) : in_(in) {}
+    bool Number(std::uint64_t& n) {
+        if (!ok_ || in_.size() < sizeof n) {
+            return ok_ = false;
+        }
+        std::memcpy(&n, in_.data(), sizeof n);
+        in_.remove_prefix(sizeof n);
+        return true;
+    }
+    bool Text(std::string& text) {
+        std::uint64_t size = 0;
+        if (!Number(size) || size > in_.size()) {
+            return ok_ = false;
+        }
+        text.assign(in_.substr(0, size));
+        in_.remove_prefix(size);
+        return true;
+    }
+    bool Done() const { return ok_ && in_.empty(); }
+
+private:
+    std::string_view in_;
+    bool ok_ = true;
+};
+
+void WriteAnswer(const SceneAnswer& answer, std::string& out) {
+    Wire wire(out);
+    wire.Number(answer.logs.size());
+    for (const LogEntry& entry : answer.logs) {
+        wire.Number(static_cast<std::uint64_t>(entry.level));
+        wire.Text(entry.message);
+        wire.Text(entry.context);
+    }
+    if (answer.error) {
+        wire.Number(2);
+        wire.Text(answer.error->file);
+        wire.Number(static_cast<std::uint64_t>(static_cast<std::int64_t>(answer.error->line)));
+        wire.Number(static_cast<std::uint64_t>(static_cast<std::int64_t>(answer.error->column)));
+        wire.Text(answer.error->field);
+        wire.Text(answer.error->reason);
+    } else if (answer.inputs) {
+        wire.Number(1);
+        wire.Number(answer.inputs->size());
+        for (const NotedRead& read : *answer.inputs) {
+            wire.Text(read.path);
+            wire.Number(static_cast<std::uint64_t>(read.kind));
+            wire.Number(read.digest);
+        }
+    } else {
+        wire.Number(0);
+    }
+}
+
+std::optional<SceneAnswer> ReadAnswer(std::string_view bytes) {
+    WireReader in(bytes);
+    SceneAnswer answer;
+    std::uint64_t logs = 0;
+    if (!in.Number(logs) || logs > bytes.size()) {
+        return std::nullopt;
+    }
+    for (std::uint64_t n = 0; n < logs; ++n) {
+        std::uint64_t level = 0;
+        LogEntry entry;
+        if (!in.Number(level) || level > static_cast<std::uint64_t>(LogLevel::Error) ||
+            !in.Text(entry.message) || !in.Text(entry.context)) {
+            return std::nullopt;
+        }
+        entry.level = static_cast<LogLevel>(level);
+        answer.logs.push_back(std::move(entry));
+    }
+    std::uint64_t outcome = 0;
+    in.Number(outcome);
+    if (outcome == 2) {
+        ContentError error;
+        std::uint64_t line = 0, column = 0;
+        in.Text(error.file);
+        in.Number(line);
+        in.Number(column);
+        in.Text(error.field);
+        in.Text(error.reason);
+        error.line = static_cast<int>(static_cast<std::int64_t>(line));
+        error.column = static_cast<int>(static_cast<std::int64_t>(column));
+        answer.error = std::move(error);
+    } else if (outcome == 1) {
+        std::uint64_t count = 0;
+        if (!in.Number(count) || count > bytes.size()) {
+            return std::nullopt;
+        }
+        answer.inputs.emplace(count);
+        for (NotedRead& read : *answer.inputs) {
+            std::uint64_t kind = 0;
+            in.Text(read.path);
+            in.Number(kind);
+            in.Number(read.digest);
+            if (kind > static_cast<std::uint64_t>(NotedRead::Kind::Unknown)) {
+                return std::nullopt;
+            }
+            read.kind = static_cast<NotedRead::Kind>(kind);
+        }
+    } else if (outcome != 0) {
+        return std::nullopt;
+    }
+    if (!in.Done()) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+// Keeps what a child's loads log, for its answer.
+class Captured final : public LogSink {
+public:
+    void Write(const LogEntry& entry) override { entries.push_back(entry); }
+    std::vector<LogEntry> entries;
+};
+
+// The scenes `which` loaded in child processes, one job a scene.
+class ForkedLoads final : public ForkedJobs {
+public:
+    ForkedLoads(const Project& project, const std::vector<size_t>& which)
+        : project_(project), which_(which) {}
+
+    void Begin() override {
+        // What the parent's sinks would take is kept for the parent to log; the sinks
+        // themselves (a console, a file) are the parent's.
+        for (const LogLevel level :
+             {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error}) {
+            if (Log::Wants(level)) {
+                capture_->minLevel = level;
+                break;
+            }
+        }
+        const bool wanted = Log::Wants(LogLevel::Error);
+        Log::ClearSinks();
+        if (wanted) {
+            Log::AddSink(capture_);
+        }
+        ClearRuntimeCaches();
+        log_.emplace();
+    }
+
+    bool Run(size_t job, std::string& out) override {
+        const size_t i = which_[job];
+        const auto& entry = project_.BuildList()[i];
+        SceneAnswer answer;
         try {
-            // Built and thrown away: no creation call runs, so nothing happens in the game.
-            SceneFiles::Load(project, entry.file, entry.name, static_cast<int>(i));
+            // Not destroyed: it goes with the child.
+            (void)SceneFiles::Load(project_, entry.file, entry.name, static_cast<int>(i)).release();
+            answer.inputs = Inputs(project_.Folder(), log_->Take());
         } catch (const ContentException& e) {
-            return e.Error();
+            answer.error = e.Error();
+        }
+        answer.logs = std::move(capture_->entries);
+        capture_->entries.clear();
+        WriteAnswer(answer, out);
+        return answer.error.has_value();
+    }
+
+private:
+    const Project& project_;
+    const std::vector<size_t>& which_;
+    std::shared_ptr<Captured> capture_ = std::make_shared<Captured>();
+    std::optional<FileReadLog> log_;
+};
+
+// Loads the scenes `which` in up to `processes` child processes (more than one of them and
+// a process fit to fork) or else here; the first error in build-list order, as loading them
+// in turn here would find it, with what the loads before it logged.
+std::optional<ContentError> LoadEach(const Project& project, const std::vector<size_t>& which,
+                                     std::optional<CheckRecord>& record, size_t processes) {
+    processes = std::min({processes, which.size(), ForkableProcesses()});
+    if (processes < 2) {
+        return LoadEachHere(project, which, record);
+    }
+    ForkedLoads loads(project, which);
+    const std::vector<ForkedAnswer> answers = RunForked(loads, which.size(), processes);
+    std::optional<FileReadLog> here; // for the loads no child could be made for
+    for (size_t job = 0; job < which.size(); ++job) {
+        const size_t i = which[job];
+        const std::string file = project.BuildList()[i].file.generic_string();
+        const ForkedAnswer& forked = answers[job];
+        if (forked.status == ForkedAnswer::Status::NotStarted) {
+            if (!here) {
+                ClearRuntimeCaches();
+                here.emplace();
+            }
+            if (auto error = LoadHere(project, i, record, *here)) {
+                return error;
+            }
+            continue;
+        }
+        // A child skips its other scenes only after a failure, which comes before them.
+        std::optional<SceneAnswer> answer;
+        if (forked.status == ForkedAnswer::Status::Answered) {
+            answer = ReadAnswer(forked.answer);
+        }
+        if (!answer) {
+            ContentError error;
+            error.file = file;
+            error.reason = "the check of this scene ended without a verdict: " +
+                           (forked.status == ForkedAnswer::Status::Answered
+                                ? std::string("its answer could not be read")
+                            : forked.problem.empty() ? std::string("it was not run")
+                                                     : forked.problem);
+            return error;
+        }
+        for (const LogEntry& entry : answer->logs) {
+            Log::Forward(entry);
+        }
+        if (answer->error) {
+            return answer->error;
         }
         if (record) {
-            if (auto inputs = Inputs(folder, log.Take())) {
-                record->inputs[i] = std::move(*inputs);
+            if (answer->inputs) {
+                record->inputs[i] = std::move(*answer->inputs);
             } else {
-                record->inputs.erase(i); // then checked at every start
+                record->inputs.erase(i);
             }
         }
     }
@@ -139,11 +397,11 @@ std::optional<ContentError> LoadEach(const Project& project, const std::vector<s
 }
 
 std::vector<ContentError> CheckScenes(const Project& project, const std::vector<size_t>& which,
-                                      std::optional<CheckRecord>& record) {
+                                      std::optional<CheckRecord>& record, size_t processes) {
     if (std::vector<ContentError> errors = UnreadableEntries(project, which); !errors.empty()) {
         return errors;
     }
-    if (std::optional<ContentError> error = LoadEach(project, which, record)) {
+    if (std::optional<ContentError> error = LoadEach(project, which, record, processes)) {
         return {*error};
     }
     return {};
@@ -247,7 +505,10 @@ void Remember(const std::filesystem::path& file, const CheckRecord& record,
         return;
     }
     std::filesystem::create_directories(file.parent_path(), ec);
-    if (auto problem = WriteWholeFile(file, text)) {
+    // Not synced: the record only saves loads, and one lost to a crash or a power cut (or
+    // left empty or cut short, which reads as no record) costs the next start a check. The
+    // two syncs took 5 to 50 ms of waiting on a busy disk, more than the loads it saves.
+    if (auto problem = WriteWholeFileUnsynced(file, text)) {
         Log::Info("The content check is not remembered (" + file.string() + ": " + *problem +
                   "); the next start checks again");
     }
@@ -275,7 +536,8 @@ std::filesystem::path ShippedRecord(const std::filesystem::path& content) {
     return folder.parent_path() / (name + ".check");
 }
 
-BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& records) {
+BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& records,
+                                size_t processes) {
     const size_t count = project.BuildList().size();
     std::optional<CheckRecord> record = EmptyRecord(project);
     // Each scene a record vouches for, with the files its check read: none of them changed
@@ -329,7 +591,7 @@ BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& reco
                   " scenes, which are loaded again: " + Joined(names) + " (" + Joined(vouchers) +
                   ")");
     }
-    verdict.errors = CheckScenes(project, verdict.loaded, record);
+    verdict.errors = CheckScenes(project, verdict.loaded, record, processes);
     if (verdict.errors.empty() && record && !records.kept.empty()) {
         Remember(records.kept, *record, kept);
     }
@@ -345,7 +607,7 @@ RecordedCheck RecordBuildListCheck(const Project& project, const std::filesystem
     std::optional<CheckRecord> made = EmptyRecord(project);
     std::vector<size_t> every(project.BuildList().size());
     std::iota(every.begin(), every.end(), size_t{0});
-    result.errors = CheckScenes(project, every, made);
+    result.errors = CheckScenes(project, every, made, kEveryProcessor);
     if (!result.errors.empty()) {
         return result;
     }

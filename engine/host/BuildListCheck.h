@@ -49,12 +49,19 @@ struct BuildListVerdict {
     std::vector<size_t> loaded;
 };
 
+// As many child processes as there are processors to load scenes in (`CheckBuildList`).
+inline constexpr size_t kEveryProcessor = static_cast<size_t>(-1);
+
 // Checks that every scene of the build list loads: first that every entry of a scene no
 // record vouches for names a scene file that can be read (every one that cannot is
 // reported, at its place in project.json), then that each of those loads in full (the first
-// error). No errors when all is well; then the kept record is written again when it does not
-// already say so.
-BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& records = {});
+// error in build-list order). No errors when all is well; then the kept record is written
+// again when it does not already say so. More than one scene to load is loaded in up to
+// `processes` child processes at once, bounded by the processors, where the process can
+// fork (Linux, one thread): the verdict, the record and what the loads log are the same as
+// loading them in turn here, which 1 asks for. A child that does not answer fails the check.
+BuildListVerdict CheckBuildList(const Project& project, const CheckRecords& records = {},
+                                size_t processes = kEveryProcessor);
 
 // CheckBuildList's errors.
 std::vector<ContentError> ValidateBuildList(const Project& project,

@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorldImpl.h"
 
+#include "engine/core/Prefetch.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Rigidbody.h"
@@ -365,7 +366,7 @@ void PhysicsWorld::Impl::ProxyBounds(const Entry& e, btVector3& lo, btVector3& h
     hi += margin;
 }
 
-// Static colliders live in the broadphase only (see FlushStatics); bodies and their colliders
+// Static colliders live in the broadphase only (see StageStatic); bodies and their colliders
 // in Bullet's world.
 void PhysicsWorld::Impl::AddToWorld(Entry& e) {
     if (e.rigid != nullptr) {
@@ -374,9 +375,9 @@ void PhysicsWorld::Impl::AddToWorld(Entry& e) {
     } else if (e.body != nullptr) {
         world.addCollisionObject(e.object, kGroup, kMask);
     } else {
-        restingBatch.push_back({e.object, e.proxy, {}, {}});
-        ProxyBounds(e, restingBatch.back().lo, restingBatch.back().hi);
-        FlushStatics();
+        resting.Begin(1);
+        StageStatic(e);
+        resting.Commit();
     }
 }
 
@@ -384,9 +385,10 @@ void PhysicsWorld::Impl::AddToWorld(Entry& e) {
 // kinematic state), sleeping ones included; the broadphase, the narrowphase and the queries
 // need nothing but the proxy. So static colliders have only a proxy, in the broadphase's
 // tree of resting ones, and one that stays put costs Bullet nothing.
-void PhysicsWorld::Impl::FlushStatics() {
-    resting.Add(restingBatch, kGroup, kMask);
-    restingBatch.clear();
+void PhysicsWorld::Impl::StageStatic(Entry& e) {
+    RestingTree::Item item{e.object, e.proxy, {}, {}};
+    ProxyBounds(e, item.lo, item.hi);
+    resting.Stage(item, kGroup, kMask);
 }
 
 void PhysicsWorld::Impl::AddToLists(Entry& e) {
@@ -404,10 +406,16 @@ void PhysicsWorld::Impl::Insert(Entry& e) {
     AddToLists(e);
 }
 
+namespace {
+// How far ahead a batch asks for its entries and their transforms (engine/core/Prefetch.h).
+constexpr std::size_t kAhead = 8;
+} // namespace
+
 // Entries are built and listed in creation order, so the per-step check of the static
-// ones walks their transforms in the order they were made. The static ones enter the
-// broadphase first, in one batch (RestingTree), so that the bodies meet them as they enter.
-// The bodies enter in a shuffled order, seeded the same way every time, so runs repeat.
+// ones walks their transforms in the order they were made. Each static one is handed to the
+// resting tree as it is built, while its memory is at hand, and the tree takes in the batch
+// at once (RestingTree), so that the bodies meet them as they enter. The bodies enter in a
+// shuffled order, seeded the same way every time, so runs repeat.
 void PhysicsWorld::Impl::FlushPending() {
     if (pending.empty()) {
         return;
@@ -418,20 +426,33 @@ void PhysicsWorld::Impl::FlushPending() {
     if (!std::is_sorted(batch.begin(), batch.end(), bySerial)) {
         std::sort(batch.begin(), batch.end(), bySerial);
     }
-    for (Entry* e : batch) {
+    resting.Begin(batch.size());
+    std::size_t bodiesIn = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i + kAhead < batch.size()) {
+            PrefetchForWrite(batch[i + kAhead]);
+        }
+        if (i + kAhead / 2 < batch.size()) {
+            PrefetchForWrite(batch[i + kAhead / 2]->transform);
+        }
+        Entry* e = batch[i];
         e->list = Entry::List::None;
         Prepare(*e);
         AddToLists(*e);
         if (e->body == nullptr) {
-            restingBatch.push_back({e->object, e->proxy, {}, {}});
-            ProxyBounds(*e, restingBatch.back().lo, restingBatch.back().hi);
+            StageStatic(*e);
+            batch[i] = nullptr; // the bodies' shuffle below reads no static one again
+        } else {
+            ++bodiesIn;
         }
     }
-    FlushStatics();
-    SeededShuffle(batch, 0x5EED5EEDull + batch.size());
-    for (Entry* e : batch) {
-        if (e->body != nullptr) {
-            AddToWorld(*e);
+    resting.Commit();
+    if (bodiesIn > 0) {
+        SeededShuffle(batch, 0x5EED5EEDull + batch.size());
+        for (Entry* e : batch) {
+            if (e != nullptr) {
+                AddToWorld(*e);
+            }
         }
     }
     batch.clear();

@@ -118,10 +118,6 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime)
     DebugDraw::Requests.Subscribe<&PhysicsWorld::DrawColliders>(this);
 }
 
-PhysicsWorld::~PhysicsWorld() {
-    DebugDraw::Requests.Unsubscribe<&PhysicsWorld::DrawColliders>(this);
-}
-
 void PhysicsWorld::DrawColliders() {
     for (const auto& e : impl_->entries) {
         if (e->collider != nullptr) {
@@ -130,8 +126,30 @@ void PhysicsWorld::DrawColliders() {
     }
 }
 
+namespace {
+// The world of the runtime that asked last. Every collider's enable and disable asks, a
+// level's worth at a time in a load or an unload, and the runtime finds a system by trying
+// each in turn with a dynamic_cast. A world that goes forgets itself here, so a later runtime
+// at the same address looks its own up.
+const Runtime* askedBy = nullptr;
+PhysicsWorld* worldOfAsker = nullptr;
+} // namespace
+
+PhysicsWorld::~PhysicsWorld() {
+    DebugDraw::Requests.Unsubscribe<&PhysicsWorld::DrawColliders>(this);
+    if (worldOfAsker == this) {
+        askedBy = nullptr;
+        worldOfAsker = nullptr;
+    }
+}
+
 PhysicsWorld& PhysicsWorld::Get() {
-    return *Runtime::Current().GetSystem<PhysicsWorld>();
+    const Runtime& runtime = Runtime::Current();
+    if (&runtime != askedBy || worldOfAsker == nullptr) {
+        worldOfAsker = runtime.GetSystem<PhysicsWorld>();
+        askedBy = &runtime;
+    }
+    return *worldOfAsker;
 }
 
 void PhysicsWorld::PhysicsStep(float dt) {

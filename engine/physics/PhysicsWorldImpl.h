@@ -53,7 +53,10 @@ public:
             ++used_;
         }
         ++live_;
-        return ::new (at) T();
+        // Default-initialised: the fields are set by their initialisers, and storage for
+        // objects built in place later is not cleared first (a large level's records are
+        // many cache lines each, and clearing them costs as much as what fills them).
+        return ::new (at) T;
     }
     void Release(T* t) {
         t->~T();
@@ -252,7 +255,7 @@ struct PhysicsWorld::Impl {
     void Prepare(Entry& e);
     static void ProxyBounds(const Entry& e, btVector3& lo, btVector3& hi);
     void AddToWorld(Entry& e);
-    void FlushStatics();
+    void StageStatic(Entry& e);
     void AddToLists(Entry& e);
     void Insert(Entry& e);
     void FlushPending();
@@ -334,7 +337,6 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::unique_ptr<JointRecord>> joints;
     std::vector<Entry*> pending, movers, statics;
-    std::vector<RestingTree::Item> restingBatch;
     int unloading = 0; // unloads in progress (one may load and unload a scene)
     std::vector<Entry*> leaving;
     std::vector<btDbvtProxy*> leavingProxies;

@@ -50,74 +50,93 @@ void Unlist(btDbvtBroadphase& broadphase, btDbvtProxy& proxy) {
 
 RestingTree::RestingTree(btDbvtBroadphase& broadphase) : broadphase_(broadphase) {}
 
-btDbvtProxy* RestingTree::MakeProxy(const Item& item, int group, int mask, int id) {
-    auto* proxy = new (item.storage) btDbvtProxy(item.lo, item.hi, item.object, group, mask);
-    proxy->stage = btDbvtBroadphase::STAGECOUNT;
-    proxy->m_uniqueId = id;
-    ListAsResting(broadphase_, *proxy);
-    item.object->setBroadphaseHandle(proxy);
-    return proxy;
+void RestingTree::Add(const std::vector<Item>& items, int group, int mask) {
+    Begin(items.size());
+    for (const Item& item : items) {
+        Stage(item, group, mask);
+    }
+    Commit();
 }
 
-void RestingTree::Add(const std::vector<Item>& items, int group, int mask) {
-    if (items.empty()) {
-        return;
+void RestingTree::Begin(std::size_t most) {
+    const auto inTree = static_cast<std::size_t>(Tree().m_leaves);
+    rebuild_ = most * 4 >= inTree;
+    leaves_.clear();
+    leaves_.reserve(rebuild_ ? inTree + most : most);
+}
+
+void RestingTree::Stage(const Item& item, int group, int mask) {
+    if (rebuild_ && !takenApart_) {
+        TakeApart();
     }
-    btDbvt& tree = Tree();
-    // The proxies are numbered in the order of the items, as the broadphase would number them.
-    const int base = broadphase_.m_gid;
-    broadphase_.m_gid += static_cast<int>(items.size());
-    if (items.size() * 4 < static_cast<std::size_t>(tree.m_leaves)) {
-        // Bullet's tree degenerates into a list when leaves arrive one by one sorted along a
-        // line (a level laid out along its path): they go in shuffled.
-        std::vector<std::size_t> order(items.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
-        }
-        SeededShuffle(order, 0x5EED5EEDull + order.size());
-        for (const std::size_t i : order) {
-            const Item& item = items[i];
-            btDbvtProxy* proxy = MakeProxy(item, group, mask, base + 1 + static_cast<int>(i));
-            proxy->leaf = tree.insert(btDbvtVolume::FromMM(item.lo, item.hi), proxy);
-            FindPairs(proxy->leaf);
-        }
-        return;
-    }
-    std::vector<Leaf> leaves;
-    leaves.reserve(static_cast<std::size_t>(tree.m_leaves) + items.size());
-    // The tree's leaves stay; its inner nodes are taken apart for the new tree.
-    if (tree.m_root != nullptr) {
-        std::vector<btDbvtNode*> stack{tree.m_root};
-        while (!stack.empty()) {
-            btDbvtNode* node = stack.back();
-            stack.pop_back();
-            if (node->isleaf()) {
-                leaves.push_back({0, node, node->volume});
-            } else {
-                stack.push_back(node->childs[0]);
-                stack.push_back(node->childs[1]);
-                spare_.push_back(node);
-            }
-        }
-    }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
-        btDbvtProxy* proxy = MakeProxy(item, group, mask, base + 1 + static_cast<int>(i));
+    auto* proxy = new (item.storage) btDbvtProxy(item.lo, item.hi, item.object, group, mask);
+    proxy->stage = btDbvtBroadphase::STAGECOUNT;
+    // Numbered in the order staged, as the broadphase would number them.
+    proxy->m_uniqueId = ++broadphase_.m_gid;
+    ListAsResting(broadphase_, *proxy);
+    item.object->setBroadphaseHandle(proxy);
+    Leaf leaf{btDbvtVolume::FromMM(item.lo, item.hi), nullptr, proxy};
+    if (rebuild_) {
         btDbvtNode* node = TakeNode();
-        node->volume = btDbvtVolume::FromMM(item.lo, item.hi);
+        node->volume = leaf.volume;
         node->data = proxy;
         node->childs[1] = nullptr;
         proxy->leaf = node;
-        leaves.push_back({0, node, node->volume});
+        leaf.node = node;
     }
-    SortAlongCurve(leaves);
-    tree.m_leaves = static_cast<int>(leaves.size());
+    leaves_.push_back(leaf);
+}
+
+// The tree's leaves stay; its inner nodes are taken apart for the new tree (the leaves staged
+// next reuse them first).
+void RestingTree::TakeApart() {
+    takenApart_ = true;
+    btDbvt& tree = Tree();
+    if (tree.m_root == nullptr) {
+        return;
+    }
+    std::vector<btDbvtNode*> stack{tree.m_root};
+    while (!stack.empty()) {
+        btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (node->isleaf()) {
+            leaves_.push_back({node->volume, node, static_cast<btDbvtProxy*>(node->data)});
+        } else {
+            stack.push_back(node->childs[0]);
+            stack.push_back(node->childs[1]);
+            spare_.push_back(node);
+        }
+    }
+    tree.m_root = nullptr;
+}
+
+void RestingTree::Commit() {
+    btDbvt& tree = Tree();
+    if (!rebuild_) {
+        // Bullet's tree degenerates into a list when leaves arrive one by one sorted along a
+        // line (a level laid out along its path): they go in shuffled.
+        SeededShuffle(leaves_, 0x5EED5EEDull + leaves_.size());
+        for (const Leaf& l : leaves_) {
+            l.proxy->leaf = tree.insert(l.volume, l.proxy);
+            FindPairs(l.proxy->leaf);
+        }
+        leaves_.clear();
+        return;
+    }
+    if (!takenApart_) {
+        return; // nothing staged
+    }
+    takenApart_ = false;
+    SortAlongCurve();
+    tree.m_leaves = static_cast<int>(keys_.size());
+    buildEnd_ = keys_.data() + keys_.size();
     btDbvtVolume all;
-    tree.m_root = Build(leaves.data(), leaves.data() + leaves.size(), nullptr, all);
+    tree.m_root = Build(keys_.data(), buildEnd_, nullptr, all);
     for (btDbvtNode* node : spare_) {
         btAlignedFree(node);
     }
     spare_.clear();
+    leaves_.clear();
     // The moving proxies meet the new leaves in one walk of both trees; pairs they already
     // had with the old leaves are found again and kept as they are.
     btDbvt& moving = Moving();
@@ -145,51 +164,65 @@ std::uint32_t Spread(std::uint32_t v) {
 // side), so that halving the sorted run (Build) gives a balanced tree whose subtrees are
 // compact, whatever order the leaves came in, in a linear sort and a linear pass. The sort
 // keeps the order leaves came in among equal steps, so the same leaves give the same tree on
-// every run and every platform.
-void RestingTree::SortAlongCurve(std::vector<Leaf>& leaves) {
-    btVector3 lo = leaves.front().volume.Center();
+// every run and every platform. What is sorted is each leaf's step and place, eight bytes
+// (a level's leaves are 48 bytes each, too many to move around in the caches).
+void RestingTree::SortAlongCurve() {
+    btVector3 lo = leaves_.front().volume.Center();
     btVector3 hi = lo;
-    for (const Leaf& l : leaves) {
+    for (const Leaf& l : leaves_) {
         lo.setMin(l.volume.Center());
         hi.setMax(l.volume.Center());
     }
     const btVector3 size = hi - lo;
-    for (Leaf& l : leaves) {
-        const btVector3 c = l.volume.Center() - lo;
-        std::uint32_t code = 0;
+    keys_.resize(leaves_.size());
+    for (std::size_t i = 0; i < leaves_.size(); ++i) {
+        const btVector3 c = leaves_[i].volume.Center() - lo;
+        std::uint64_t code = 0;
         for (int a = 0; a < 3; ++a) {
             const btScalar t = size[a] > 0 ? c[a] / size[a] : 0;
-            code |= Spread(static_cast<std::uint32_t>(std::clamp<btScalar>(t * 1023, 0, 1023)))
+            code |= std::uint64_t{Spread(
+                        static_cast<std::uint32_t>(std::clamp<btScalar>(t * 1023, 0, 1023)))}
                     << a;
         }
-        l.code = code;
+        keys_[i] = code << 32 | i;
     }
-    // Least significant byte first; each pass is stable.
-    std::vector<Leaf> other(leaves.size());
-    for (int shift = 0; shift < 32; shift += 8) {
-        std::size_t count[257] = {};
-        for (const Leaf& l : leaves) {
-            ++count[((l.code >> shift) & 0xffu) + 1];
+    // The 30 bits of the step, ten at a time, least significant first; each pass is stable.
+    constexpr int kBits = 10;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    otherKeys_.resize(keys_.size());
+    std::size_t count[kBuckets + 1];
+    for (int shift = 32; shift < 32 + 3 * kBits; shift += kBits) {
+        std::fill(std::begin(count), std::end(count), 0);
+        for (const std::uint64_t k : keys_) {
+            ++count[((k >> shift) & (kBuckets - 1)) + 1];
         }
-        for (int i = 0; i < 256; ++i) {
+        for (std::size_t i = 0; i < kBuckets; ++i) {
             count[i + 1] += count[i];
         }
-        for (const Leaf& l : leaves) {
-            other[count[(l.code >> shift) & 0xffu]++] = l;
+        for (const std::uint64_t k : keys_) {
+            otherKeys_[count[(k >> shift) & (kBuckets - 1)]++] = k;
         }
-        leaves.swap(other);
+        keys_.swap(otherKeys_);
     }
 }
 
-// Halves the run down to single leaves; the volumes come from the run, not from the leaves'
-// nodes, which lie all over memory.
-btDbvtNode* RestingTree::Build(Leaf* first, Leaf* last, btDbvtNode* parent, btDbvtVolume& volume) {
+// Halves the sorted run down to single leaves; the volumes come from the batch's list, not
+// from the leaves' nodes, which lie all over memory. Each leaf's entry in the list and its
+// node are asked for a few leaves ahead, as its parent is written in the node.
+btDbvtNode* RestingTree::Build(const std::uint64_t* first, const std::uint64_t* last,
+                               btDbvtNode* parent, btDbvtVolume& volume) {
     if (last - first == 1) {
-        first->node->parent = parent;
-        volume = first->volume;
-        return first->node;
+        if (buildEnd_ - first > kAhead) {
+            const Leaf& ahead = leaves_[first[kAhead] & 0xffffffffu];
+            __builtin_prefetch(&ahead);
+            __builtin_prefetch(ahead.node, 1);
+        }
+        const Leaf& leaf = leaves_[*first & 0xffffffffu];
+        leaf.node->parent = parent;
+        volume = leaf.volume;
+        return leaf.node;
     }
-    Leaf* mid = first + (last - first) / 2;
+    const std::uint64_t* mid = first + (last - first) / 2;
     btDbvtNode* node = TakeNode();
     node->parent = parent;
     btDbvtVolume a, b;

@@ -18,6 +18,7 @@
 // own calls free them.
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,10 +36,20 @@ public:
 
     explicit RestingTree(btDbvtBroadphase& broadphase);
 
-    // Makes a proxy in the resting tree for each item and gives it to its object. A batch of
-    // at least a quarter of the tree's size rebuilds the tree in one pass (see Rebuild); a
-    // smaller one is inserted leaf by leaf, in the order given.
+    // Makes a proxy in the resting tree for each item and gives it to its object: Begin,
+    // Stage for each, Commit.
     void Add(const std::vector<Item>& items, int group, int mask);
+
+    // A batch in three calls, so that whoever makes the items can hand each over while its
+    // memory is at hand (a large level's colliders do not fit the processor's caches, and a
+    // second pass over them would wait for memory again). Begin is given at least as many as
+    // will be staged: a batch of at least a quarter of the tree's size rebuilds the tree in one
+    // pass at Commit (see Build); a smaller one is inserted leaf by leaf. Stage makes the
+    // item's proxy and gives it to its object at once; the proxy is in the tree, and meets the
+    // moving proxies, from Commit on. Nothing else may use the tree in between.
+    void Begin(std::size_t most);
+    void Stage(const Item& item, int group, int mask);
+    void Commit();
 
     // Puts a resting proxy at new bounds without leaving the tree (which allocates nothing)
     // and adds the pairs it now meets.
@@ -61,20 +72,29 @@ public:
 
 private:
     struct Leaf {
-        std::uint32_t code; // the step of its centre along a space-filling curve
-        btDbvtNode* node;
-        btDbvtVolume volume; // the node's, kept here to be read in order
+        btDbvtVolume volume;
+        btDbvtNode* node;   // made at once in a rebuild; by Bullet's insert otherwise
+        btDbvtProxy* proxy; // for the leaf-by-leaf insert
     };
     btDbvt& Tree() { return broadphase_.m_sets[btDbvtBroadphase::FIXED_SET]; }
     btDbvt& Moving() { return broadphase_.m_sets[btDbvtBroadphase::DYNAMIC_SET]; }
-    btDbvtProxy* MakeProxy(const Item& item, int group, int mask, int id);
-    static void SortAlongCurve(std::vector<Leaf>& leaves);
-    btDbvtNode* Build(Leaf* first, Leaf* last, btDbvtNode* parent, btDbvtVolume& volume);
+    void TakeApart();
+    void SortAlongCurve();
+    btDbvtNode* Build(const std::uint64_t* first, const std::uint64_t* last, btDbvtNode* parent,
+                      btDbvtVolume& volume);
     btDbvtNode* TakeNode();
     void FindPairs(const btDbvtNode* leaf);
 
     btDbvtBroadphase& broadphase_;
+    bool rebuild_ = false;    // this batch's way in
+    bool takenApart_ = false; // the tree's leaves are in leaves_, its inner nodes spare
+    // The batch (and in a rebuild the tree's own leaves) and the keys that sort it, kept for
+    // the next batch, as the world keeps its entries' blocks for the next level.
+    std::vector<Leaf> leaves_;
+    std::vector<std::uint64_t> keys_, otherKeys_;
     std::vector<btDbvtNode*> spare_; // inner nodes of a tree being rebuilt
+    const std::uint64_t* buildEnd_ = nullptr;
+    static constexpr std::ptrdiff_t kAhead = 8;
 };
 
 } // namespace Engine

@@ -210,14 +210,17 @@ void Runtime::RemoveFromLoops(Component& c) {
 }
 
 void Runtime::Relist(Component& c) {
-    constexpr std::uint32_t kLoopCalls = kCallPhysicsStep | kCallFrame | kCallAfterFrame | kCallGui;
-    const std::uint32_t mask = c.Side().calls->mask;
-    if ((mask & kLoopCalls) == 0) {
-        return;
-    }
+    // The component's own flags first: the type's calls are in its record, elsewhere in
+    // memory, and a component that stays as it is listed (one that goes, above all) need not
+    // read it. One never listed whose type has no loop call stays unlisted below.
     const bool due = c.onLoops_ && c.firstFrameDone_ && !c.destroying_ && c.enabled_ &&
                      c.owner_->ActiveInHierarchy();
     if (due == c.listed_) {
+        return;
+    }
+    constexpr std::uint32_t kLoopCalls = kCallPhysicsStep | kCallFrame | kCallAfterFrame | kCallGui;
+    const std::uint32_t mask = c.Side().calls->mask;
+    if ((mask & kLoopCalls) == 0) {
         return;
     }
     c.listed_ = due;

@@ -239,18 +239,27 @@ void Runtime::ProcessDestruction() {
                 c->OnDisable();
             }
         }
+        // A component's routines are counted in its record, which lies elsewhere in memory:
+        // with no routine at all, no record need be read. Leaving the loops only clears a flag
+        // of a component that goes (it was unlisted when it was marked, and nothing lists it
+        // again), so it is done here; routines are forgotten after every destroy call, which
+        // may start one on a component that goes.
         for (size_t i = 0; i < comps.size(); ++i) {
             Ahead(comps, i);
             Component* c = comps[i];
-            StopRoutinesOf(*c);
+            if (!routines_.empty()) {
+                StopRoutinesOf(*c);
+            }
             if (c->created_) {
                 c->OnDestroy();
             }
+            RemoveFromLoops(*c);
         }
-        for (size_t i = 0; i < comps.size(); ++i) {
-            Ahead(comps, i);
-            RemoveFromLoops(*comps[i]);
-            ForgetRoutinesOf(*comps[i]);
+        if (!routines_.empty()) {
+            for (size_t i = 0; i < comps.size(); ++i) {
+                Ahead(comps, i);
+                ForgetRoutinesOf(*comps[i]);
+            }
         }
         for (ComponentLoop* loop : {&physicsLoop_, &frameLoop_, &afterLoop_, &guiLoop_}) {
             loop->Tidy();

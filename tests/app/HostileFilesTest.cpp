@@ -370,6 +370,36 @@ TEST(HostileFilesTest, ContentChangedSinceAGoodStartIsRefusedAtTheNextStart) {
                         "'Nobody' (tags are listed in project.json)\n");
 }
 
+// Several changed scenes are checked at once (in child processes where the program can),
+// yet the start is refused as loading them in turn refuses it: the first broken scene in
+// the build list's order, alone, with status 1, at every start until it is mended.
+TEST(HostileFilesTest, OfSeveralBrokenChangedScenesTheFirstInTheBuildListIsReported) {
+    Content content;
+    content.Write("project.json", R"({"scenes": ["scenes/Main.json", "scenes/Second.json",
+        "scenes/Third.json"], "tags": ["Player"], "layers": {"8": "Ground"}})");
+    for (const char* scene : {"scenes/Second.json", "scenes/Third.json"}) {
+        content.Write(scene, R"({"objects": [{"prefab": "prefabs/Part.json"}]})");
+    }
+    ASSERT_EQ(content.Run().exitCode, 0);
+    content.Write("scenes/Third.json", "{\"objects\": [\n {\"name\": \"A\", \"layer\": \"Sky\"}]}");
+    content.Write("scenes/Second.json",
+                  "{\"objects\": [\n {\"name\": \"B\", \"tag\": \"Nobody\"}]}");
+    for (int start = 0; start < 2; ++start) {
+        const Content::Result r = content.Run();
+        EXPECT_EQ(r.exitCode, 1) << r.errors;
+        EXPECT_EQ(r.errors, "runner: bad content: scenes/Second.json:2:16: field '/objects/0/tag': "
+                            "unknown tag 'Nobody' (tags are listed in project.json)\n");
+    }
+    content.Write("scenes/Second.json", R"({"objects": []})");
+    const Content::Result third = content.Run();
+    EXPECT_EQ(third.exitCode, 1) << third.errors;
+    EXPECT_EQ(third.errors.rfind("runner: bad content: scenes/Third.json:2:16: field "
+                                 "'/objects/0/layer': unknown layer",
+                                 0),
+              0u)
+        << third.errors;
+}
+
 // `runner verify` records content that passes beside it, where a start takes the record
 // (a headless run without a data folder too); content that fails gets its errors and no
 // record, and a record that cannot be written is a failure.

@@ -60,4 +60,23 @@ TEST(RoutineTest, StopsByHandleAndWithItsObject) {
     EXPECT_EQ(rt->RunningRoutineCount(), 0);
 }
 
+// A destroy call may start a routine on a component that goes with it (here one whose destroy
+// call came first, in a scene going with no routine running before): it is stopped and
+// forgotten with that component, and never resumes into it.
+struct StartsOnDestroy : Engine::Component {
+    Waiter* other = nullptr;
+    void OnDestroy() override { other->StartRoutine(other->EveryFrame(100)); }
+};
+
+TEST(RoutineTest, ARoutineStartedOnAGoingComponentGoesWithIt) {
+    TestSupport::TestRuntime rt;
+    auto* w = rt->CreateObject("w").AddComponent<Waiter>();
+    rt->CreateObject("starter").AddComponent<StartsOnDestroy>()->other = w;
+    ASSERT_EQ(rt->RunningRoutineCount(), 0);
+    rt->CreateScene("Next");
+    EXPECT_EQ(rt->RunningRoutineCount(), 0);
+    rt->RunFrames(3);
+    EXPECT_EQ(rt->RunningRoutineCount(), 0);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -82,6 +83,26 @@ TEST(SlabPool, AFreedSlotIsTakenBeforeAnUntouchedOne) {
     pool.Free(a, 48);
     EXPECT_EQ(pool.Allocate(48), a);
     EXPECT_EQ(Address(pool.Allocate(48)) - Address(b), 48u);
+}
+
+// Objects that come and go one at a time, the oldest going as a new one is made, reuse the
+// slot just freed (still in the cache) wherever the oldest one's slab is, and take no slab.
+TEST(SlabPool, AnObjectMadeAsTheOldestGoesTakesItsSlot) {
+    SlabPool pool;
+    const std::size_t perSlab = SlabPool::kSlabBytes / 64;
+    std::deque<void*> made;
+    for (std::size_t i = 0; i < perSlab * 3 + perSlab / 2; ++i) {
+        made.push_back(pool.Allocate(64));
+    }
+    const std::size_t slabs = pool.Measure().slabs;
+    for (std::size_t i = 0; i < perSlab * 8; ++i) {
+        void* gone = made.front();
+        made.pop_front();
+        pool.Free(gone, 64);
+        made.push_back(pool.Allocate(64));
+        ASSERT_EQ(made.back(), gone) << "step " << i;
+    }
+    EXPECT_EQ(pool.Measure().slabs, slabs);
 }
 
 // Every live block is filled with its own pattern; a slot handed out twice, or a freed

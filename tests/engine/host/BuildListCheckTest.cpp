@@ -1,9 +1,11 @@
 #include "engine/host/BuildListCheck.h"
 #include "engine/host/CheckRecord.h"
+#include "engine/host/ForkedJobs.h"
 #include "engine/host/ProgramIdentity.h"
 #include "engine/scene/BytesDigest.h"
 #include "tests/support/TestRuntime.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +53,8 @@ struct Checked {
     }
     // The check's errors; `recalled` says whether it took a record's word for every scene,
     // `loaded` names the scenes it loaded.
-    std::vector<Engine::ContentError> Check(bool shipped = false, bool sealed = false) {
+    std::vector<Engine::ContentError> Check(bool shipped = false, bool sealed = false,
+                                            size_t processes = Engine::kEveryProcessor) {
         auto log = std::make_shared<Engine::MemorySink>();
         Engine::Log::AddSink(log);
         Engine::BuildListVerdict verdict;
@@ -62,7 +65,7 @@ struct Checked {
             records.kept = Record();
             records.sealed = sealed;
             const Engine::Project project = Engine::Project::Load(Content());
-            verdict = Engine::CheckBuildList(project, records);
+            verdict = Engine::CheckBuildList(project, records, processes);
             for (const size_t i : verdict.loaded) {
                 loaded += (loaded.empty() ? "" : " ") + project.BuildList()[i].name;
             }
@@ -274,6 +277,60 @@ TEST(BuildListCheck, AfterAChangeOnlyTheScenesThatReadAChangedFileAreLoaded) {
             // A failed check is never remembered: the same scenes fail again.
             EXPECT_EQ(Described(c.Check()), Described(errors));
             EXPECT_EQ(c.loaded, k.loaded);
+        }
+    }
+}
+
+// Scenes loaded in child processes give the verdict and the record that loading them in
+// turn in this process gives: the first error in build-list order, whichever child came on
+// its fault first, and for content that passes the same files and digests.
+TEST(BuildListCheck, ScenesCheckedInChildProcessesGiveTheVerdictOfCheckingThemInTurn) {
+    if (Engine::ForkableProcesses() < 2) {
+        GTEST_SKIP() << "this process cannot check scenes in child processes";
+    }
+    const struct {
+        const char* name;
+        std::function<void(Checked&)> change;
+        const char* error; // "" when the content is good
+    } cases[] = {
+        {"good content", [](Checked&) {}, ""},
+        {"the second and the last scene broken",
+         [](Checked& c) {
+             c.Write("scenes/B.json", R"({"objects": [{"name": "Thing", "layer": "Nowhere"}]})");
+             c.Write("scenes/D.json", R"({"objects": [{"name": "Hat", "tag": "Nobody"}]})");
+         },
+         "scenes/B.json:1:32: field '/objects/0/layer': unknown layer \"Nowhere\""},
+        {"the last scene broken",
+         [](Checked& c) {
+             c.Write("scenes/D.json", R"({"objects": [{"name": "Hat", "tag": "Nobody"}]})");
+         },
+         "scenes/D.json:1:30: field '/objects/0/tag': unknown tag 'Nobody'"},
+        {"the prefab the first and third place broken",
+         [](Checked& c) {
+             c.Write("prefabs/P.json", R"({"name": "Part", "transform": {"position": [1, 0]}})");
+         },
+         "prefabs/P.json:1:32: field '/transform/position': expected an array of 3 numbers"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string verdicts[2], records[2];
+        const size_t processes[2] = {1, Engine::kEveryProcessor};
+        for (int run = 0; run < 2; ++run) {
+            Checked c;
+            k.change(c);
+            verdicts[run] = Described(c.Check(false, false, processes[run]));
+            EXPECT_EQ(c.loaded, "A B C D");
+            records[run] = fs::exists(c.Record()) ? TestSupport::ReadFile(c.Record()) : "none";
+        }
+        EXPECT_EQ(verdicts[1], verdicts[0]);
+        EXPECT_EQ(records[1], records[0]);
+        if (*k.error == '\0') {
+            EXPECT_EQ(verdicts[1], "");
+            EXPECT_NE(records[1], "none");
+        } else {
+            EXPECT_EQ(verdicts[1].find(k.error), 0u) << verdicts[1];
+            EXPECT_EQ(std::count(verdicts[1].begin(), verdicts[1].end(), '\n'), 1);
+            EXPECT_EQ(records[1], "none");
         }
     }
 }

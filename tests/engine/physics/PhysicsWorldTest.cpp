@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -688,6 +689,23 @@ TEST_F(PhysicsWorldTest, ScaledObjectsScaleTheirColliders) {
     Step();
     EXPECT_EQ(Count("begin", "mover"), 1);
     (void)mover;
+}
+
+// The world is remembered for the runtime that asked, and forgotten with it: a runtime made
+// where a gone one was gets its own.
+TEST(PhysicsWorldOfARuntime, ARuntimeMadeAfterAnotherGetsItsOwnWorld) {
+    std::optional<TestSupport::TestRuntime> rt;
+    for (int i = 0; i < 3; ++i) {
+        rt.emplace();
+        PhysicsWorld& world = PhysicsWorld::Get();
+        EXPECT_EQ(&world, (*rt)->GetSystem<PhysicsWorld>());
+        EXPECT_EQ(&PhysicsWorld::Get(), &world);
+        SceneObject& wall = (*rt)->CreateObject("wall");
+        wall.AddComponent<BoxCollider>();
+        world.PhysicsStep(0.02f);
+        EXPECT_EQ(world.GetStats().staticColliders, 1u);
+        rt.reset();
+    }
 }
 
 TEST(PhysicsWorldSettings, ReadsTheMatrixFromTheProjectFile) {

@@ -50,15 +50,22 @@ protected:
         objects.back()->setUserIndex(rests ? 1 : 0);
         return *objects.back();
     }
-    // Unit boxes at the given centres, in the resting tree.
-    void AddResting(const std::vector<btVector3>& centres) {
+    // Unit boxes at the given centres, in the resting tree, as a batch said to hold at most
+    // `most` (its size when 0).
+    void AddResting(const std::vector<btVector3>& centres, std::size_t most = 0) {
         std::vector<RestingTree::Item> items;
         for (const btVector3& c : centres) {
             stores.push_back(std::make_unique<ProxyStore>());
             items.push_back({&NewObject(true), stores.back()->bytes,
                              c - btVector3(0.5f, 0.5f, 0.5f), c + btVector3(0.5f, 0.5f, 0.5f)});
         }
-        tree.Add(items, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        tree.Begin(most != 0 ? most : items.size());
+        for (const RestingTree::Item& item : items) {
+            tree.Stage(item, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+            // The object has its proxy at once.
+            EXPECT_EQ(item.object->getBroadphaseHandle(), item.storage);
+        }
+        tree.Commit();
     }
     btBroadphaseProxy* AddMoving(const btVector3& c) {
         btCollisionObject& o = NewObject(false);
@@ -131,24 +138,28 @@ std::vector<btVector3> AlongALine(int n, float from = 0) {
     return out;
 }
 
-// Whatever the batches, the tree stays whole and shallow, and Remove takes every proxy back
-// out of it.
+// Whatever the batches (and however many more a batch was said to hold: the world counts its
+// bodies in), the tree stays whole and shallow, and Remove takes every proxy back out of it.
 TEST_F(RestingTreeTest, BatchesOfEverySizeGiveAWholeShallowTree) {
     struct Case {
         std::string name;
         int before, batch;
+        std::size_t most = 0;
     };
     for (const Case& c : std::vector<Case>{{"one into nothing", 0, 1},
                                            {"a level along its path", 0, 5000},
                                            {"a few into many", 4000, 100},
+                                           {"a few into many, said to be more", 4000, 100, 1000},
+                                           {"none of a batch said to be many", 100, 0, 100},
                                            {"many into a few", 100, 4000},
                                            {"one into three", 3, 1}}) {
         SCOPED_TRACE(c.name);
         AddResting(AlongALine(c.before));
-        AddResting(AlongALine(c.batch, 1.0f));
+        AddResting(AlongALine(c.batch, 1.0f), c.most);
         const int n = c.before + c.batch;
         const int depth = CheckTree();
-        if (c.batch * 4 >= c.before) { // built top down: as deep as a balanced tree
+        if (std::max<std::size_t>(c.batch, c.most) * 4 >= static_cast<std::size_t>(c.before) &&
+            c.batch > 0) { // built in one pass: as deep as a balanced tree
             EXPECT_LE(depth, static_cast<int>(std::ceil(std::log2(n))) + 1);
         }
         for (auto& o : objects) {

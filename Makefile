@@ -70,7 +70,7 @@ package: app
 # (build/web-cmake/runner-node.js) that the web tests run.
 web:
 	@scripts/install-deps.sh --web
-	@test -f build/web-cmake/build.ninja || emcmake cmake --preset web
+	@test build/web-cmake/build.ninja -nt CMakePresets.json || emcmake cmake --preset web
 	@cmake --build --preset web $(BUILD_J)
 
 # Serves build/web/ on 127.0.0.1; HOST=0.0.0.0 (or this machine's address) to reach it from

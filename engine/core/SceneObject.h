@@ -47,8 +47,6 @@ public:
     // Adds a component. Outside scene building, its creation calls run at once when the
     // object is active in the hierarchy.
     template <class T> T* AddComponent();
-    // `calls` are the calls of the component's dynamic type (ComponentLoop::CallsOf).
-    Component* AttachComponent(std::unique_ptr<Component> component, const ComponentCalls& calls);
     // How many components have been attached to any object so far. Components only ever go
     // to the end of an object's list, so a lookup that found one stays right until that one
     // goes, and one that found none stays right while this count stands.
@@ -83,6 +81,11 @@ public:
 private:
     friend class Runtime;
     friend class Scene;
+
+    // AddComponent's own: `calls` must be those of the component's dynamic type
+    // (ComponentLoop::CallsOf), as the loops call it as that type, and the component must be
+    // new, as it belongs to this object from here on.
+    Component* AttachComponent(std::unique_ptr<Component> component, const ComponentCalls& calls);
 
     void RefreshActiveInHierarchy(bool parentActive);
     // After a reparent: the object is active in the hierarchy only under an active parent.

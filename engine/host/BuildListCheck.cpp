@@ -505,7 +505,10 @@ void Remember(const std::filesystem::path& file, const CheckRecord& record,
         return;
     }
     std::filesystem::create_directories(file.parent_path(), ec);
-    if (auto problem = WriteWholeFile(file, text)) {
+    // Not synced: the record only saves loads, and one lost to a crash or a power cut (or
+    // left empty or cut short, which reads as no record) costs the next start a check. The
+    // two syncs took 5 to 50 ms of waiting on a busy disk, more than the loads it saves.
+    if (auto problem = WriteWholeFileUnsynced(file, text)) {
         Log::Info("The content check is not remembered (" + file.string() + ": " + *problem +
                   "); the next start checks again");
     }

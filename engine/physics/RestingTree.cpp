@@ -59,8 +59,10 @@ void RestingTree::Add(const std::vector<Item>& items, int group, int mask) {
 }
 
 void RestingTree::Begin(std::size_t most) {
-    rebuild_ = most * 4 >= static_cast<std::size_t>(Tree().m_leaves);
+    const auto inTree = static_cast<std::size_t>(Tree().m_leaves);
+    rebuild_ = most * 4 >= inTree;
     leaves_.clear();
+    leaves_.reserve(rebuild_ ? inTree + most : most);
 }
 
 void RestingTree::Stage(const Item& item, int group, int mask) {
@@ -93,7 +95,6 @@ void RestingTree::TakeApart() {
     if (tree.m_root == nullptr) {
         return;
     }
-    leaves_.reserve(static_cast<std::size_t>(tree.m_leaves));
     std::vector<btDbvtNode*> stack{tree.m_root};
     while (!stack.empty()) {
         btDbvtNode* node = stack.back();
@@ -126,20 +127,15 @@ void RestingTree::Commit() {
         return; // nothing staged
     }
     takenApart_ = false;
-    std::vector<Leaf> sorted = SortAlongCurve(leaves_);
-    tree.m_leaves = static_cast<int>(sorted.size());
-    buildEnd_ = sorted.data() + sorted.size();
+    SortAlongCurve();
+    tree.m_leaves = static_cast<int>(keys_.size());
+    buildEnd_ = keys_.data() + keys_.size();
     btDbvtVolume all;
-    tree.m_root = Build(sorted.data(), sorted.data() + sorted.size(), nullptr, all);
+    tree.m_root = Build(keys_.data(), buildEnd_, nullptr, all);
     for (btDbvtNode* node : spare_) {
         btAlignedFree(node);
     }
     spare_.clear();
-    // A level's worth of leaves is not kept for the few that come one by one in play.
-    if (leaves_.capacity() > kKeptLeaves) {
-        std::vector<Leaf>().swap(leaves_);
-        leaves_.reserve(kKeptLeaves);
-    }
     leaves_.clear();
     // The moving proxies meet the new leaves in one walk of both trees; pairs they already
     // had with the old leaves are found again and kept as they are.
@@ -169,18 +165,18 @@ std::uint32_t Spread(std::uint32_t v) {
 // compact, whatever order the leaves came in, in a linear sort and a linear pass. The sort
 // keeps the order leaves came in among equal steps, so the same leaves give the same tree on
 // every run and every platform. What is sorted is each leaf's step and place, eight bytes
-// (a level's leaves are 48 bytes each, too many to move around four times in the caches).
-std::vector<RestingTree::Leaf> RestingTree::SortAlongCurve(const std::vector<Leaf>& leaves) {
-    btVector3 lo = leaves.front().volume.Center();
+// (a level's leaves are 48 bytes each, too many to move around in the caches).
+void RestingTree::SortAlongCurve() {
+    btVector3 lo = leaves_.front().volume.Center();
     btVector3 hi = lo;
-    for (const Leaf& l : leaves) {
+    for (const Leaf& l : leaves_) {
         lo.setMin(l.volume.Center());
         hi.setMax(l.volume.Center());
     }
     const btVector3 size = hi - lo;
-    std::vector<std::uint64_t> keys(leaves.size());
-    for (std::size_t i = 0; i < leaves.size(); ++i) {
-        const btVector3 c = leaves[i].volume.Center() - lo;
+    keys_.resize(leaves_.size());
+    for (std::size_t i = 0; i < leaves_.size(); ++i) {
+        const btVector3 c = leaves_[i].volume.Center() - lo;
         std::uint64_t code = 0;
         for (int a = 0; a < 3; ++a) {
             const btScalar t = size[a] > 0 ? c[a] / size[a] : 0;
@@ -188,47 +184,45 @@ std::vector<RestingTree::Leaf> RestingTree::SortAlongCurve(const std::vector<Lea
                         static_cast<std::uint32_t>(std::clamp<btScalar>(t * 1023, 0, 1023)))}
                     << a;
         }
-        keys[i] = code << 32 | i;
+        keys_[i] = code << 32 | i;
     }
     // The 30 bits of the step, ten at a time, least significant first; each pass is stable.
     constexpr int kBits = 10;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    std::vector<std::uint64_t> other(keys.size());
-    std::vector<std::size_t> count(kBuckets + 1);
+    otherKeys_.resize(keys_.size());
+    std::size_t count[kBuckets + 1];
     for (int shift = 32; shift < 32 + 3 * kBits; shift += kBits) {
-        std::fill(count.begin(), count.end(), 0);
-        for (const std::uint64_t k : keys) {
+        std::fill(std::begin(count), std::end(count), 0);
+        for (const std::uint64_t k : keys_) {
             ++count[((k >> shift) & (kBuckets - 1)) + 1];
         }
         for (std::size_t i = 0; i < kBuckets; ++i) {
             count[i + 1] += count[i];
         }
-        for (const std::uint64_t k : keys) {
-            other[count[(k >> shift) & (kBuckets - 1)]++] = k;
+        for (const std::uint64_t k : keys_) {
+            otherKeys_[count[(k >> shift) & (kBuckets - 1)]++] = k;
         }
-        keys.swap(other);
+        keys_.swap(otherKeys_);
     }
-    std::vector<Leaf> sorted;
-    sorted.reserve(leaves.size());
-    for (const std::uint64_t k : keys) {
-        sorted.push_back(leaves[k & 0xffffffffu]);
-    }
-    return sorted;
 }
 
-// Halves the run down to single leaves; the volumes come from the run, not from the leaves'
-// nodes, which lie all over memory. Each leaf's node is asked for a few leaves ahead, as its
-// parent is written in it.
-btDbvtNode* RestingTree::Build(Leaf* first, Leaf* last, btDbvtNode* parent, btDbvtVolume& volume) {
+// Halves the sorted run down to single leaves; the volumes come from the batch's list, not
+// from the leaves' nodes, which lie all over memory. Each leaf's entry in the list and its
+// node are asked for a few leaves ahead, as its parent is written in the node.
+btDbvtNode* RestingTree::Build(const std::uint64_t* first, const std::uint64_t* last,
+                               btDbvtNode* parent, btDbvtVolume& volume) {
     if (last - first == 1) {
         if (buildEnd_ - first > kAhead) {
-            __builtin_prefetch(first[kAhead].node, 1);
+            const Leaf& ahead = leaves_[first[kAhead] & 0xffffffffu];
+            __builtin_prefetch(&ahead);
+            __builtin_prefetch(ahead.node, 1);
         }
-        first->node->parent = parent;
-        volume = first->volume;
-        return first->node;
+        const Leaf& leaf = leaves_[*first & 0xffffffffu];
+        leaf.node->parent = parent;
+        volume = leaf.volume;
+        return leaf.node;
     }
-    Leaf* mid = first + (last - first) / 2;
+    const std::uint64_t* mid = first + (last - first) / 2;
     btDbvtNode* node = TakeNode();
     node->parent = parent;
     btDbvtVolume a, b;

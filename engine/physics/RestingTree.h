@@ -79,19 +79,22 @@ private:
     btDbvt& Tree() { return broadphase_.m_sets[btDbvtBroadphase::FIXED_SET]; }
     btDbvt& Moving() { return broadphase_.m_sets[btDbvtBroadphase::DYNAMIC_SET]; }
     void TakeApart();
-    static std::vector<Leaf> SortAlongCurve(const std::vector<Leaf>& leaves);
-    btDbvtNode* Build(Leaf* first, Leaf* last, btDbvtNode* parent, btDbvtVolume& volume);
+    void SortAlongCurve();
+    btDbvtNode* Build(const std::uint64_t* first, const std::uint64_t* last, btDbvtNode* parent,
+                      btDbvtVolume& volume);
     btDbvtNode* TakeNode();
     void FindPairs(const btDbvtNode* leaf);
 
     btDbvtBroadphase& broadphase_;
-    bool rebuild_ = false;           // this batch's way in
-    bool takenApart_ = false;        // the tree's leaves are in leaves_, its inner nodes spare
-    std::vector<Leaf> leaves_;       // the batch (and in a rebuild the tree's own leaves)
+    bool rebuild_ = false;    // this batch's way in
+    bool takenApart_ = false; // the tree's leaves are in leaves_, its inner nodes spare
+    // The batch (and in a rebuild the tree's own leaves) and the keys that sort it, kept for
+    // the next batch, as the world keeps its entries' blocks for the next level.
+    std::vector<Leaf> leaves_;
+    std::vector<std::uint64_t> keys_, otherKeys_;
     std::vector<btDbvtNode*> spare_; // inner nodes of a tree being rebuilt
-    const Leaf* buildEnd_ = nullptr;
+    const std::uint64_t* buildEnd_ = nullptr;
     static constexpr std::ptrdiff_t kAhead = 8;
-    static constexpr std::size_t kKeptLeaves = 256;
 };
 
 } // namespace Engine

@@ -65,7 +65,7 @@ bool FileOps::WriteFile(const std::filesystem::path& path, std::string_view byte
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    if (syncs && ::fsync(fd) != 0) {
         return fail();
     }
     if (::close(fd) != 0) {
@@ -86,6 +86,9 @@ std::chrono::steady_clock::time_point FileOps::Now() {
 }
 
 bool FileOps::SyncDirectory(const std::filesystem::path& dir) {
+    if (!syncs) {
+        return true;
+    }
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;

@@ -18,7 +18,7 @@ class FileOps {
 public:
     virtual ~FileOps() = default;
     // Creates `path`, which must not exist yet (not even as a link), writes all of `bytes`
-    // and syncs it to disk. On failure nothing of it is left.
+    // and syncs it to disk (unless `syncs` is off). On failure nothing of it is left.
     virtual bool WriteFile(const std::filesystem::path& path, std::string_view bytes);
     // Atomically replaces `to` (if any) with `from`.
     virtual bool Rename(const std::filesystem::path& from, const std::filesystem::path& to);
@@ -27,6 +27,9 @@ public:
     virtual bool SyncDirectory(const std::filesystem::path& dir);
     // The clock that spaces out the reports of a write that keeps failing.
     virtual std::chrono::steady_clock::time_point Now();
+    // Off for a file whose loss in a crash costs only work done again (a cache): the
+    // writes are still whole or nothing to a reader, but wait for no disk.
+    bool syncs = true;
 };
 
 // Integers, floats and strings by key, kept in one JSON file:

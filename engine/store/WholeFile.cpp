@@ -94,8 +94,10 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
-                                          std::string_view bytes) {
+namespace {
+
+std::optional<std::string> WriteWhole(const std::filesystem::path& file, std::string_view bytes,
+                                      bool synced) {
     // No trial file here: the write itself says what stops it.
     if (auto problem = PlaceProblem(file)) {
         return problem;
@@ -110,6 +112,7 @@ std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
     }
     const std::filesystem::path temp = TempFor(file);
     FileOps ops;
+    ops.syncs = synced;
     std::error_code ignored;
     std::filesystem::remove(temp, ignored); // left by a run of this process id that was killed
     RemoveLeftovers(file);
@@ -130,6 +133,18 @@ std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
         return "it was written but its folder could not be synced (" + Reason(errno) + ")";
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
+                                          std::string_view bytes) {
+    return WriteWhole(file, bytes, true);
+}
+
+std::optional<std::string> WriteWholeFileUnsynced(const std::filesystem::path& file,
+                                                  std::string_view bytes) {
+    return WriteWhole(file, bytes, false);
 }
 
 } // namespace Engine

@@ -20,4 +20,10 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& file);
 std::optional<std::string> WriteWholeFile(const std::filesystem::path& file,
                                           std::string_view bytes);
 
+// The same without syncing the temporary file or the folder, for a file whose loss in a
+// crash or power cut costs only work done again: after one it may be missing, empty or cut
+// short; while the system runs a reader still finds it whole or not at all.
+std::optional<std::string> WriteWholeFileUnsynced(const std::filesystem::path& file,
+                                                  std::string_view bytes);
+
 } // namespace Engine

@@ -33,6 +33,30 @@ TEST(WriteWholeFile, APipeInThePlaceOfTheFileIsWrittenIntoNotReplaced) {
               1);
 }
 
+// Synced or not (a cache's file is not), a write replaces the file whole and leaves no
+// temporary file, and a place that cannot hold the file is said.
+TEST(WriteWholeFile, SyncedOrNotAFileIsReplacedWholeAndABadPlaceIsSaid) {
+    for (const bool synced : {true, false}) {
+        SCOPED_TRACE(synced ? "synced" : "not synced");
+        const auto write = [&](const std::filesystem::path& file, std::string_view bytes) {
+            return synced ? Engine::WriteWholeFile(file, bytes)
+                          : Engine::WriteWholeFileUnsynced(file, bytes);
+        };
+        const TestSupport::TempDir dir;
+        const std::filesystem::path file = dir.Path() / "record";
+        EXPECT_EQ(write(file, "the first"), std::nullopt);
+        EXPECT_EQ(write(file, "the second"), std::nullopt);
+        EXPECT_EQ(TestSupport::ReadFile(file), "the second");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+        std::filesystem::create_directory(dir.Path() / "folder");
+        EXPECT_EQ(write(dir.Path() / "folder", "x"), "it is a folder, not a file");
+        EXPECT_EQ(write(dir.Path() / "none/record", "x"),
+                  "there is no folder " + (dir.Path() / "none").string());
+    }
+}
+
 // A killed run leaves "<name>.tmp.<pid>" behind; the next write removes those whose process
 // is gone (a link among them as the link), and leaves a running program's and others.
 TEST(WriteWholeFile, RemovesTheTemporaryFilesOfRunsThatWereKilled) {

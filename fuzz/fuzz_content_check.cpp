@@ -125,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<Engine::ContentError> errors;
     try {
-        errors = Engine::ValidateBuildList(Engine::Project::Load(content.folder), records);
+        // In this process, where the fuzzer sees what the loads reach (a child's would be
+        // lost to it).
+        errors = Engine::CheckBuildList(Engine::Project::Load(content.folder), records, 1).errors;
     } catch (const Engine::ContentException& e) {
         Fuzz::Broken("the check threw", e.Error().Describe());
     }

@@ -7,6 +7,7 @@
 // calls that report it), PhysicsJoints.cpp and PhysicsQueries.cpp (casts). Static colliders'
 // proxies are kept by RestingTree. Nothing outside engine/physics includes this.
 
+#include "engine/core/Prefetch.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactReport.h"
 #include "engine/physics/PhysicsSettings.h"
@@ -51,6 +52,12 @@ public:
             }
             at = &blocks_[used_ / PerBlock][used_ % PerBlock];
             ++used_;
+            // The next record made is the next slot, and a level makes many in a row with
+            // other work between them: it is asked for now, so that making it does not wait
+            // for memory (a large level's records do not stay in the caches between loads).
+            if (used_ % PerBlock != 0) {
+                PrefetchForWrite(&blocks_[used_ / PerBlock][used_ % PerBlock]);
+            }
         }
         ++live_;
         // Default-initialised: the fields are set by their initialisers, and storage for

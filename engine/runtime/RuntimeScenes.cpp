@@ -1,6 +1,7 @@
 #include "engine/runtime/Runtime.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/scene/ContentError.h"
 #include "engine/scene/Project.h"
 #include "engine/scene/SceneFiles.h"
@@ -156,20 +157,12 @@ void Runtime::Destroy(Component& component) {
 }
 
 namespace {
-// A large level's objects and components do not fit the processor's caches, and the passes
-// below reach each of them through a pointer, which the processor cannot guess: asking for
-// the one a few places ahead overlaps the waits for memory.
-// The engine's part of each (what the passes read), not the whole of a derived type.
+// The passes below reach each object and component of a large level through a pointer
+// (engine/core/Prefetch.h); what they read of it is the engine's part.
 constexpr size_t kAhead = 8;
-template <class T> void Fetch(const T* p) {
-    const auto* bytes = reinterpret_cast<const char*>(p);
-    for (size_t at = 0; at < sizeof(T); at += 64) {
-        __builtin_prefetch(bytes + at);
-    }
-}
 template <class T> void Ahead(const std::vector<T*>& list, size_t i) {
     if (i + kAhead < list.size()) {
-        Fetch(list[i + kAhead]);
+        PrefetchForRead(list[i + kAhead]);
     }
 }
 } // namespace
@@ -199,7 +192,7 @@ void Runtime::ProcessDestruction() {
                 SceneObject* s = stack.back();
                 stack.pop_back();
                 if (!stack.empty()) {
-                    Fetch(stack.back());
+                    PrefetchForRead(stack.back());
                 }
                 if (s->destroying_) {
                     continue;
@@ -287,7 +280,7 @@ void Runtime::ProcessDestruction() {
         // Objects: children before parents (they were listed parents first).
         for (size_t i = objects.size(); i-- > 0;) {
             if (i >= kAhead) {
-                Fetch(objects[i - kAhead]);
+                PrefetchForRead(objects[i - kAhead]);
             }
             objects[i]->GetScene().Free(*objects[i]);
         }
